@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class Prompter;
+class QWidget;
+
+// The standard error box: message, source, procedure and "Код: " with the code on four lines,
+// stop icon, title "Кводима".
+QString ErrorBoxText(const QString& message, const QString& source, const QString& procedure,
+                     int code);
+void ShowError(Prompter& prompter, const QString& message, const QString& source,
+               const QString& procedure, int code);
+
+// An amount such as 150/50: the sum of its parts split at "/" and "\", an empty part counting
+// as 0; a point reads as the decimal comma. Nothing when a part is not a number.
+std::optional<double> ParseAmount(const QString& amount);
+
+// The key filter of the numeric boxes: control characters up to 26 pass; then the digits and
+// "," in narrow mode, and also "\" and "/" in wide mode.
+bool IsNumericKey(int charCode, bool wide);
+
+// Selects the whole text of the focused control of the active window when it is a text box.
+void SelectAllText();

@@ -1,0 +1,22 @@
+#include "SendCommand.h"
+
+#include "Framer.h"
+#include "Helpers.h"
+#include "Prompter.h"
+#include "SocketComponent.h"
+
+void SendCommand(SocketComponent& socket, Prompter& prompter, const QString& command)
+{
+    const SocketResult result = socket.SendData(command + kTerminator.toString());
+    if (result.ok())
+        return;
+    if (result.number == SocketComponent::NotConnected) {
+        prompter.message(QStringLiteral("Потеряно подключение к серверу\r"
+                                        "повторите попытку подключения\r"
+                                        "Возможно сервер занят"),
+                         applicationTitle(), BoxIcon::None, BoxButtons::Ok);
+        return;
+    }
+    ShowError(prompter, QStringLiteral("Ошибка отправки запроса!\r") + result.description,
+              QStringLiteral("Dish_Cli"), QStringLiteral("SendCommand"), result.number);
+}

@@ -1,0 +1,161 @@
+#include "SocketComponent.h"
+
+#include "Codec1251.h"
+
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QTcpSocket>
+
+namespace {
+constexpr int kDefaultConnectTimeoutMs = 20000;
+
+// The desktop's number for a Qt socket error, where one exists.
+int windowsNumber(QAbstractSocket::SocketError error, bool wasConnected)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return SocketComponent::ConnectionRefused;
+    case QAbstractSocket::HostNotFoundError:
+        return SocketComponent::HostNotFound;
+    case QAbstractSocket::SocketTimeoutError:
+        return SocketComponent::TimedOut;
+    case QAbstractSocket::SocketAccessError:
+        return 10013; // permission denied
+    case QAbstractSocket::SocketResourceError:
+        return 10055; // no buffer space
+    case QAbstractSocket::NetworkError:
+        return wasConnected ? SocketComponent::ConnectionAborted : 10065; // host unreachable
+    case QAbstractSocket::AddressInUseError:
+        return 10048;
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return SocketComponent::AddressNotValid;
+    case QAbstractSocket::UnsupportedSocketOperationError:
+        return 10045;
+    default:
+        return wasConnected ? SocketComponent::ConnectionAborted : 10004 + int(error);
+    }
+}
+} // namespace
+
+SocketComponent::SocketComponent(QObject* parent)
+    : QObject(parent)
+{
+    m_connectTimer.setSingleShot(true);
+    m_connectTimer.setInterval(kDefaultConnectTimeoutMs);
+    connect(&m_connectTimer, &QTimer::timeout, this, [this] {
+        if (m_state != Connecting)
+            return;
+        if (m_socket)
+            m_socket->abort();
+        reportError(TimedOut, QStringLiteral("Истекло время ожидания подключения"));
+    });
+}
+
+SocketComponent::~SocketComponent() { Close(); }
+
+void SocketComponent::setConnectTimeout(int milliseconds) { m_connectTimer.setInterval(milliseconds); }
+
+int SocketComponent::connectTimeout() const { return m_connectTimer.interval(); }
+
+void SocketComponent::Connect(const QString& host, const QString& port)
+{
+    Close();
+    m_state = Connecting;
+    bool portOk = false;
+    const uint portNumber = port.trimmed().toUInt(&portOk);
+    // The outcome always arrives later, as an event, never from inside this call.
+    auto failLater = [this](int number, const QString& description) {
+        QMetaObject::invokeMethod(
+            this, [this, number, description] { reportError(number, description); },
+            Qt::QueuedConnection);
+    };
+    if (host.trimmed().isEmpty()) {
+        failLater(AddressNotValid, QStringLiteral("Не указан адрес сервера"));
+        return;
+    }
+    if (!portOk || portNumber < 1 || portNumber > 65535) {
+        failLater(AddressNotValid,
+                  QStringLiteral("Неверный номер порта: \"%1\" (нужно число от 1 до 65535)").arg(port));
+        return;
+    }
+    m_socket = new QTcpSocket(this);
+    QTcpSocket* s = m_socket;
+    connect(s, &QTcpSocket::connected, this, [this] {
+        m_connectTimer.stop();
+        m_state = Connected;
+        Q_EMIT ConnectEvent();
+    });
+    connect(s, &QTcpSocket::readyRead, this, [this, s] { Q_EMIT DataArrival(s->bytesAvailable()); });
+    connect(s, &QTcpSocket::errorOccurred, this, [this] { onQtError(); });
+    connect(s, &QTcpSocket::disconnected, this, [this] { onDisconnected(); });
+    m_connectTimer.start();
+    s->connectToHost(host.trimmed(), quint16(portNumber));
+}
+
+void SocketComponent::onQtError()
+{
+    if (!m_socket)
+        return;
+    const auto error = m_socket->error();
+    // A peer's close also comes as disconnected(): the user hears of it once, as CloseEvent.
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return;
+    const bool wasConnected = m_state == Connected;
+    m_connectTimer.stop();
+    reportError(windowsNumber(error, wasConnected), m_socket->errorString());
+}
+
+void SocketComponent::onDisconnected()
+{
+    if (m_state != Connected)
+        return;
+    m_state = Closing;
+    Q_EMIT CloseEvent();
+}
+
+void SocketComponent::reportError(int number, const QString& description)
+{
+    m_state = Failed;
+    Q_EMIT Error(number, description);
+}
+
+void SocketComponent::Close()
+{
+    m_connectTimer.stop();
+    if (m_socket) {
+        QTcpSocket* s = m_socket;
+        m_socket = nullptr;
+        s->disconnect(this);
+        s->abort();
+        s->deleteLater();
+    }
+    m_state = Closed;
+}
+
+SocketResult SocketComponent::SendData(const QString& text)
+{
+    if (!m_socket || m_state != Connected || m_socket->state() != QAbstractSocket::ConnectedState)
+        return {NotConnected, QStringLiteral("Соединение не в том состоянии, которое позволяет отправку данных")};
+    const QByteArray bytes = codec1251::encode(text);
+    if (m_socket->write(bytes) != bytes.size())
+        return {windowsNumber(m_socket->error(), true), m_socket->errorString()};
+    return {};
+}
+
+QString SocketComponent::GetData()
+{
+    if (!m_socket)
+        return QString();
+    return codec1251::decode(m_socket->readAll());
+}
+
+QString SocketComponent::LocalIP() const
+{
+    for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            return a.toString();
+    }
+    return QStringLiteral("127.0.0.1");
+}
+
+int SocketComponent::State() const { return m_state; }

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Tavrel's front door: installs what a fresh Debian 12 machine lacks, builds out of tree and
+# incrementally, then runs the program against the reference server, or runs every test.
+#   ./tavrel.sh run     the demo: reference server on a free local port and the client
+#   ./tavrel.sh test    build and run every test (headless)
+#   ./tavrel.sh bench   build and run the benchmarks
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build="${TAVREL_BUILD_DIR:-$here/build}"
+packages=(cmake g++ make pkg-config qt6-base-dev qt6-translations-l10n fonts-liberation2
+          libgl-dev libbenchmark-dev poppler-utils)
+
+install_missing() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" \
+            || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing packages. Install them with:"
+        echo "  sudo apt-get install -y ${missing[*]}"
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() {
+    if [ ! -f "$build/CMakeCache.txt" ]; then
+        cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    fi
+    cmake --build "$build" --parallel "$(nproc)" "$@"
+}
+
+cmd="${1:-}"
+case "$cmd" in
+    test)
+        install_missing
+        configure_and_build
+        cd "$build"
+        QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)"
+        ;;
+    run)
+        install_missing
+        configure_and_build
+        exec "$here/scripts/demo.sh" "$build"
+        ;;
+    bench)
+        install_missing
+        configure_and_build
+        for b in "$build"/bench/bench_*; do
+            [ -x "$b" ] && QT_QPA_PLATFORM=offscreen "$b"
+        done
+        ;;
+    *)
+        echo "usage: $0 run | test | bench" >&2
+        exit 2
+        ;;
+esac

@@ -1,0 +1,91 @@
+#include "LoopbackPeer.h"
+
+#include "Codec1251.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QThread>
+
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+LoopbackPeer::LoopbackPeer(QObject* parent) : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* s = m_server.nextPendingConnection()) {
+            m_clients.append(s);
+            m_received.clear();
+            connect(s, &QTcpSocket::readyRead, this, [this, s] {
+                if (s == client())
+                    m_received += s->readAll();
+                else
+                    s->readAll();
+            });
+        }
+    });
+}
+
+bool LoopbackPeer::listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+
+quint16 LoopbackPeer::port() const { return m_server.serverPort(); }
+
+bool LoopbackPeer::waitForClient(int timeoutMs)
+{
+    return waitUntil([this] { return client() && client()->state() == QAbstractSocket::ConnectedState; },
+                     timeoutMs);
+}
+
+bool LoopbackPeer::waitForBytes(qsizetype n, int timeoutMs)
+{
+    return waitUntil([this, n] { return m_received.size() >= n; }, timeoutMs);
+}
+
+QTcpSocket* LoopbackPeer::client() const
+{
+    for (qsizetype i = m_clients.size() - 1; i >= 0; --i) {
+        if (m_clients[i])
+            return m_clients[i];
+    }
+    return nullptr;
+}
+
+QByteArray LoopbackPeer::received() const { return m_received; }
+
+void LoopbackPeer::clearReceived() { m_received.clear(); }
+
+void LoopbackPeer::send(const QByteArray& bytes)
+{
+    if (QTcpSocket* s = client()) {
+        s->write(bytes);
+        s->flush();
+    }
+}
+
+void LoopbackPeer::sendText(const QString& text) { send(codec1251::encode(text)); }
+
+void LoopbackPeer::closeClient()
+{
+    if (QTcpSocket* s = client()) {
+        s->flush();
+        s->disconnectFromHost();
+    }
+}
+
+quint16 LoopbackPeer::closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}

@@ -1,0 +1,38 @@
+#include "ScriptedPrompter.h"
+
+BoxAnswer ScriptedPrompter::message(const QString& text, const QString& title, BoxIcon icon,
+                                    BoxButtons buttons)
+{
+    Box box{text, title, icon, buttons, false};
+    boxes.append(box);
+    if (whileOpen)
+        whileOpen(box);
+    if (buttons == BoxButtons::Ok)
+        return BoxAnswer::Ok;
+    if (m_answers.empty())
+        return BoxAnswer::No;
+    const BoxAnswer answer = m_answers.front();
+    m_answers.pop_front();
+    return answer;
+}
+
+std::optional<QString> ScriptedPrompter::input(const QString& prompt, const QString& title)
+{
+    Box box{prompt, title, BoxIcon::None, BoxButtons::Ok, true};
+    boxes.append(box);
+    if (whileOpen)
+        whileOpen(box);
+    if (m_inputs.empty())
+        return std::nullopt;
+    auto text = m_inputs.front();
+    m_inputs.pop_front();
+    return text;
+}
+
+QStringList ScriptedPrompter::texts() const
+{
+    QStringList out;
+    for (const Box& b : boxes)
+        out.append(b.text);
+    return out;
+}
