@@ -22,9 +22,14 @@ endif()
 # tavrel_<folder>. Its folder is its only public include directory, so a header is reachable
 # only from targets that link the library: an include against the layering fails to build.
 # Header names are unique across the project.
+# Without SOURCES it takes every .cpp of the folder.
 function(tavrel_library folder)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   set(target tavrel_${folder})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  endif()
   add_library(${target} STATIC ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC
     $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>)
