@@ -1,0 +1,95 @@
+#include "DishLists.h"
+#include "Helpers.h"
+
+#include <QtTest>
+
+using Failures = QList<QPair<qsizetype, qsizetype>>; // record, names listed before it
+
+class TestRecipesLists : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void bases_data();
+    void bases();
+    void baseFailureBox();
+    void dishes_data();
+    void dishes();
+};
+
+void TestRecipesLists::bases_data() {
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<Failures>("failures");
+
+    QTest::newRow("two records, extra fields dropped")
+        << u"A<TB>x<EB>B<TB>y"_qs << QStringList{u"A"_qs, u"B"_qs} << Failures{};
+    QTest::newRow("empty payload") << QString() << QStringList{} << Failures{};
+    QTest::newRow("trailing separator")
+        << u"A<EB>B<EB>"_qs << QStringList{u"A"_qs, u"B"_qs} << Failures{{2, 2}};
+    QTest::newRow("leading separator") << u"<EB>A"_qs << QStringList{u"A"_qs} << Failures{{0, 0}};
+    QTest::newRow("two adjacent in the middle")
+        << u"A<EB><EB>B"_qs << QStringList{u"A"_qs, u"B"_qs} << Failures{{1, 1}};
+    QTest::newRow("only separators")
+        << u"<EB><EB>"_qs << QStringList{} << Failures{{0, 0}, {1, 0}, {2, 0}};
+    QTest::newRow("empty name before a field is a name")
+        << u"<TB>x<EB>B"_qs << QStringList{QString(), u"B"_qs} << Failures{};
+    QTest::newRow("names untouched")
+        << u" Супы <EB>Салаты"_qs << QStringList{u" Супы "_qs, u"Салаты"_qs} << Failures{};
+    QTest::newRow("separators are case-sensitive")
+        << u"A<tb>x<eb>B"_qs << QStringList{u"A<tb>x<eb>B"_qs} << Failures{};
+}
+
+void TestRecipesLists::bases() {
+    QFETCH(QString, payload);
+    QFETCH(QStringList, names);
+    QFETCH(Failures, failures);
+
+    const BasesPayload read = ReadBases(payload);
+    QCOMPARE(read.names, names);
+    Failures got;
+    for (const BaseRecordFailure& f : read.failures) {
+        QCOMPARE(f.code, 9);
+        got.append({f.record, f.namesBefore});
+    }
+    QCOMPARE(got, failures);
+}
+
+void TestRecipesLists::baseFailureBox() {
+    const BaseRecordFailure failure = ReadBases(u"A<EB>"_qs).failures.value(0);
+    QCOMPARE(
+        ErrorBoxText(BasesFailureText(failure), BasesErrorSource(), BasesErrorProcedure(),
+                     failure.code),
+        u"Ошибка выполнения функции.\rИндекс вне диапазона\rDish_Cli\rform_Bases_Bl\rКод: 9"_qs);
+}
+
+void TestRecipesLists::dishes_data() {
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<bool>("noDishes");
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("marker") << u"$NO_DISHES"_qs << true << QStringList{};
+    QTest::newRow("marker in small letters") << u"$no_dishes"_qs << true << QStringList{};
+    QTest::newRow("marker in mixed letters") << u"$No_Dishes"_qs << true << QStringList{};
+    QTest::newRow("marker with a blank is a name")
+        << u" $NO_DISHES"_qs << false << QStringList{u" $NO_DISHES"_qs};
+    QTest::newRow("marker among names")
+        << u"$NO_DISHES<BL>Борщ"_qs << false << QStringList{u"$NO_DISHES"_qs, u"Борщ"_qs};
+    QTest::newRow("empty piece kept")
+        << u"x<BL><BL>y"_qs << false << QStringList{u"x"_qs, QString(), u"y"_qs};
+    QTest::newRow("trailing separator") << u"x<BL>"_qs << false << QStringList{u"x"_qs, QString()};
+    QTest::newRow("no trimming") << u" Борщ <BL>Щи"_qs << false
+                                 << QStringList{u" Борщ "_qs, u"Щи"_qs};
+    QTest::newRow("empty payload") << QString() << false << QStringList{};
+}
+
+void TestRecipesLists::dishes() {
+    QFETCH(QString, payload);
+    QFETCH(bool, noDishes);
+    QFETCH(QStringList, names);
+
+    const DishesPayload read = ReadDishes(payload);
+    QCOMPARE(read.noDishes, noDishes);
+    QCOMPARE(read.names, names);
+}
+
+QTEST_MAIN(TestRecipesLists)
+#include "test_recipes_lists.moc"
