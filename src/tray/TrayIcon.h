@@ -1,13 +1,17 @@
 #pragma once
 
+#include "NotifyShell.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <stdexcept>
 
-class NotifyShell;
 class PopupMenuControl;
+class QWidget;
 
 // The error a menu operation raises for an index or key that names no entry.
 struct MenuIndexError : std::out_of_range {
@@ -49,4 +53,19 @@ Q_SIGNALS:
     void SysTrayMouseMove();
     void SysTrayDoubleClick(int eButton);
     void MenuClick(int lIndex, const QString& sKey);
+
+private:
+    void send(int message);
+    void onCallback(quint32 hWnd, quint32 uCallbackMessage, quint32 lParam);
+    bool IsValidMenuIndex(int index) const;
+    bool ResolveMenuItem(const QVariant& vKey, int& index) const;
+    int resolvedIndex(const QVariant& vKey) const; // throws MenuIndexError
+
+    NotifyShell& m_shell;
+    // The component's own window: never shown; it names the icon to the shell.
+    std::unique_ptr<QWidget> m_window;
+    notify::IconRecord m_record;
+    QString m_tip; // the tip field: the text, a NUL, spaces up to 64 characters
+    QPointer<PopupMenuControl> m_cM;
+    bool m_shown = false;
 };
