@@ -85,7 +85,9 @@ void SocketComponent::Connect(const QString& host, const QString& port)
         m_state = Connected;
         Q_EMIT ConnectEvent();
     });
-    connect(s, &QTcpSocket::readyRead, this, [this, s] { Q_EMIT DataArrival(s->bytesAvailable()); });
+    // Queued: QTcpSocket does not signal readyRead again while a readyRead handler runs, and a
+    // DataArrival handler may sit in a modal box during which more data must be announced.
+    connect(s, &QTcpSocket::readyRead, this, [this] { announceData(); }, Qt::QueuedConnection);
     connect(s, &QTcpSocket::errorOccurred, this, [this] { onQtError(); });
     connect(s, &QTcpSocket::disconnected, this, [this] { onDisconnected(); });
     m_connectTimer.start();
@@ -101,6 +103,10 @@ void SocketComponent::onQtError()
     if (error == QAbstractSocket::RemoteHostClosedError)
         return;
     const bool wasConnected = m_state == Connected;
+    if (wasConnected)
+        announceData();
+    if (m_socket == nullptr)
+        return;
     m_connectTimer.stop();
     reportError(windowsNumber(error, wasConnected), m_socket->errorString());
 }
@@ -109,8 +115,17 @@ void SocketComponent::onDisconnected()
 {
     if (m_state != Connected)
         return;
+    announceData(); // what came before the close is handled before it
+    if (m_state != Connected)
+        return;
     m_state = Closing;
     Q_EMIT CloseEvent();
+}
+
+void SocketComponent::announceData()
+{
+    if (m_socket && m_socket->bytesAvailable() > 0)
+        Q_EMIT DataArrival(m_socket->bytesAvailable());
 }
 
 void SocketComponent::reportError(int number, const QString& description)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractSocket>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -27,6 +28,7 @@ public:
         AddressNotValid = 10049,
         HostNotFound = 11001,
         NotConnected = 40006,
+        InvalidArgument = 40014,
     };
     // The control's State values; 0 is closed, every other value is some other state.
     enum StateValue {
@@ -51,6 +53,9 @@ public:
     void setConnectTimeout(int milliseconds);
     int connectTimeout() const;
 
+    // The desktop's socket error number for a Qt socket error.
+    static int errorNumber(QAbstractSocket::SocketError error, bool wasConnected);
+
 Q_SIGNALS:
     void ConnectEvent();
     void CloseEvent();
@@ -61,8 +66,11 @@ private:
     void reportError(int number, const QString& description);
     void onQtError();
     void onDisconnected();
+    void announceData();
 
     QTcpSocket* m_socket = nullptr;
     QTimer m_connectTimer;
     int m_state = Closed;
+    // Counts Connect and Close calls, so a failure queued by an earlier attempt is dropped.
+    quint64 m_attempt = 0;
 };
