@@ -2,87 +2,144 @@
 
 #include "Codec1251.h"
 
-void Framer::append(QStringView text)
-{
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Characters of a terminator that can hang over the end of a chunk.
+constexpr qsizetype kOverhang = kTerminator.size() - 1;
+
+// Where the first terminator at or after from starts, or -1. It looks for the rare middle
+// letter (a vectorised search) and checks its neighbours: "<" is common in payload markers.
+qsizetype indexOfTerminator(QStringView text, qsizetype from) {
+    const QChar middle = kTerminator[1];
+    for (qsizetype at = from + 1;; ++at) {
+        at = text.indexOf(middle, at);
+        if (at < 0 || at + 1 >= text.size())
+            return -1;
+        if (text[at - 1] == kTerminator[0] && text[at + 1] == kTerminator[2])
+            return at - 1;
+    }
+}
+
+// How many characters at the end of the text begin a terminator (0, 1 or 2).
+qsizetype partialTerminator(QStringView text) {
+    for (qsizetype k = kOverhang; k > 0; --k) {
+        if (text.endsWith(kTerminator.left(k)))
+            return k;
+    }
+    return 0;
+}
+
+} // namespace
+
+void Framer::append(QStringView text) {
     if (m_discarding) {
-        // Inside an oversized message: keep only what might start its terminator.
-        m_buffer.append(text);
-        const qsizetype at = m_buffer.indexOf(kTerminator, m_scan);
-        if (at < 0) {
-            const qsizetype keep = std::min<qsizetype>(kTerminator.size() - 1, m_buffer.size());
-            m_buffer.remove(0, m_buffer.size() - keep);
-            m_head = 0;
-            m_scan = 0;
-            return;
-        }
-        m_buffer.remove(0, at + kTerminator.size());
-        m_head = 0;
-        m_scan = 0;
-        m_discarding = false;
+        discard(text);
         return;
     }
+    compact();
     m_buffer.append(text);
 }
 
-void Framer::appendBytes(QByteArrayView windows1251)
-{
+void Framer::appendBytes(QByteArrayView windows1251) {
     if (m_discarding) {
-        append(codec1251::decode(windows1251));
+        discard(codec1251::decode(windows1251));
         return;
     }
+    compact();
     codec1251::decodeAppend(windows1251, m_buffer);
 }
 
-std::optional<QString> Framer::takeMessage()
-{
-    const qsizetype at = m_buffer.indexOf(kTerminator, std::max(m_scan, m_head));
-    if (at < 0) {
-        // Resume next time just before the end: the terminator may straddle two chunks.
-        m_scan = std::max(m_head, m_buffer.size() - (kTerminator.size() - 1));
-        if (m_buffer.size() - m_head > m_limit) {
-            m_discarding = true;
-            m_overflowNotice = true;
-            const QString tail = m_buffer.right(kTerminator.size() - 1);
-            m_buffer.clear();
-            m_head = 0;
-            m_scan = 0;
-            append(tail);
-        } else {
-            compact();
-        }
+std::optional<QString> Framer::takeMessage() {
+    if (m_discarding)
         return std::nullopt;
+    for (;;) {
+        const qsizetype at = indexOfTerminator(m_buffer, m_scan);
+        if (at < 0) {
+            m_scan = std::max(m_head, m_buffer.size() - kOverhang);
+            const QStringView rest = QStringView(m_buffer).mid(m_head);
+            // The unfinished message is at least this long, even if its end begins the terminator.
+            if (rest.size() - partialTerminator(rest) > m_limit) {
+                ++m_dropped;
+                startDiscarding();
+            }
+            return std::nullopt;
+        }
+        const qsizetype length = at - m_head;
+        const qsizetype next = at + kTerminator.size();
+        if (length > m_limit) {
+            ++m_dropped;
+            m_head = m_scan = next;
+            compact();
+            continue;
+        }
+        QString message;
+        if (m_head == 0 && next == m_buffer.size()) {
+            // The buffer is exactly this message: hand it over instead of copying it.
+            message = std::move(m_buffer);
+            message.truncate(length);
+            m_buffer = QString();
+            m_head = m_scan = 0;
+            return message;
+        }
+        message = m_buffer.mid(m_head, length);
+        m_head = m_scan = next;
+        if (m_head == m_buffer.size())
+            compact();
+        return message;
     }
-    QString message = m_buffer.mid(m_head, at - m_head);
-    m_head = at + kTerminator.size();
-    m_scan = m_head;
-    if (m_head == m_buffer.size()) {
-        m_buffer.clear();
-        m_head = 0;
-        m_scan = 0;
-    }
-    return message;
 }
 
-void Framer::compact()
-{
-    // Drop the taken front only when it is the larger part: amortised linear.
-    if (m_head > 0 && m_head >= m_buffer.size() / 2) {
-        m_buffer.remove(0, m_head);
-        m_scan -= m_head;
-        m_head = 0;
-    }
+qsizetype Framer::takeDropped() {
+    return std::exchange(m_dropped, 0);
 }
 
-QString Framer::pending() const
-{
+QString Framer::pending() const {
     return m_discarding ? QString() : m_buffer.mid(m_head);
 }
 
-bool Framer::isEmpty() const { return pending().isEmpty(); }
+void Framer::compact() {
+    if (m_head == 0)
+        return;
+    if (m_head == m_buffer.size()) {
+        m_buffer.clear();
+        m_scan = 0;
+    } else if (m_head >= m_buffer.size() - m_head) {
+        // Only once the taken front outweighs the rest, so each character moves at most once
+        // on average.
+        m_buffer.remove(0, m_head);
+        m_scan -= m_head;
+    } else {
+        return;
+    }
+    m_head = 0;
+}
 
-bool Framer::takeOverflowNotice()
-{
-    const bool notice = m_overflowNotice;
-    m_overflowNotice = false;
-    return notice;
+void Framer::startDiscarding() {
+    m_tail = QStringView(m_buffer).mid(m_head).right(kOverhang).toString();
+    m_buffer = QString();
+    m_head = m_scan = 0;
+    m_discarding = true;
+}
+
+void Framer::discard(QStringView text) {
+    // A terminator that begins in the kept tail, then one inside the new text.
+    QString joint = m_tail;
+    joint.append(text.left(kOverhang));
+    qsizetype restFrom = -1;
+    if (const qsizetype at = joint.indexOf(kTerminator); at >= 0)
+        restFrom = at + kTerminator.size() - m_tail.size();
+    else if (const qsizetype inText = indexOfTerminator(text, 0); inText >= 0)
+        restFrom = inText + kTerminator.size();
+    if (restFrom < 0) {
+        joint = m_tail;
+        joint.append(text.right(kOverhang));
+        m_tail = joint.right(kOverhang);
+        return;
+    }
+    m_discarding = false;
+    m_tail = QString();
+    append(text.mid(restFrom));
 }

@@ -6,35 +6,53 @@
 
 #include <optional>
 
-// Cuts the received text into messages at the terminator "<Ґ>". Holds the unfinished rest
-// (the receive buffer). Each search resumes where the previous one stopped, and taking a
-// message off the front does not move the rest, so a stream costs linear time.
+// The message terminator.
+inline constexpr QStringView kTerminator = u"<\u0490>";
+
+// Cuts the received text into messages at the terminator "<Ґ>" and holds the unfinished rest
+// (the receive buffer). A stream costs linear time: each search resumes where the previous one
+// stopped, and taking a message off the front moves nothing; the taken front is dropped only
+// once it outweighs the rest.
+//
+// A message longer than the limit is dropped whole, up to its terminator, whatever the chunks
+// it arrives in. While an unfinished one is being dropped only its last two characters are
+// kept (they may begin its terminator), so memory stays bounded by the limit and the chunk.
 class Framer {
 public:
-    static constexpr qsizetype kDefaultLimit = 16 * 1024 * 1024; // characters
+    static constexpr qsizetype kDefaultLimit = 16 * 1024 * 1024; // characters (= wire bytes)
 
-    explicit Framer(qsizetype limit = kDefaultLimit) : m_limit(limit) {}
+    explicit Framer(qsizetype limit = kDefaultLimit)
+        : m_limit(limit) {}
 
     void append(QStringView text);
     void appendBytes(QByteArrayView windows1251);
-    // The next complete message, already removed from the buffer; nothing when none is complete.
+
+    // The next complete message, already removed from the buffer; nothing when none is
+    // complete. Oversized messages on the way are skipped and counted (takeDropped).
     std::optional<QString> takeMessage();
-    // The text after the last terminator taken so far.
+    // How many oversized messages were dropped since the last call.
+    qsizetype takeDropped();
+
+    // The text after the last terminator taken so far; empty while an oversized message is
+    // being dropped.
     QString pending() const;
-    bool isEmpty() const;
-    // True once after an unfinished message outgrew the limit and was dropped.
-    bool takeOverflowNotice();
+    bool isEmpty() const { return m_discarding || m_head == m_buffer.size(); }
+    bool isDiscarding() const { return m_discarding; }
+    qsizetype limit() const { return m_limit; }
+    // Characters of storage held, slack included.
+    qsizetype capacity() const { return m_buffer.capacity() + m_tail.capacity(); }
 
 private:
+    qsizetype findTerminator() const;
     void compact();
+    void startDiscarding();
+    void discard(QStringView text);
 
     QString m_buffer;
-    qsizetype m_head = 0;   // start of the first message not taken yet
-    qsizetype m_scan = 0;   // where the next terminator search resumes
+    qsizetype m_head = 0; // start of the first message not taken yet
+    qsizetype m_scan = 0; // the earliest place a terminator not yet found can start
     qsizetype m_limit;
-    bool m_discarding = false; // inside an oversized message, dropped up to its terminator
-    bool m_overflowNotice = false;
+    qsizetype m_dropped = 0;
+    bool m_discarding = false;
+    QString m_tail; // while discarding: the last characters seen, up to two
 };
-
-// The message terminator.
-inline constexpr QStringView kTerminator = u"<\u0490>";

@@ -5,18 +5,28 @@
 
 namespace {
 
+// Letter case aside, as the desktop compares: each character's upper case (so, for example,
+// the dotless "ı" reads as "I"). The keywords are ASCII.
+bool sameUpper(QStringView text, QStringView keyword) {
+    if (text.size() != keyword.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].toUpper() != keyword[i].toUpper())
+            return false;
+    }
+    return true;
+}
+
 // The keyword test: the message's first characters equal the keyword, letter case aside.
-bool hasKeyword(const QString& message, QStringView keyword)
-{
+bool hasKeyword(const QString& message, QStringView keyword) {
     return message.size() >= keyword.size() &&
-           QStringView(message).left(keyword.size()).compare(keyword, Qt::CaseInsensitive) == 0;
+           sameUpper(QStringView(message).left(keyword.size()), keyword);
 }
 
 } // namespace
 
 void ParseServerCommand(const QString& message, ServerCommandTarget& target, Prompter& prompter,
-                        ServerLog& log)
-{
+                        ServerLog& log) {
     const auto payload = [&](QStringView keyword) { return message.mid(keyword.size()); };
 
     if (constexpr QStringView k = u"$Mess="; hasKeyword(message, k)) {
@@ -29,7 +39,7 @@ void ParseServerCommand(const QString& message, ServerCommandTarget& target, Pro
         target.form_HSDish(target.curDish(), true);
     } else if (constexpr QStringView k = u"$Dishes="; hasKeyword(message, k)) {
         target.form_Dishes(payload(k));
-    } else if (message.compare(u"$No_Fiz_NormDB", Qt::CaseInsensitive) == 0) {
+    } else if (sameUpper(message, u"$No_Fiz_NormDB")) {
         prompter.message(QStringLiteral("На сервере нет базы физиологических норм! \r"
                                         "Обновите программу, чтобы использовать эту функцию."),
                          applicationTitle(), BoxIcon::None, BoxButtons::Ok);

@@ -1,0 +1,222 @@
+#include "Codec1251.h"
+#include "Framer.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Fed {
+    QStringList trace;    // "<chunk>:<message>", or "<chunk>:dropped"
+    QStringList pendings; // the unfinished rest after each chunk
+};
+
+// Feeds the chunks one at a time, as text or as Windows-1251 bytes, taking every complete
+// message after each.
+Fed feed(Framer& framer, const QStringList& chunks, bool asBytes) {
+    Fed fed;
+    for (qsizetype i = 0; i < chunks.size(); ++i) {
+        if (asBytes)
+            framer.appendBytes(codec1251::encode(chunks[i]));
+        else
+            framer.append(chunks[i]);
+        for (;;) {
+            const auto message = framer.takeMessage();
+            for (qsizetype n = framer.takeDropped(); n > 0; --n)
+                fed.trace << QString::number(i) + u":dropped"_s;
+            if (!message)
+                break;
+            fed.trace << QString::number(i) + u':' + *message;
+        }
+        fed.pendings << framer.pending();
+    }
+    return fed;
+}
+
+} // namespace
+
+class TestFramer : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void framing_data();
+    void framing();
+    void sizeLimit_data();
+    void sizeLimit();
+    void anyChunkingGivesTheSameMessages_data();
+    void anyChunkingGivesTheSameMessages();
+    void memoryStaysBoundedWhileDropping();
+};
+
+void TestFramer::framing_data() {
+    QTest::addColumn<QStringList>("chunks");
+    QTest::addColumn<QStringList>("trace");
+    QTest::addColumn<QStringList>("pendings");
+
+    QTest::newRow("terminator split after its first character")
+        << QStringList{u"A<"_s, u"Ґ>"_s} << QStringList{u"1:A"_s} << QStringList{u"A<"_s, u""_s};
+    QTest::newRow("terminator split after its second character")
+        << QStringList{u"A<Ґ"_s, u">"_s} << QStringList{u"1:A"_s} << QStringList{u"A<Ґ"_s, u""_s};
+    QTest::newRow("terminator across three chunks")
+        << QStringList{u"<"_s, u"Ґ"_s, u">"_s} << QStringList{u"2:"_s}
+        << QStringList{u"<"_s, u"<Ґ"_s, u""_s};
+    QTest::newRow("two and a half messages in one chunk")
+        << QStringList{u"A<Ґ>B<Ґ>C"_s, u"c<Ґ>"_s} << QStringList{u"0:A"_s, u"0:B"_s, u"1:Cc"_s}
+        << QStringList{u"C"_s, u""_s};
+    QTest::newRow("chunk ending exactly at a terminator")
+        << QStringList{u"A<Ґ>"_s, u"B"_s} << QStringList{u"0:A"_s} << QStringList{u""_s, u"B"_s};
+    QTest::newRow("two terminators in a row")
+        << QStringList{u"A<Ґ><Ґ>B<Ґ>"_s} << QStringList{u"0:A"_s, u"0:"_s, u"0:B"_s}
+        << QStringList{u""_s};
+    QTest::newRow("terminator first")
+        << QStringList{u"<Ґ>A<Ґ>"_s} << QStringList{u"0:"_s, u"0:A"_s} << QStringList{u""_s};
+    QTest::newRow("lookalikes are text")
+        << QStringList{u"<<Ґ>"_s, u"<Ґ<Ґ>"_s, u"Ґ><Ґ>"_s, u"<ґ><Ґ?>"_s}
+        << QStringList{u"0:<"_s, u"1:<Ґ"_s, u"2:Ґ>"_s}
+        << QStringList{u""_s, u""_s, u""_s, u"<ґ><Ґ?>"_s};
+    QTest::newRow("partial terminator that turns out to be text")
+        << QStringList{u"x<"_s, u"y<Ґ"_s, u"z<Ґ>"_s} << QStringList{u"2:x<y<Ґz"_s}
+        << QStringList{u"x<"_s, u"x<y<Ґ"_s, u""_s};
+    QTest::newRow("empty chunks change nothing")
+        << QStringList{u"A"_s, u""_s, u"<Ґ>"_s, u""_s} << QStringList{u"2:A"_s}
+        << QStringList{u"A"_s, u"A"_s, u""_s, u""_s};
+    QTest::newRow("Cyrillic and payload markers pass unchanged")
+        << QStringList{u"$BB=Супы<TB>1<EB>Ёлки<Sc>ё<Ґ>"_s}
+        << QStringList{u"0:$BB=Супы<TB>1<EB>Ёлки<Sc>ё"_s} << QStringList{u""_s};
+}
+
+void TestFramer::framing() {
+    QFETCH(QStringList, chunks);
+    QFETCH(QStringList, trace);
+    QFETCH(QStringList, pendings);
+    for (const bool asBytes : {false, true}) {
+        Framer framer;
+        const Fed fed = feed(framer, chunks, asBytes);
+        QCOMPARE(fed.trace, trace);
+        QCOMPARE(fed.pendings, pendings);
+    }
+}
+
+void TestFramer::sizeLimit_data() {
+    QTest::addColumn<QStringList>("chunks");
+    QTest::addColumn<QStringList>("trace");
+    QTest::addColumn<QStringList>("pendings");
+    // The limit is 8 characters.
+
+    QTest::newRow("exactly the limit is kept")
+        << QStringList{u"12345678<Ґ>"_s} << QStringList{u"0:12345678"_s} << QStringList{u""_s};
+    QTest::newRow("at the limit while its terminator arrives piece by piece")
+        << QStringList{u"12345678<"_s, u"Ґ"_s, u">"_s} << QStringList{u"2:12345678"_s}
+        << QStringList{u"12345678<"_s, u"12345678<Ґ"_s, u""_s};
+    QTest::newRow("at the limit and unfinished")
+        << QStringList{u"12345678"_s} << QStringList{} << QStringList{u"12345678"_s};
+    QTest::newRow("one over in one chunk, next handled")
+        << QStringList{u"123456789<Ґ>ok<Ґ>"_s} << QStringList{u"0:dropped"_s, u"0:ok"_s}
+        << QStringList{u""_s};
+    QTest::newRow("one over and unfinished")
+        << QStringList{u"123456789"_s, u"<Ґ>ok<Ґ>"_s} << QStringList{u"0:dropped"_s, u"1:ok"_s}
+        << QStringList{u""_s, u""_s};
+    QTest::newRow("growing past the limit over several chunks")
+        << QStringList{u"1234"_s, u"5678"_s, u"9abc"_s, u"def<"_s, u"Ґ>next<Ґ>"_s}
+        << QStringList{u"2:dropped"_s, u"4:next"_s}
+        << QStringList{u"1234"_s, u"12345678"_s, u""_s, u""_s, u""_s};
+    QTest::newRow("terminator split 1+2 while dropping")
+        << QStringList{u"123456789<"_s, u"Ґ>x<Ґ>"_s} << QStringList{u"0:dropped"_s, u"1:x"_s}
+        << QStringList{u""_s, u""_s};
+    QTest::newRow("terminator split 2+1 while dropping")
+        << QStringList{u"123456789<Ґ"_s, u">y<Ґ>"_s} << QStringList{u"0:dropped"_s, u"1:y"_s}
+        << QStringList{u""_s, u""_s};
+    QTest::newRow("terminator split 1+1+1 while dropping")
+        << QStringList{u"123456789<"_s, u"Ґ"_s, u">z<Ґ>"_s} << QStringList{u"0:dropped"_s, u"2:z"_s}
+        << QStringList{u""_s, u""_s, u""_s};
+    QTest::newRow("lookalikes while dropping")
+        << QStringList{u"123456789"_s, u"<Ґ<"_s, u"<Ґ>w<Ґ>"_s}
+        << QStringList{u"0:dropped"_s, u"2:w"_s} << QStringList{u""_s, u""_s, u""_s};
+    QTest::newRow("messages on both sides")
+        << QStringList{u"a<Ґ>1234567890"_s, u"1234567890"_s, u"<Ґ>b<Ґ>c"_s}
+        << QStringList{u"0:a"_s, u"0:dropped"_s, u"2:b"_s} << QStringList{u""_s, u""_s, u"c"_s};
+    QTest::newRow("two oversized in a row")
+        << QStringList{u"123456789<Ґ>123456789<Ґ>c<Ґ>"_s}
+        << QStringList{u"0:dropped"_s, u"0:dropped"_s, u"0:c"_s} << QStringList{u""_s};
+}
+
+void TestFramer::sizeLimit() {
+    QFETCH(QStringList, chunks);
+    QFETCH(QStringList, trace);
+    QFETCH(QStringList, pendings);
+    for (const bool asBytes : {false, true}) {
+        Framer framer(8);
+        const Fed fed = feed(framer, chunks, asBytes);
+        QCOMPARE(fed.trace, trace);
+        QCOMPARE(fed.pendings, pendings);
+    }
+}
+
+void TestFramer::anyChunkingGivesTheSameMessages_data() {
+    QTest::addColumn<QString>("stream");
+    QTest::addColumn<qsizetype>("limit");
+
+    const QString mixed = u"$BB=a<TB>b<Ґ><Ґ>$Mess=при<вет<Ґ<Ґ>>Ґ><<Ґ>tail<Ґ"_s;
+    QTest::newRow("mixed, no limit reached") << mixed << Framer::kDefaultLimit;
+    QTest::newRow("mixed, small limit") << mixed << qsizetype(4);
+    QTest::newRow("only terminators") << u"<Ґ><Ґ><Ґ>"_s << qsizetype(0);
+    QTest::newRow("long unfinished tail") << u"ab<Ґ>cdefghijklm<"_s << qsizetype(5);
+}
+
+// Whatever the chunk boundaries, the messages, drops and the rest are those of the whole text
+// split at every terminator.
+void TestFramer::anyChunkingGivesTheSameMessages() {
+    QFETCH(QString, stream);
+    QFETCH(qsizetype, limit);
+
+    const QStringList pieces = stream.split(kTerminator.toString());
+    QStringList expected;
+    for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
+        expected << (pieces[i].size() > limit ? u"dropped"_s : pieces[i]);
+    QString rest = pieces.last();
+    const qsizetype partial = rest.endsWith(u"<Ґ"_s) ? 2 : rest.endsWith(u'<') ? 1 : 0;
+    if (rest.size() - partial > limit) {
+        expected << u"dropped"_s;
+        rest.clear();
+    }
+
+    QRandomGenerator random(20240611);
+    for (int round = 0; round < 300; ++round) {
+        QStringList chunks;
+        for (qsizetype at = 0; at < stream.size();) {
+            const qsizetype n = random.bounded(0, 7);
+            chunks << stream.mid(at, n);
+            at += n;
+        }
+        Framer framer(limit);
+        Fed fed = feed(framer, chunks, round % 2 == 1);
+        for (QString& entry : fed.trace)
+            entry = entry.section(u':', 1);
+        QCOMPARE(fed.trace, expected);
+        QCOMPARE(framer.pending(), rest);
+    }
+}
+
+void TestFramer::memoryStaysBoundedWhileDropping() {
+    constexpr qsizetype kLimit = 1000;
+    Framer framer(kLimit);
+    const QString chunk(100, u'ж');
+    qsizetype dropped = 0;
+    for (int i = 0; i < 2000; ++i) {
+        framer.append(chunk);
+        QVERIFY(!framer.takeMessage());
+        dropped += framer.takeDropped();
+        QVERIFY2(framer.capacity() <= 4 * kLimit, qPrintable(QString::number(framer.capacity())));
+    }
+    QVERIFY(framer.isDiscarding());
+    QCOMPARE(dropped, 1);
+
+    framer.append(u"<Ґ>after<Ґ>"_s);
+    QCOMPARE(framer.takeMessage(), std::optional<QString>(u"after"_s));
+    QCOMPARE(framer.takeDropped(), 0);
+    QVERIFY(framer.isEmpty());
+}
+
+QTEST_MAIN(TestFramer)
+#include "tst_framer.moc"
