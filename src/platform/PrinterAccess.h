@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QPicture>
+#include <QString>
+#include <QStringList>
+
+class QPainter;
+class QPrinter;
+
+// A page recorded once in pixels of a 96-dpi page, whatever the screen's resolution, and
+// replayed at its natural size on any device: the screen, a printer or a PDF file. The text
+// stays text, so a PDF of the page can be searched and copied from.
+class PagePicture : public QPicture {
+public:
+    static constexpr int kDpi = 96;
+
+    // Replays the page with its top-left corner at the painter's origin, one page pixel being
+    // 1/96 inch on the painter's device.
+    void playAtNaturalSize(QPainter& painter) const;
+
+protected:
+    // Recording sees a 96-dpi device, so font sizes and line heights do not depend on the
+    // screen the program runs on.
+    int metric(PaintDeviceMetric metric) const override;
+};
+
+struct PrintResult {
+    enum class Kind {
+        Printed,       // handed to the printer named by target
+        PrinterFailed, // the printer named by target could not take the page
+        SavedAsPdf,    // no printer installed: written to the PDF file at target
+        PdfFailed,     // no printer installed, and the PDF file at target could not be written
+    };
+    Kind kind = Kind::PrinterFailed;
+    QString target;
+};
+
+// The system's printers: the default printer, the installed printers in the system's order, and
+// printing one page on the default printer. The program never selects another printer.
+class PrinterAccess {
+public:
+    // pdfFolder: where a page goes as a PDF file when no printer is installed; empty means the
+    // user's documents folder.
+    explicit PrinterAccess(QString pdfFolder = QString());
+    virtual ~PrinterAccess() = default;
+
+    // Empty when no printer is installed.
+    virtual QString defaultPrinterName() const;
+    virtual QStringList printerNames() const;
+
+    // One copy of the page on A4 at high quality, no dialogue, at its natural size from the
+    // top-left corner of the printable area. Without a printer the same page is written as a PDF
+    // file named after the document, the date and the time, so the click is not lost.
+    PrintResult printPage(const PagePicture& page, const QString& documentName);
+
+    QString pdfFolder() const;
+
+protected:
+    virtual bool printOnPrinter(const QString& printerName, const PagePicture& page,
+                                const QString& documentName);
+
+private:
+    QString uniquePdfPath(const QString& documentName) const;
+
+    QString m_pdfFolder;
+};
+
+// Sets the printer to A4 and one copy and prints the page on it as one document. High quality is
+// the printer's mode: make it with QPrinter::HighResolution. False when it could not be opened.
+bool printPageOn(QPrinter& printer, const PagePicture& page, const QString& documentName);
