@@ -48,7 +48,9 @@ HSDishResult ComposeHSDish(const QString& payload, bool fromServer, const QStrin
 
     QString weight = dish->yield();
     double factor = 1;
-    if (!fromServer && !outText.isEmpty()) {
+    // The box holding the dish's own yield means factor 1, also for a yield that reads as zero,
+    // so the nested call made by writing the yield into the box settles on the same line.
+    if (!fromServer && !outText.isEmpty() && outText != weight) {
         weight = outText;
         const auto amount = ParseAmount(outText);
         // A zero yield or an unreadable weight leaves the factor undefined: keep the line.

@@ -49,7 +49,10 @@ AddResult ReportBasket::add(const QString& curDish, const QString& outText) {
     const auto weight = ParseAmount(outText);
     if (!weight)
         return refuse(AddRefusal::WeightUnreadable, RefusalBox::Plain, weightText());
-    if (*yield == 0)
+    // As on the label, a box holding the dish's own yield means factor 1 even when that yield
+    // reads as zero; any other weight over a zero yield has no factor.
+    const bool ownYield = outText == dish->yield();
+    if (*yield == 0 && !ownYield)
         return refuse(AddRefusal::ZeroYield, RefusalBox::Plain,
                       QStringLiteral("Выход рецептуры равен нулю: пересчитать её на указанный "
                                      "выход нельзя!"));
@@ -59,7 +62,7 @@ AddResult ReportBasket::add(const QString& curDish, const QString& outText) {
         const auto number = regional::readNumber(field);
         if (!number)
             continue;
-        const double scaled = *number * *weight / *yield;
+        const double scaled = *yield == 0 ? *number : *number * *weight / *yield;
         // Out of range of a double: storing it would print "inf" in the report.
         if (!std::isfinite(scaled))
             return refuse(AddRefusal::WeightUnreadable, RefusalBox::Plain, weightText());

@@ -12,7 +12,7 @@ enum class AddRefusal {
     NoDish,           // sCurDish is empty
     Full,             // 25 dishes already
     Malformed,        // no "<Str>", fewer than four readable values, no yield, or unreadable yield
-    WeightUnreadable, // the typed weight is not an amount
+    WeightUnreadable, // the typed weight is not an amount, or scaling to it overflows
     ZeroYield,        // the yield reads as zero, so the dish can't be scaled to the typed weight
 };
 

@@ -35,6 +35,8 @@ void TestRecipesBasket::storedEntry_data() {
         << u"8,33333333333333<Sc>4,16666666666667<Sc>16,6666666666667<Sc>8,75<Str>Борщ<Sc>125"_qs;
     QTest::newRow("amounts on both sides") << dish(u"150/50"_qs) << u"100/50"_qs
                                            << u"7,5<Sc>3,75<Sc>15<Sc>7,875<Str>Борщ<Sc>100/50"_qs;
+    QTest::newRow("zero yield kept in the box: unscaled")
+        << dish(u"0"_qs) << u"0"_qs << u"10<Sc>5<Sc>20<Sc>10,5<Str>Борщ<Sc>0"_qs;
     QTest::newRow("weight as typed, point read as comma")
         << dish() << u"75.0"_qs << u"5<Sc>2,5<Sc>10<Sc>5,25<Str>Борщ<Sc>75.0"_qs;
     QTest::newRow("further fields: numbers scaled, others kept, third half dropped")

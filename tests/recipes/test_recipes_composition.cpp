@@ -86,6 +86,10 @@ void TestRecipesComposition::line_data() {
         << u"300"_qs << kLine300;
     QTest::newRow("empty yield from the server: stored values")
         << dish(QString()) << true << u"300"_qs << QString() << kLine150;
+    QTest::newRow("zero yield in the box from the server")
+        << dish(u"0"_qs) << true << u"300"_qs << u"0"_qs << kLine150;
+    QTest::newRow("zero yield, box holds it")
+        << dish(u"0"_qs) << false << u"0"_qs << u"0"_qs << kLine150;
     QTest::newRow("zero weight") << dish() << false << u"0"_qs << u"0"_qs
                                  << u"Белки-0,0г, Жиры-0,0г, Углеводы-0,0г, Калорийность-0ккал"_qs;
 }
@@ -162,6 +166,8 @@ void TestRecipesComposition::weightBoxSettles_data() {
     QTest::newRow("new dish, box already at its yield")
         << dish() << true << u"150"_qs << 0 << u"150"_qs;
     QTest::newRow("box emptied") << dish() << false << QString() << 1 << u"150"_qs;
+    QTest::newRow("new dish of zero yield over 300")
+        << dish(u"0"_qs) << true << u"300"_qs << 1 << u"0"_qs;
     QTest::newRow("typing") << dish() << false << u"300"_qs << 0 << u"300"_qs;
 }
 
