@@ -8,34 +8,45 @@
 
 namespace {
 constexpr int kDefaultConnectTimeoutMs = 20000;
+} // namespace
 
-// The desktop's number for a Qt socket error, where one exists.
-int windowsNumber(QAbstractSocket::SocketError error, bool wasConnected)
+int SocketComponent::errorNumber(QAbstractSocket::SocketError error, bool wasConnected)
 {
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:
-        return SocketComponent::ConnectionRefused;
+    case QAbstractSocket::ProxyConnectionRefusedError:
+        return ConnectionRefused;
+    case QAbstractSocket::RemoteHostClosedError:
+        return 10054; // reset by the peer
     case QAbstractSocket::HostNotFoundError:
-        return SocketComponent::HostNotFound;
+    case QAbstractSocket::ProxyNotFoundError:
+        return HostNotFound;
     case QAbstractSocket::SocketTimeoutError:
-        return SocketComponent::TimedOut;
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+        return TimedOut;
     case QAbstractSocket::SocketAccessError:
         return 10013; // permission denied
     case QAbstractSocket::SocketResourceError:
         return 10055; // no buffer space
+    case QAbstractSocket::DatagramTooLargeError:
+        return 10040; // message too long
     case QAbstractSocket::NetworkError:
-        return wasConnected ? SocketComponent::ConnectionAborted : 10065; // host unreachable
+        return wasConnected ? ConnectionAborted : 10065; // host unreachable
     case QAbstractSocket::AddressInUseError:
         return 10048;
     case QAbstractSocket::SocketAddressNotAvailableError:
-        return SocketComponent::AddressNotValid;
+        return AddressNotValid;
     case QAbstractSocket::UnsupportedSocketOperationError:
-        return 10045;
+        return 10045; // operation not supported
+    case QAbstractSocket::UnfinishedSocketOperationError:
+        return 10036; // operation in progress
+    case QAbstractSocket::TemporaryError:
+        return 10035; // would block
     default:
-        return wasConnected ? SocketComponent::ConnectionAborted : 10004 + int(error);
+        // No desktop counterpart (proxy, TLS, unknown): an open connection is lost all the same.
+        return wasConnected ? ConnectionAborted : InvalidArgument;
     }
 }
-} // namespace
 
 SocketComponent::SocketComponent(QObject* parent)
     : QObject(parent)
@@ -63,10 +74,16 @@ void SocketComponent::Connect(const QString& host, const QString& port)
     m_state = Connecting;
     bool portOk = false;
     const uint portNumber = port.trimmed().toUInt(&portOk);
-    // The outcome always arrives later, as an event, never from inside this call.
+    // The outcome always arrives later, as an event, never from inside this call; a Close or
+    // another Connect before then cancels it.
     auto failLater = [this](int number, const QString& description) {
+        const quint64 attempt = m_attempt;
         QMetaObject::invokeMethod(
-            this, [this, number, description] { reportError(number, description); },
+            this,
+            [this, attempt, number, description] {
+                if (attempt == m_attempt)
+                    reportError(number, description);
+            },
             Qt::QueuedConnection);
     };
     if (host.trimmed().isEmpty()) {
@@ -74,8 +91,9 @@ void SocketComponent::Connect(const QString& host, const QString& port)
         return;
     }
     if (!portOk || portNumber < 1 || portNumber > 65535) {
-        failLater(AddressNotValid,
-                  QStringLiteral("Неверный номер порта: \"%1\" (нужно число от 1 до 65535)").arg(port));
+        failLater(InvalidArgument,
+                  QStringLiteral("Неверный номер порта: \"%1\" (нужно число от 1 до 65535)")
+                      .arg(port));
         return;
     }
     m_socket = new QTcpSocket(this);
@@ -108,7 +126,7 @@ void SocketComponent::onQtError()
     if (m_socket == nullptr)
         return;
     m_connectTimer.stop();
-    reportError(windowsNumber(error, wasConnected), m_socket->errorString());
+    reportError(errorNumber(error, wasConnected), m_socket->errorString());
 }
 
 void SocketComponent::onDisconnected()
@@ -136,6 +154,7 @@ void SocketComponent::reportError(int number, const QString& description)
 
 void SocketComponent::Close()
 {
+    ++m_attempt;
     m_connectTimer.stop();
     if (m_socket) {
         QTcpSocket* s = m_socket;
@@ -153,7 +172,7 @@ SocketResult SocketComponent::SendData(const QString& text)
         return {NotConnected, QStringLiteral("Соединение не в том состоянии, которое позволяет отправку данных")};
     const QByteArray bytes = codec1251::encode(text);
     if (m_socket->write(bytes) != bytes.size())
-        return {windowsNumber(m_socket->error(), true), m_socket->errorString()};
+        return {errorNumber(m_socket->error(), true), m_socket->errorString()};
     return {};
 }
 

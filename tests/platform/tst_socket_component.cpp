@@ -1,0 +1,299 @@
+#include "LoopbackPeer.h"
+#include "SocketComponent.h"
+
+#include <QHostAddress>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Everything the component reported, in order, so a test can check that exactly one event came.
+struct Events {
+    explicit Events(SocketComponent& wC) {
+        QObject::connect(&wC, &SocketComponent::ConnectEvent, &wC, [this] { log << u"connect"_s; });
+        QObject::connect(&wC, &SocketComponent::CloseEvent, &wC, [this] { log << u"close"_s; });
+        QObject::connect(&wC, &SocketComponent::Error, &wC,
+                         [this](int number, const QString& description) {
+                             log << u"error %1"_s.arg(number);
+                             descriptions << description;
+                         });
+        QObject::connect(&wC, &SocketComponent::DataArrival, &wC,
+                         [this, &wC] { data += wC.GetData(); });
+    }
+    QStringList log;
+    QStringList descriptions;
+    QString data;
+};
+
+// Lets queued events that must not come have their chance to come.
+void settle() {
+    QTest::qWait(50);
+}
+
+} // namespace
+
+class TestSocketComponent : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void connectsAndReportsItLater();
+    void cyrillicBothWays();
+    void refusedOnAClosedPort();
+    void peerCloseRaisesOnlyTheCloseEvent();
+    void closeRaisesNoEventAndStateBecomesZero();
+    void connectThatNeverCompletesTimesOut();
+    void sendingWithoutConnection_data();
+    void sendingWithoutConnection();
+    void badHostOrPortComesBackAsAnErrorEvent_data();
+    void badHostOrPortComesBackAsAnErrorEvent();
+    void closeDropsAPendingBadAddressError();
+    void qtErrorsMapToSocketNumbers_data();
+    void qtErrorsMapToSocketNumbers();
+    void localIpIsDottedIPv4();
+};
+
+void TestSocketComponent::connectsAndReportsItLater() {
+    LoopbackPeer peer;
+    QVERIFY(peer.listen());
+    SocketComponent wC;
+    Events events(wC);
+    QCOMPARE(wC.State(), 0);
+    QCOMPARE(wC.connectTimeout(), 20000);
+
+    wC.Connect(u"127.0.0.1"_s, peer.portText());
+    QVERIFY(events.log.isEmpty()); // never from inside Connect
+    QVERIFY(wC.State() != 0);
+
+    QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
+    QCOMPARE(events.log, QStringList{u"connect"_s});
+    QCOMPARE(wC.State(), int(SocketComponent::Connected));
+    QVERIFY(peer.waitForClient());
+}
+
+void TestSocketComponent::cyrillicBothWays() {
+    LoopbackPeer peer;
+    QVERIFY(peer.listen());
+    SocketComponent wC;
+    Events events(wC);
+    wC.Connect(u" 127.0.0.1 "_s, u" "_s + peer.portText());
+    QVERIFY(waitUntil([&] { return events.log == QStringList{u"connect"_s}; }));
+    QVERIFY(peer.waitForClient());
+
+    QVERIFY(wC.SendData(u"Б<Ґ>"_s).ok());
+    QVERIFY(peer.waitForBytes(4));
+    QCOMPARE(peer.received().toHex(' '), QByteArray("c1 3c a5 3e"));
+
+    QByteArray high;
+    QString alphabet;
+    for (int b = 0xC0; b <= 0xFF; ++b) {
+        high += char(b);
+        alphabet += QChar(0x0410 + b - 0xC0);
+    }
+    peer.send(high);
+    QVERIFY(waitUntil([&] { return events.data.size() >= alphabet.size(); }));
+    QCOMPARE(events.data, alphabet);
+    QCOMPARE(alphabet.front(), u'А');
+    QCOMPARE(alphabet.back(), u'я');
+}
+
+void TestSocketComponent::refusedOnAClosedPort() {
+    SocketComponent wC;
+    Events events(wC);
+    wC.Connect(u"127.0.0.1"_s, QString::number(LoopbackPeer::closedPort()));
+    QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
+    settle();
+    QCOMPARE(events.log, QStringList{u"error 10061"_s});
+    QVERIFY(!events.descriptions.value(0).isEmpty());
+    QVERIFY(wC.State() != 0);
+    wC.Close();
+    QCOMPARE(wC.State(), 0);
+}
+
+void TestSocketComponent::peerCloseRaisesOnlyTheCloseEvent() {
+    LoopbackPeer peer;
+    QVERIFY(peer.listen());
+    SocketComponent wC;
+    Events events(wC);
+    wC.Connect(u"127.0.0.1"_s, peer.portText());
+    QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
+    QVERIFY(peer.waitForClient());
+
+    peer.sendText(u"прощай"_s);
+    peer.closeClient();
+    QVERIFY(waitUntil([&] { return events.log.size() > 1; }));
+    settle();
+    QCOMPARE(events.log, (QStringList{u"connect"_s, u"close"_s}));
+    QCOMPARE(events.data, u"прощай"_s); // what came before the close is not lost
+    QVERIFY(wC.State() != 0);
+    QCOMPARE(wC.SendData(u"x"_s).number, 40006);
+
+    wC.Close();
+    QCOMPARE(wC.State(), 0);
+}
+
+void TestSocketComponent::closeRaisesNoEventAndStateBecomesZero() {
+    LoopbackPeer peer;
+    QVERIFY(peer.listen());
+    SocketComponent wC;
+    Events events(wC);
+    wC.Close(); // already closed: nothing happens
+    QCOMPARE(wC.State(), 0);
+
+    wC.Connect(u"127.0.0.1"_s, peer.portText());
+    QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
+    QVERIFY(peer.waitForClient());
+    wC.Close();
+    QCOMPARE(wC.State(), 0);
+    QVERIFY(waitUntil([&] { return peer.client()->state() != QAbstractSocket::ConnectedState; }));
+    settle();
+    QCOMPARE(events.log, QStringList{u"connect"_s});
+
+    // Closing in the middle of an attempt drops it silently too.
+    wC.Connect(u"127.0.0.1"_s, peer.portText());
+    wC.Close();
+    settle();
+    QCOMPARE(events.log, QStringList{u"connect"_s});
+    QCOMPARE(wC.State(), 0);
+}
+
+void TestSocketComponent::connectThatNeverCompletesTimesOut() {
+    // A listener that never accepts, with its backlog filled by one connection: the kernel drops
+    // further handshakes, so the next attempt stays pending on 127.0.0.1.
+    QTcpServer stalled;
+    stalled.setListenBacklogSize(0);
+    QVERIFY(stalled.listen(QHostAddress::LocalHost, 0));
+    stalled.pauseAccepting();
+    QTcpSocket filler;
+    filler.connectToHost(QHostAddress::LocalHost, stalled.serverPort());
+    QVERIFY(filler.waitForConnected(2000));
+
+    SocketComponent wC;
+    Events events(wC);
+    wC.setConnectTimeout(300);
+    QCOMPARE(wC.connectTimeout(), 300);
+    wC.Connect(u"127.0.0.1"_s, QString::number(stalled.serverPort()));
+    QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }, 5000));
+    settle();
+    QCOMPARE(events.log, QStringList{u"error 10060"_s});
+    QVERIFY(!events.descriptions.value(0).isEmpty());
+    QVERIFY(wC.State() != 0);
+    QCOMPARE(wC.SendData(u"x"_s).number, 40006);
+}
+
+void TestSocketComponent::sendingWithoutConnection_data() {
+    QTest::addColumn<bool>("connectFirst");
+    QTest::newRow("never connected") << false;
+    QTest::newRow("closed after connecting") << true;
+}
+
+void TestSocketComponent::sendingWithoutConnection() {
+    QFETCH(bool, connectFirst);
+    LoopbackPeer peer;
+    QVERIFY(peer.listen());
+    SocketComponent wC;
+    Events events(wC);
+    if (connectFirst) {
+        wC.Connect(u"127.0.0.1"_s, peer.portText());
+        QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
+        QVERIFY(peer.waitForClient());
+        wC.Close();
+    }
+    const SocketResult result = wC.SendData(u"$GetDishTables<Ґ>"_s);
+    QCOMPARE(result.number, 40006);
+    QVERIFY(!result.ok());
+    QVERIFY(!result.description.isEmpty());
+    settle();
+    QCOMPARE(peer.received(), QByteArray());
+}
+
+void TestSocketComponent::badHostOrPortComesBackAsAnErrorEvent_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("mentioned"); // the description names what was wrong
+
+    QTest::newRow("empty host") << u""_s << u"400"_s << u"адрес"_s;
+    QTest::newRow("blank host") << u"  "_s << u"400"_s << u"адрес"_s;
+    QTest::newRow("empty port") << u"127.0.0.1"_s << u""_s << u"порт"_s;
+    QTest::newRow("letters") << u"127.0.0.1"_s << u"4oo"_s << u"4oo"_s;
+    QTest::newRow("zero") << u"127.0.0.1"_s << u"0"_s << u"порт"_s;
+    QTest::newRow("too large") << u"127.0.0.1"_s << u"65536"_s << u"65536"_s;
+    QTest::newRow("huge") << u"127.0.0.1"_s << u"99999999999999999999"_s << u"порт"_s;
+    QTest::newRow("negative") << u"127.0.0.1"_s << u"-1"_s << u"порт"_s;
+    QTest::newRow("fraction") << u"127.0.0.1"_s << u"400,5"_s << u"порт"_s;
+}
+
+void TestSocketComponent::badHostOrPortComesBackAsAnErrorEvent() {
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    QFETCH(QString, mentioned);
+
+    SocketComponent wC;
+    Events events(wC);
+    wC.Connect(host, port);
+    QVERIFY(events.log.isEmpty());
+    QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
+    settle();
+    QCOMPARE(events.log.size(), 1);
+    QVERIFY2(events.log[0].startsWith(u"error "_s), qPrintable(events.log[0]));
+    QVERIFY2(events.descriptions[0].contains(mentioned), qPrintable(events.descriptions[0]));
+    QVERIFY(wC.State() != 0);
+}
+
+void TestSocketComponent::closeDropsAPendingBadAddressError() {
+    SocketComponent wC;
+    Events events(wC);
+    wC.Connect(QString(), u"400"_s);
+    wC.Close();
+    settle();
+    QCOMPARE(events.log, QStringList());
+
+    // A new attempt replaces the failed one: only its own outcome is reported.
+    LoopbackPeer peer;
+    QVERIFY(peer.listen());
+    wC.Connect(u"127.0.0.1"_s, u"x"_s);
+    wC.Connect(u"127.0.0.1"_s, peer.portText());
+    QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
+    settle();
+    QCOMPARE(events.log, QStringList{u"connect"_s});
+}
+
+void TestSocketComponent::qtErrorsMapToSocketNumbers_data() {
+    QTest::addColumn<QAbstractSocket::SocketError>("error");
+    QTest::addColumn<bool>("wasConnected");
+    QTest::addColumn<int>("number");
+
+    using E = QAbstractSocket;
+    QTest::newRow("refused") << E::ConnectionRefusedError << false << 10061;
+    QTest::newRow("host not found") << E::HostNotFoundError << false << 11001;
+    QTest::newRow("timed out") << E::SocketTimeoutError << false << 10060;
+    QTest::newRow("network while open") << E::NetworkError << true << 10053;
+    QTest::newRow("network while connecting") << E::NetworkError << false << 10065;
+    QTest::newRow("address in use") << E::AddressInUseError << false << 10048;
+    QTest::newRow("address not available") << E::SocketAddressNotAvailableError << false << 10049;
+    QTest::newRow("access") << E::SocketAccessError << false << 10013;
+    QTest::newRow("resource") << E::SocketResourceError << false << 10055;
+    QTest::newRow("datagram too large") << E::DatagramTooLargeError << false << 10040;
+    QTest::newRow("unsupported") << E::UnsupportedSocketOperationError << false << 10045;
+    QTest::newRow("unknown while open") << E::UnknownSocketError << true << 10053;
+}
+
+void TestSocketComponent::qtErrorsMapToSocketNumbers() {
+    QFETCH(QAbstractSocket::SocketError, error);
+    QFETCH(bool, wasConnected);
+    QFETCH(int, number);
+    QCOMPARE(SocketComponent::errorNumber(error, wasConnected), number);
+}
+
+void TestSocketComponent::localIpIsDottedIPv4() {
+    SocketComponent wC;
+    const QString ip = wC.LocalIP();
+    QHostAddress address;
+    QVERIFY2(address.setAddress(ip), qPrintable(ip));
+    QCOMPARE(address.protocol(), QAbstractSocket::IPv4Protocol);
+    QCOMPARE(ip.count(u'.'), 3);
+}
+
+QTEST_MAIN(TestSocketComponent)
+#include "tst_socket_component.moc"
