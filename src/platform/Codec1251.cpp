@@ -46,8 +46,14 @@ QByteArray encode(QStringView text)
 {
     QByteArray out(text.size(), Qt::Uninitialized);
     char* dst = out.data();
-    for (QChar ch : text)
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        // A character beyond the BMP is one character, so one '?', not one per UTF-16 unit.
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
         *dst++ = encodeOne(ch.unicode());
+    }
+    out.truncate(dst - out.data());
     return out;
 }
 
