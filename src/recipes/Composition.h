@@ -30,8 +30,9 @@ enum class HSDishOutcome {
     NotLoaded, // empty payload: ShowError(HSDishNotLoadedText(), "", "", 0); nothing else changes
     LoadError, // malformed composition or unreadable yield: ShowError(HSDishLoadErrorText(),
                // "", "", 0); tOut and lHS keep what they show
-    Keep,      // the scaling factor is undefined (the typed weight can't be read, or the yield
-               // reads as zero): no box, tOut and lHS keep what they show
+    Keep,      // the scaling factor is undefined (the typed weight can't be read, the yield
+               // reads as zero while the box holds another weight, or the scaled values overflow
+               // a double): no box, tOut and lHS keep what they show
 };
 
 struct HSDishResult {
@@ -44,7 +45,8 @@ struct HSDishResult {
 // arrived, so the box gets the dish's own yield and the factor is 1. Otherwise a non-empty outText
 // (the text of tOut) is the weight and the factor is its amount over the yield's amount; an empty
 // box gets the yield back. Writing weight into tOut runs the box's change handler, which calls
-// this again with fromServer clear: that call finds the same text and gives the same line.
+// this again with fromServer clear: that call finds the same text and gives the same line. A box
+// holding exactly the yield's text scales by 1, even when the yield reads as zero.
 HSDishResult ComposeHSDish(const QString& payload, bool fromServer, const QString& outText);
 
 inline QString HSDishNotLoadedText() {

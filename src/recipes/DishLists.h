@@ -44,6 +44,7 @@ struct DishesPayload {
     QStringList names;
 };
 
+// Reads the dish list payload; it has no failure of its own.
 DishesPayload ReadDishes(const QString& payload);
 
 // The single entry of lDishes for a base without dishes.

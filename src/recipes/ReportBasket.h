@@ -48,7 +48,9 @@ public:
     // Empties the basket as the window's load does; the caption becomes the initial "&Добавить".
     void reset();
 
+    // The number of slots: the report reads entries 1 to upperBound(); 1 for the empty basket.
     int upperBound() const { return int(m_entries.size()); }
+    // True for the empty basket: one slot, and that one empty.
     bool isEmpty() const { return m_entries.size() == 1 && m_entries.front().isEmpty(); }
     // The caption cAdd should show for the current state: "&Добавить" after reset,
     // "Добавить" after clear, "Добавить (n)" after an add.
