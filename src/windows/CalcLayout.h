@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <functional>
+
+// The arrangement of the calculation window's controls for a window size. Everything here is
+// in twips (1/1440 inch), from the top left corner of the client area, and may be fractional.
+
+struct TwipRect {
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+
+    friend bool operator==(const TwipRect&, const TwipRect&) = default;
+};
+
+// The controls the layout reads or places.
+enum class CalcPart {
+    lKFA,
+    cKFA,
+    lVozr,
+    cVozr,
+    lBases,
+    lFindBB,
+    lDishes,
+    lFindD,
+    cPrint,
+    cClearall,
+    cAdd,
+    lOut,
+    tOut,
+    cClear,
+    lHS,
+};
+inline constexpr int kCalcPartCount = int(CalcPart::lHS) + 1;
+
+struct CalcGeometry {
+    std::array<TwipRect, kCalcPartCount> rects{};
+
+    TwipRect& operator[](CalcPart part) { return rects[std::size_t(part)]; }
+    const TwipRect& operator[](CalcPart part) const { return rects[std::size_t(part)]; }
+};
+
+// The geometry as designed, labels at the size their captions take at the design font.
+CalcGeometry DesignedCalcGeometry();
+
+// Applies one placement to the real control and returns the geometry the control actually took
+// (a list may round its height, a label keeps its own size). Without one, placements are taken
+// as asked.
+using ApplyPlacement = std::function<TwipRect(CalcPart part, const TwipRect& asked)>;
+
+// Places the controls for a window whose outer size (frame and title bar included) is
+// width x height. geometry holds the controls' current geometry and is updated step by step, so
+// each step reads what the earlier ones applied. A placement with a negative width or height is
+// skipped: that control keeps its geometry and the later steps read it as it is.
+void LayoutCalc(double width, double height, CalcGeometry& geometry,
+                const ApplyPlacement& apply = {});
