@@ -150,7 +150,7 @@ QString formatGeneral(double value)
         return QStringLiteral("0");
     std::string out;
     const int exp10 = d.exponent - 1; // exponent of the first digit
-    if (exp10 >= 15 || exp10 < -5) {
+    if (exp10 >= 15 || exp10 < -4) {
         out = digits.substr(0, 1);
         if (digits.size() > 1)
             out += "." + digits.substr(1);
