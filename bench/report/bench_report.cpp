@@ -1,0 +1,180 @@
+#include "PageRecorder.h"
+#include "PrinterAccess.h"
+#include "ReportPage.h"
+#include "ReportSource.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+// A full basket: 25 dishes whose names wrap onto two lines.
+class FullBasket final : public ReportSource {
+public:
+    int upperBound() override { return 25; }
+    bool isEmpty() override { return false; }
+    QString GetRepName(int i) override {
+        return QStringLiteral("Салат из свежих овощей с зеленью и сметаной №") + QString::number(i);
+    }
+    QString GetRepOut(int) override { return QStringLiteral("150/50"); }
+    double GetRepProtein(int i) override { return 10.25 + i; }
+    double GetRepFat(int i) override { return 5.5 + i / 10.0; }
+    double GetRepCarb1(int) override { return 20.125; }
+    double GetRepCarb2(int) override { return 10.5; }
+    double GetRepKkal(int i) override { return 204 + 7 * i; }
+    QString GetFullGroup() override {
+        return QStringLiteral("Мужчины Группа I (1,4), 18-29 лет (2450 ккал)");
+    }
+    double GetFizEnergy() override { return 2450; }
+};
+
+const QDate kToday(2026, 12, 22);
+
+// The page's texts with their fonts and places, drawn straight with QPainter: the floor has
+// no basket, no formatting, no wrapping and no line arithmetic.
+struct FloorText {
+    QFont font;
+    QPointF baseline;
+    QString text;
+};
+
+std::vector<FloorText> floorTexts() {
+    FullBasket basket;
+    const PagePicture page = Form_Kkal(basket, kToday);
+    std::vector<FloorText> out;
+    for (const PrintedText& t : recordTexts(page)) {
+        QFont font(t.family);
+        font.setPointSizeF(t.pointSize);
+        font.setBold(t.bold);
+        const int ascent = QFontMetrics(font, &page).ascent();
+        out.push_back({font, QPointF(t.x, t.top + ascent), t.text});
+    }
+    return out;
+}
+
+void drawFloor(QPainter& painter, const std::vector<FloorText>& texts) {
+    painter.setPen(Qt::black);
+    const FloorText* previous = nullptr;
+    for (const FloorText& t : texts) {
+        if (!previous || previous->font != t.font)
+            painter.setFont(t.font);
+        painter.drawText(t.baseline, t.text);
+        previous = &t;
+    }
+}
+
+void drawPage(benchmark::State& state) {
+    FullBasket basket;
+    for (auto _ : state) {
+        PagePicture page = Form_Kkal(basket, kToday);
+        benchmark::DoNotOptimize(page.size());
+    }
+}
+
+void drawPageFloor(benchmark::State& state) {
+    const std::vector<FloorText> texts = floorTexts();
+    for (auto _ : state) {
+        PagePicture page;
+        QPainter painter(&page);
+        drawFloor(painter, texts);
+        painter.end();
+        benchmark::DoNotOptimize(page.size());
+    }
+}
+
+void preparePdf(QPrinter& printer, const QString& path) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+}
+
+void printPdf(benchmark::State& state) {
+    QTemporaryDir dir;
+    FullBasket basket;
+    const PagePicture page = Form_Kkal(basket, kToday);
+    for (auto _ : state) {
+        QPrinter printer(QPrinter::HighResolution);
+        preparePdf(printer, dir.filePath(QStringLiteral("report.pdf")));
+        if (!printPageOn(printer, page, reportpage::title()))
+            state.SkipWithError("the PDF could not be written");
+    }
+}
+
+void printPdfFloor(benchmark::State& state) {
+    QTemporaryDir dir;
+    const std::vector<FloorText> texts = floorTexts();
+    for (auto _ : state) {
+        QPrinter printer(QPrinter::HighResolution);
+        preparePdf(printer, dir.filePath(QStringLiteral("floor.pdf")));
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter painter(&printer);
+        painter.scale(printer.logicalDpiX() / 96.0, printer.logicalDpiY() / 96.0);
+        drawFloor(painter, texts);
+        if (!painter.end())
+            state.SkipWithError("the PDF could not be written");
+    }
+}
+
+// Prints as usual and keeps each benchmark's mean time for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                Mean& mean = m_means[run.benchmark_name()];
+                mean.sum += run.GetAdjustedRealTime();
+                ++mean.count;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    double mean(const std::string& name) const {
+        const auto it = m_means.find(name);
+        return it == m_means.end() || it->second.count == 0 ? 0 : it->second.sum / it->second.count;
+    }
+
+private:
+    struct Mean {
+        double sum = 0;
+        int count = 0;
+    };
+    std::map<std::string, Mean> m_means;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::RegisterBenchmark("page/25 dishes", drawPage)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("floor/page", drawPageFloor)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("pdf/25 dishes", printPdf)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("floor/pdf", printPdfFloor)->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::printf(
+        "\nReport against its floor, the same texts drawn straight (goal: at most 1.5x):\n");
+    const std::pair<const char*, const char*> pairs[] = {{"page/25 dishes", "floor/page"},
+                                                         {"pdf/25 dishes", "floor/pdf"}};
+    for (const auto& [path, floor] : pairs) {
+        const double p = reporter.mean(path);
+        const double f = reporter.mean(floor);
+        if (p > 0 && f > 0)
+            std::printf("  %-24s %.2fx\n", path, p / f);
+    }
+    return 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "PrinterAccess.h"
+
+#include <QWidget>
+
+// The page area PI of the preview: white, showing the drawn page at its natural size on the
+// screen. It keeps the page it was given, whatever happens to the basket afterwards.
+class PageView : public QWidget {
+    Q_OBJECT
+public:
+    explicit PageView(QWidget* parent = nullptr);
+
+    void setPage(const PagePicture& page);
+    const PagePicture& page() const { return m_page; }
+
+Q_SIGNALS:
+    // A key pressed on the page, by its desktop key code (left 37, up 38, right 39, down 40).
+    void keyDown(int keyCode);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    PagePicture m_page;
+};

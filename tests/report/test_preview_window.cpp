@@ -1,0 +1,382 @@
+#include "FakePrinters.h"
+#include "FakeReportSource.h"
+#include "PageRecorder.h"
+#include "PageView.h"
+#include "PreviewWindow.h"
+#include "ScriptedPrompter.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+FakeDish borsch() {
+    return {QStringLiteral("Борщ"), QStringLiteral("250/10"), 10, 5, 20, 10.5, 204};
+}
+
+QStringList pageTexts(PreviewWindow* window) {
+    QStringList out;
+    for (const PrintedText& t :
+         recordTexts(window->findChild<PageView*>(QStringLiteral("PI"))->page()))
+        out.append(t.text);
+    return out;
+}
+
+} // namespace
+
+class TestPreviewWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void opensMaximisedAndNotModal();
+    void emptyBasketWarnsOnceAndShowsTheHeader();
+    void scrollSettingsAtLoad();
+    void arrowKeys_data();
+    void arrowKeys();
+    void trackClicksAndDragging();
+    void escClosesWhateverHasTheFocus_data();
+    void escClosesWhateverHasTheFocus();
+    void layoutOnResize_data();
+    void layoutOnResize();
+    void tooltipNamesThePrinterOnEveryActivation();
+    void listsPrinters_data();
+    void listsPrinters();
+    void printsOnTheDefaultPrinter();
+    void withoutPrinterWritesAPdf();
+    void unwritablePdfFolderIsReported();
+    void eachPreviewKeepsItsPage();
+
+private:
+    PreviewWindow* open();
+
+    QTemporaryDir m_dir;
+    FakeReportSource m_source;
+    ScriptedPrompter m_prompter;
+    std::unique_ptr<FakePrinters> m_printers;
+    QList<QPointer<PreviewWindow>> m_windows;
+};
+
+void TestPreviewWindow::init() {
+    QVERIFY(m_dir.isValid());
+    m_source = FakeReportSource();
+    m_source.dishes = {borsch()};
+    m_prompter.clear();
+    m_printers = std::make_unique<FakePrinters>(m_dir.path());
+}
+
+void TestPreviewWindow::cleanup() {
+    for (const QPointer<PreviewWindow>& w : std::as_const(m_windows))
+        delete w.data();
+    m_windows.clear();
+    for (const QString& name : QDir(m_dir.path()).entryList(QDir::Files))
+        QFile::remove(QDir(m_dir.path()).filePath(name));
+}
+
+PreviewWindow* TestPreviewWindow::open() {
+    auto* window = new PreviewWindow(m_source, m_prompter, *m_printers);
+    m_windows.append(window);
+    return window;
+}
+
+void TestPreviewWindow::opensMaximisedAndNotModal() {
+    PreviewWindow* w = open();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Предварительный просмотр "));
+    QVERIFY(w->isMaximized());
+    QVERIFY(!w->isModal());
+    QVERIFY(w->testAttribute(Qt::WA_DeleteOnClose));
+    QVERIFY(m_prompter.boxes.isEmpty());
+    auto* print = w->findChild<QToolButton*>(QStringLiteral("cmdPrint"));
+    QVERIFY(print->text().isEmpty());
+    QVERIFY(!print->icon().isNull());
+}
+
+void TestPreviewWindow::emptyBasketWarnsOnceAndShowsTheHeader() {
+    m_source.dishes.clear();
+    PreviewWindow* w = open();
+    QCOMPARE(m_prompter.boxes.size(), 1);
+    const ScriptedPrompter::Box& box = m_prompter.boxes.first();
+    QCOMPARE(box.text, QStringLiteral("Не выбраны рецептуры!"));
+    QCOMPARE(box.title, QStringLiteral("Tavrel"));
+    QCOMPARE(box.icon, BoxIcon::None);
+    QCOMPARE(box.buttons, BoxButtons::Ok);
+
+    const QStringList texts = pageTexts(w);
+    QCOMPARE(texts.size(), 8);
+    QCOMPARE(texts.first(), QStringLiteral("Расчет калорийности"));
+    QCOMPARE(texts.last(), QString(96, u'_'));
+}
+
+void TestPreviewWindow::scrollSettingsAtLoad() {
+    PreviewWindow* w = open();
+    auto* hs = w->findChild<QScrollBar*>(QStringLiteral("HS"));
+    auto* vs = w->findChild<QScrollBar*>(QStringLiteral("VS"));
+    auto* page = w->findChild<PageView*>(QStringLiteral("PI"));
+    QCOMPARE(hs->minimum(), -600);
+    QCOMPARE(hs->maximum(), 5130);
+    QCOMPARE(hs->singleStep(), 513);
+    QCOMPARE(hs->pageStep(), 10000);
+    QCOMPARE(hs->value(), 100);
+    QCOMPARE(vs->minimum(), -360);
+    QCOMPARE(vs->maximum(), 12345);
+    QCOMPARE(vs->singleStep(), 1234);
+    QCOMPARE(vs->pageStep(), 1234);
+    QCOMPARE(vs->value(), 0);
+    // Until a bar first changes, the page keeps its design place.
+    QCOMPARE(page->pos(), QPoint(40, 24));
+    QCOMPARE(page->size(), QSize(774, 1127));
+}
+
+void TestPreviewWindow::arrowKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<int>("hsValue");
+    QTest::addColumn<int>("vsValue");
+    QTest::addColumn<QPoint>("pagePos");
+
+    // Twips of piBack, 15 to the pixel; the page's offset is minus the bar's value.
+    QTest::newRow("first Right leaves the design place")
+        << int(Qt::Key_Right) << 1 << 613 << 0 << QPoint(-41, 24);
+    QTest::newRow("Right stops at the maximum")
+        << int(Qt::Key_Right) << 20 << 5130 << 0 << QPoint(-342, 24);
+    QTest::newRow("Left stops at the design place")
+        << int(Qt::Key_Left) << 5 << -600 << 0 << QPoint(40, 24);
+    QTest::newRow("Up stops at the design place")
+        << int(Qt::Key_Up) << 3 << 100 << -360 << QPoint(40, 24);
+    QTest::newRow("one Down") << int(Qt::Key_Down) << 1 << 100 << 1234 << QPoint(40, -82);
+    QTest::newRow("Down stops at the maximum")
+        << int(Qt::Key_Down) << 20 << 100 << 12345 << QPoint(40, -823);
+    QTest::newRow("other keys do nothing")
+        << int(Qt::Key_PageDown) << 3 << 100 << 0 << QPoint(40, 24);
+}
+
+void TestPreviewWindow::arrowKeys() {
+    QFETCH(int, key);
+    QFETCH(int, presses);
+    QFETCH(int, hsValue);
+    QFETCH(int, vsValue);
+    QFETCH(QPoint, pagePos);
+
+    PreviewWindow* w = open();
+    auto* page = w->findChild<PageView*>(QStringLiteral("PI"));
+    for (int i = 0; i < presses; ++i)
+        QTest::keyClick(page, Qt::Key(key));
+    QCOMPARE(w->findChild<QScrollBar*>(QStringLiteral("HS"))->value(), hsValue);
+    QCOMPARE(w->findChild<QScrollBar*>(QStringLiteral("VS"))->value(), vsValue);
+    QCOMPARE(page->pos(), pagePos);
+}
+
+void TestPreviewWindow::trackClicksAndDragging() {
+    PreviewWindow* w = open();
+    auto* hs = w->findChild<QScrollBar*>(QStringLiteral("HS"));
+    auto* vs = w->findChild<QScrollBar*>(QStringLiteral("VS"));
+    auto* page = w->findChild<PageView*>(QStringLiteral("PI"));
+
+    // A click in the empty track moves by 10000 twips, which reaches either end.
+    hs->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCOMPARE(hs->value(), 5130);
+    QCOMPARE(page->x(), -342);
+    hs->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QCOMPARE(hs->value(), -600);
+    QCOMPARE(page->x(), 40);
+
+    // The page follows the thumb while it is dragged, before the value changes.
+    vs->setTracking(false);
+    vs->setSliderDown(true);
+    vs->setSliderPosition(3000);
+    QCOMPARE(vs->value(), 0);
+    QCOMPARE(page->y(), -200);
+    vs->setSliderDown(false);
+    QCOMPARE(vs->value(), 3000);
+    QCOMPARE(page->y(), -200);
+}
+
+void TestPreviewWindow::escClosesWhateverHasTheFocus_data() {
+    QTest::addColumn<QString>("control");
+    for (const char* name : {"fPreView", "PI", "piBack", "cmdPrint", "HS", "VS"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestPreviewWindow::escClosesWhateverHasTheFocus() {
+    QFETCH(QString, control);
+    QPointer<PreviewWindow> w = open();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QWidget* target = w->objectName() == control ? w.data() : w->findChild<QWidget*>(control);
+    QVERIFY(target);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Escape);
+    QVERIFY(!w || !w->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(w.isNull());
+}
+
+void TestPreviewWindow::layoutOnResize_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("ordinary") << QSize(700, 500);
+    QTest::newRow("too small for the margins") << QSize(30, 30);
+}
+
+void TestPreviewWindow::layoutOnResize() {
+    QFETCH(QSize, size);
+    PreviewWindow* w = open();
+    w->showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->resize(size);
+    QTRY_COMPARE(w->size(), size);
+
+    auto* back = w->findChild<QWidget*>(QStringLiteral("piBack"));
+    auto* hs = w->findChild<QScrollBar*>(QStringLiteral("HS"));
+    auto* vs = w->findChild<QScrollBar*>(QStringLiteral("VS"));
+    const QSize outer = w->frameGeometry().size();
+    const int backW = std::max(0, outer.width() - 10);
+    const int backH = std::max(0, outer.height() - 32 - 10);
+    QCOMPARE(back->geometry(), QRect(5, 32, backW, backH));
+    QCOMPARE(vs->geometry(), QRect(backW - 17 - 2, 0, 17, std::max(0, backH - 17 - 25)));
+    QCOMPARE(hs->geometry(), QRect(0, backH - 17 - 24, std::max(0, backW - 2 - 17), 17));
+    // The page stays where it was, and the ranges stay as computed at load.
+    QCOMPARE(w->findChild<PageView*>(QStringLiteral("PI"))->pos(), QPoint(40, 24));
+    QCOMPARE(hs->maximum(), 5130);
+    QCOMPARE(vs->maximum(), 12345);
+}
+
+void TestPreviewWindow::tooltipNamesThePrinterOnEveryActivation() {
+    m_printers->defaultName = QStringLiteral("Офис");
+    PreviewWindow* w = open();
+    auto* print = w->findChild<QToolButton*>(QStringLiteral("cmdPrint"));
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(w, &activate);
+    QCOMPARE(print->toolTip(), QStringLiteral("Офис"));
+    m_printers->defaultName = QStringLiteral("Бухгалтерия");
+    QCoreApplication::sendEvent(w, &activate);
+    QCOMPARE(print->toolTip(), QStringLiteral("Бухгалтерия"));
+}
+
+void TestPreviewWindow::listsPrinters_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("defaultName");
+    QTest::addColumn<int>("current");
+
+    QTest::newRow("none") << QStringList() << QString() << -1;
+    QTest::newRow("the default selected")
+        << QStringList{QStringLiteral("Canon"), QStringLiteral("HP")} << QStringLiteral("HP") << 1;
+    QTest::newRow("default not listed")
+        << QStringList{QStringLiteral("Canon")} << QStringLiteral("canon") << -1;
+}
+
+void TestPreviewWindow::listsPrinters() {
+    QFETCH(QStringList, names);
+    QFETCH(QString, defaultName);
+    QFETCH(int, current);
+
+    m_printers->names = names;
+    m_printers->defaultName = defaultName;
+    PreviewWindow* w = open();
+    w->show();
+    auto* list = w->findChild<QComboBox*>(QStringLiteral("cPrinters"));
+    auto* label = w->findChild<QLabel*>(QStringLiteral("lPrinters"));
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items.append(list->itemText(i));
+    QCOMPARE(items, names);
+    QCOMPARE(list->currentIndex(), current);
+    QCOMPARE(label->text(), QStringLiteral("Принтеры"));
+    QVERIFY(list->isHidden());
+    QVERIFY(label->isHidden());
+}
+
+void TestPreviewWindow::printsOnTheDefaultPrinter() {
+    m_printers->defaultName = QStringLiteral("Офис");
+    m_printers->names = {QStringLiteral("Офис")};
+    PreviewWindow* w = open();
+    auto* print = w->findChild<QToolButton*>(QStringLiteral("cmdPrint"));
+    QTest::mouseClick(print, Qt::LeftButton);
+    QTest::mouseClick(print, Qt::LeftButton);
+    QCOMPARE(m_printers->printedOn, (QStringList{QStringLiteral("Офис"), QStringLiteral("Офис")}));
+    QVERIFY(m_prompter.boxes.isEmpty());
+    QVERIFY(QDir(m_dir.path()).isEmpty());
+
+    // A printer that cannot take the page is reported, not passed over in silence.
+    m_printers->printerWorks = false;
+    QTest::mouseClick(print, Qt::LeftButton);
+    QCOMPARE(m_prompter.boxes.size(), 1);
+    QCOMPARE(m_prompter.boxes.first().icon, BoxIcon::Critical);
+    QVERIFY(m_prompter.boxes.first().text.contains(QStringLiteral("Офис")));
+}
+
+void TestPreviewWindow::withoutPrinterWritesAPdf() {
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+
+    PreviewWindow* w = open();
+    auto* print = w->findChild<QToolButton*>(QStringLiteral("cmdPrint"));
+    QTest::mouseClick(print, Qt::LeftButton);
+    QTest::mouseClick(print, Qt::LeftButton);
+
+    const QStringList files = QDir(m_dir.path()).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), 2);
+    const QRegularExpression name(
+        QStringLiteral(R"(^Расчет калорийности \d{4}-\d\d-\d\d \d\d-\d\d-\d\d( \(2\))?\.pdf$)"));
+    for (const QString& file : files)
+        QVERIFY2(name.match(file).hasMatch(), qPrintable(file));
+
+    QCOMPARE(m_prompter.boxes.size(), 2);
+    const ScriptedPrompter::Box& box = m_prompter.boxes.first();
+    QCOMPARE(box.icon, BoxIcon::Information);
+    QCOMPARE(box.title, QStringLiteral("Tavrel"));
+    const QString path = box.text.section(u'\r', 1);
+    QVERIFY2(QFileInfo(path).isFile(), qPrintable(box.text));
+    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(m_dir.path()).absoluteFilePath());
+
+    QProcess reader;
+    reader.start(pdftotext, {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    QVERIFY(reader.waitForFinished(30000));
+    const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+    QVERIFY2(text.contains(QStringLiteral("Расчет калорийности")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("группа: ") + m_source.group));
+    const QRegularExpression row(QStringLiteral(R"(Борщ\s+250/10\s+10,0\s+5,0\s+30,5\s+204\s+8%)"));
+    QVERIFY2(row.match(text).hasMatch(), qPrintable(text));
+}
+
+void TestPreviewWindow::unwritablePdfFolderIsReported() {
+    QFile blocker(m_dir.filePath(QStringLiteral("not a folder")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    m_printers = std::make_unique<FakePrinters>(blocker.fileName() + QStringLiteral("/reports"));
+    PreviewWindow* w = open();
+    QTest::mouseClick(w->findChild<QToolButton*>(QStringLiteral("cmdPrint")), Qt::LeftButton);
+    QCOMPARE(m_prompter.boxes.size(), 1);
+    QCOMPARE(m_prompter.boxes.first().icon, BoxIcon::Critical);
+    QVERIFY(m_prompter.boxes.first().text.contains(blocker.fileName()));
+}
+
+void TestPreviewWindow::eachPreviewKeepsItsPage() {
+    PreviewWindow* first = open();
+    m_source.dishes = {{QStringLiteral("Плов"), QStringLiteral("300"), 125, 0, 0, 0, 500}};
+    PreviewWindow* second = open();
+    m_source.dishes.clear();
+
+    const QStringList a = pageTexts(first);
+    const QStringList b = pageTexts(second);
+    QVERIFY(a.contains(QStringLiteral("Борщ")));
+    QVERIFY(!a.contains(QStringLiteral("Плов")));
+    QVERIFY(b.contains(QStringLiteral("Плов")));
+    QVERIFY(!b.contains(QStringLiteral("Борщ")));
+    QVERIFY(b.contains(QStringLiteral("Итого:")));
+}
+
+QTEST_MAIN(TestPreviewWindow)
+#include "test_preview_window.moc"
