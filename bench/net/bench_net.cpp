@@ -1,0 +1,164 @@
+// The receive path (bytes in, messages dispatched to a no-op) beside a floor measured in the
+// same run: the same bytes decoded once from Windows-1251 and scanned once for the terminator
+// with memchr. The summary after the run gives each path's time as a multiple of its floor.
+
+#include "Codec1251.h"
+#include "Framer.h"
+#include "Receiver.h"
+#include "ServerLog.h"
+#include "SocketComponent.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QList>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Stream {
+    std::string name;
+    QList<QByteArray> chunks;
+    qsizetype bytes = 0;
+    qsizetype messages = 0;
+};
+
+QList<QByteArray> cut(const QByteArray& bytes, qsizetype chunk) {
+    QList<QByteArray> chunks;
+    for (qsizetype at = 0; at < bytes.size(); at += chunk)
+        chunks << bytes.mid(at, chunk);
+    return chunks;
+}
+
+// A payload in the style of the bases list: Cyrillic names between markers.
+QByteArray payload(qsizetype length) {
+    const QByteArray piece =
+        codec1251::encode(u"Первые блюда<TB>12<EB>Супы и бульоны<TB>7<EB>Гарниры<BL>");
+    QByteArray out;
+    out.reserve(length + piece.size());
+    out += "$BB=";
+    while (out.size() < length)
+        out += piece;
+    out.truncate(length);
+    return out;
+}
+
+Stream bigMessage() {
+    // Exactly 16 MiB on the wire; the message itself stays within the limit.
+    const QByteArray terminator = codec1251::encode(kTerminator);
+    const QByteArray message = payload(16 * 1024 * 1024 - terminator.size());
+    return {"one 16 MiB message in 1460-byte chunks", cut(message + terminator, 1460),
+            message.size() + terminator.size(), 1};
+}
+
+Stream smallMessages() {
+    const QByteArray terminator = codec1251::encode(kTerminator);
+    const QByteArray message = payload(60 - terminator.size());
+    QByteArray all;
+    all.reserve(100000 * 60);
+    for (int i = 0; i < 100000; ++i)
+        all += message + terminator;
+    return {"100000 messages of 60 bytes in 64 KiB chunks", cut(all, 64 * 1024), all.size(),
+            100000};
+}
+
+void receivePath(benchmark::State& state, const Stream& stream) {
+    SocketComponent wC;
+    ServerLog log;
+    qsizetype dispatched = 0;
+    Receiver receiver(wC, log, [&dispatched](const QString& message) {
+        benchmark::DoNotOptimize(message.constData());
+        ++dispatched;
+    });
+    for (auto _ : state) {
+        dispatched = 0;
+        // As an arrival does: the socket hands the chunk over as text.
+        for (const QByteArray& chunk : stream.chunks)
+            receiver.receive(codec1251::decode(chunk));
+    }
+    if (dispatched != stream.messages || !receiver.sRecvBuffer().isEmpty())
+        state.SkipWithError("wrong number of messages dispatched");
+    state.SetBytesProcessed(state.iterations() * stream.bytes);
+}
+
+void floorPath(benchmark::State& state, const Stream& stream) {
+    qsizetype found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (const QByteArray& chunk : stream.chunks) {
+            const QString text = codec1251::decode(chunk);
+            benchmark::DoNotOptimize(text.constData());
+            const char* at = chunk.constData();
+            const char* end = at + chunk.size();
+            while ((at = static_cast<const char*>(std::memchr(at, '\xA5', end - at)))) {
+                if (at > chunk.constData() && at + 1 < end && at[-1] == '<' && at[1] == '>')
+                    ++found;
+                ++at;
+            }
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    if (found != stream.messages)
+        state.SkipWithError("wrong number of terminators found");
+    state.SetBytesProcessed(state.iterations() * stream.bytes);
+}
+
+// Prints as usual and keeps each benchmark's mean time for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                Mean& mean = m_means[run.benchmark_name()];
+                mean.sum += run.GetAdjustedRealTime();
+                ++mean.count;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    double mean(const std::string& name) const {
+        const auto it = m_means.find(name);
+        return it == m_means.end() || it->second.count == 0 ? 0 : it->second.sum / it->second.count;
+    }
+
+private:
+    struct Mean {
+        double sum = 0;
+        int count = 0;
+    };
+    std::map<std::string, Mean> m_means;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const std::vector<Stream> streams{bigMessage(), smallMessages()};
+    for (const Stream& stream : streams) {
+        benchmark::RegisterBenchmark(("receive/" + stream.name).c_str(), receivePath, stream)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("floor/" + stream.name).c_str(), floorPath, stream)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::printf("\nReceive path against its floor (goal: at most 2x):\n");
+    for (const Stream& stream : streams) {
+        const double path = reporter.mean("receive/" + stream.name);
+        const double floor = reporter.mean("floor/" + stream.name);
+        if (path > 0 && floor > 0)
+            std::printf("  %-48s %.2fx\n", stream.name.c_str(), path / floor);
+    }
+    return 0;
+}
