@@ -1,0 +1,191 @@
+#include "QuostenData.h"
+
+#include "Codec1251.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <functional>
+
+namespace {
+
+const QStringList kDishColumns = {QStringLiteral("base"),   QStringLiteral("dish"),
+                                  QStringLiteral("yield"),  QStringLiteral("protein_g"),
+                                  QStringLiteral("fat_g"),  QStringLiteral("carb1_g"),
+                                  QStringLiteral("carb2_g")};
+const QStringList kNormColumns = {QStringLiteral("gender"),      QStringLiteral("group"),
+                                  QStringLiteral("description"), QStringLiteral("kfa"),
+                                  QStringLiteral("age"),         QStringLiteral("kcal")};
+
+// Texts that would cut a field out of its payload on the wire.
+constexpr QStringView kWireMarkers[] = {u"<\u0490>", u"<Str>", u"<Sc>", u"<EB>", u"<TB>", u"<BL>"};
+
+// Returns what is wrong with a text that goes out on the wire as a name or a field, or nothing.
+std::optional<QString> wireProblem(const QString& column, const QString& text) {
+    for (QStringView marker : kWireMarkers) {
+        if (text.contains(marker))
+            return QStringLiteral("%1 holds \"%2\", which the protocol uses as a separator")
+                .arg(column, marker);
+    }
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
+            return QStringLiteral("%1 holds a control character").arg(column);
+    }
+    if (codec1251::decode(codec1251::encode(text)) != text) {
+        for (QChar c : text) {
+            const QString one(c);
+            if (codec1251::decode(codec1251::encode(one)) != one)
+                return QStringLiteral("%1 holds \"%2\" (U+%3), which Windows-1251 lacks")
+                    .arg(column, one)
+                    .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0'));
+        }
+    }
+    return std::nullopt;
+}
+
+bool isDecimal(const QString& text) {
+    static const QRegularExpression re(QStringLiteral("^\\d+(,\\d+)?$"));
+    return re.match(text).hasMatch();
+}
+
+bool isYield(const QString& text) {
+    static const QRegularExpression re(QStringLiteral("^\\d+(,\\d+)?([/\\\\]\\d+(,\\d+)?)*$"));
+    return re.match(text).hasMatch();
+}
+
+using RowReader = std::function<std::optional<QString>(int line, const QStringList& fields)>;
+
+// Reads a TSV file: the header must name the columns exactly; blank lines are skipped; every
+// other line is handed to readRow. Returns the error text, or nothing when the file is good.
+std::optional<QString> readTsv(const QString& path, const QStringList& columns,
+                               const RowReader& readRow) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1: cannot read: %2").arg(path, file.errorString());
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+
+    const auto at = [&path](int line, const QString& what) {
+        return QStringLiteral("%1:%2: %3").arg(path).arg(line).arg(what);
+    };
+
+    const QList<QByteArray> lines = bytes.split('\n');
+    bool headerSeen = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const int lineNo = int(i) + 1;
+        QByteArray raw = lines[i];
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8(raw);
+        if (utf8.hasError())
+            return at(lineNo, QStringLiteral("not valid UTF-8"));
+        if (text.trimmed().isEmpty())
+            continue;
+        const QStringList fields = text.split(QLatin1Char('\t'));
+        if (!headerSeen) {
+            if (fields != columns)
+                return at(lineNo, QStringLiteral("the header must be the columns \"%1\" "
+                                                 "separated by tabs")
+                                      .arg(columns.join(u' ')));
+            headerSeen = true;
+            continue;
+        }
+        if (fields.size() != columns.size())
+            return at(lineNo, QStringLiteral("%1 fields separated by tabs expected, found %2")
+                                  .arg(columns.size())
+                                  .arg(fields.size()));
+        if (auto problem = readRow(lineNo, fields))
+            return at(lineNo, *problem);
+    }
+    if (!headerSeen)
+        return QStringLiteral("%1: empty file; the header \"%2\" is missing")
+            .arg(path, columns.join(u' '));
+    return std::nullopt;
+}
+
+std::optional<QString> checkNumber(const QString& column, const QString& text) {
+    if (isDecimal(text))
+        return std::nullopt;
+    return QStringLiteral("%1 \"%2\" is not a number like 12 or 3,5").arg(column, text);
+}
+
+std::optional<QString> readDishes(const QString& path, QuostenData& data) {
+    QHash<QString, int> seen; // base + tab + dish -> line
+    return readTsv(path, kDishColumns,
+                   [&](int line, const QStringList& f) -> std::optional<QString> {
+                       DishRow row{f[0], f[1], f[2], f[3], f[4], f[5], f[6]};
+                       if (row.base.isEmpty())
+                           return QStringLiteral("base is empty");
+                       if (row.name.isEmpty())
+                           return QStringLiteral("dish is empty");
+                       if (auto p = wireProblem(QStringLiteral("base"), row.base))
+                           return p;
+                       if (auto p = wireProblem(QStringLiteral("dish"), row.name))
+                           return p;
+                       if (!isYield(row.yield))
+                           return QStringLiteral("yield \"%1\" is not an amount like 150 or 150/50")
+                               .arg(row.yield);
+                       const QString values[] = {row.protein, row.fat, row.carb1, row.carb2};
+                       for (int i = 0; i < 4; ++i) {
+                           if (auto p = checkNumber(kDishColumns[3 + i], values[i]))
+                               return p;
+                       }
+                       const QString key = row.base + u'\t' + row.name;
+                       if (const auto it = seen.constFind(key); it != seen.constEnd())
+                           return QStringLiteral("dish \"%1\" of base \"%2\" is already on line %3")
+                               .arg(row.name, row.base)
+                               .arg(*it);
+                       seen.insert(key, line);
+                       if (!data.bases.contains(row.base))
+                           data.bases.append(row.base);
+                       data.dishes.append(std::move(row));
+                       return std::nullopt;
+                   });
+}
+
+std::optional<QString> readNorms(const QString& path, QuostenData& data) {
+    return readTsv(path, kNormColumns, [&](int, const QStringList& f) -> std::optional<QString> {
+        NormRow row{f[0], f[1], f[2], f[3], f[4], f[5]};
+        if (row.gender != u"М" && row.gender != u"Ж")
+            return QStringLiteral("gender \"%1\" must be М or Ж").arg(row.gender);
+        if (row.kfa.isEmpty())
+            return QStringLiteral("kfa is empty");
+        if (row.age.isEmpty())
+            return QStringLiteral("age is empty");
+        for (const auto& [column, text] : {std::pair{QStringLiteral("group"), row.group},
+                                           std::pair{QStringLiteral("kfa"), row.kfa},
+                                           std::pair{QStringLiteral("age"), row.age}}) {
+            if (auto p = wireProblem(column, text))
+                return p;
+        }
+        if (auto p = checkNumber(QStringLiteral("kcal"), row.kcal))
+            return p;
+        data.norms.append(std::move(row));
+        return std::nullopt;
+    });
+}
+
+} // namespace
+
+DataLoad loadQuostenData(const QString& dir) {
+    QuostenData data;
+    const QDir folder(dir);
+    const QString dishes = folder.filePath(kDishesFile.toString());
+    if (!QFileInfo::exists(dishes))
+        return {std::nullopt,
+                QStringLiteral("%1: no such file (the dish table is required)").arg(dishes)};
+    if (auto error = readDishes(dishes, data))
+        return {std::nullopt, *error};
+    const QString norms = folder.filePath(kNormsFile.toString());
+    if (QFileInfo::exists(norms)) {
+        data.hasNorms = true;
+        if (auto error = readNorms(norms, data))
+            return {std::nullopt, *error};
+    }
+    return {std::move(data), QString()};
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "QuostenReplies.h"
+#include "RequestBuffer.h"
+
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QTcpServer>
+
+#include <functional>
+#include <memory>
+
+class QTcpSocket;
+
+// The recipe server: one listening socket and any number of clients, all non-blocking on the
+// caller's event loop. Each connection, disconnection, client message and error becomes one
+// line for the log.
+class QuostenServer : public QObject {
+    Q_OBJECT
+public:
+    using LogSink = std::function<void(const QString& line)>;
+
+    // An unfinished request may grow to this many bytes; one byte more and its client goes.
+    static constexpr qsizetype kRequestLimit = 1024 * 1024;
+    // A client stops being read while this much of its answers waits to be sent: one that
+    // sends requests without reading the answers cannot make the server hoard memory.
+    static constexpr qsizetype kBacklogLimit = 1024 * 1024;
+    // Bytes taken from one client per turn of the event loop, so no client holds up the rest.
+    static constexpr qsizetype kReadChunk = 64 * 1024;
+    // Log lines one client may cause per second; further ones are counted and summed up.
+    static constexpr int kNotesPerSecond = 10;
+
+    QuostenServer(const QuostenData& data, LogSink log, QObject* parent = nullptr);
+    ~QuostenServer() override;
+
+    bool listen(const QHostAddress& address, quint16 port);
+    QString errorString() const { return m_listener.errorString(); }
+    // The address and port actually listened on, as "127.0.0.1:4000" or "[::1]:4000".
+    QString listenAddress() const;
+    quint16 port() const { return m_listener.serverPort(); }
+
+    // Sends an administrator's text to every connected client; returns how many got it.
+    int broadcast(const QString& text);
+    int clientCount() const { return int(m_clients.size()); }
+    // Stops listening and drops every client.
+    void close();
+
+private:
+    struct Client {
+        QString name;
+        RequestBuffer buffer;
+        QDeadlineTimer noteWindow;
+        int notesInWindow = 0;
+        int notesSuppressed = 0;
+    };
+
+    void accept();
+    void serve(QTcpSocket* socket);
+    void handle(QTcpSocket* socket, Client& client, const QByteArray& request);
+    void note(Client& client, const QString& line);
+    void flushSuppressed(Client& client);
+    void drop(QTcpSocket* socket);
+
+    QuostenReplies m_replies;
+    LogSink m_log;
+    QTcpServer m_listener;
+    QHash<QTcpSocket*, std::shared_ptr<Client>> m_clients;
+};
+
+// "127.0.0.1:4000" for IPv4, "[::1]:4000" for IPv6.
+QString formatEndpoint(const QHostAddress& address, quint16 port);
+
+// Reads "ADDRESS:PORT" ("127.0.0.1:4000", "[::1]:4000", "localhost:4000"); nothing when
+// malformed. ADDRESS must be an IP address or "localhost": the server listens only where told.
+struct Endpoint {
+    QHostAddress address;
+    quint16 port = 0;
+};
+std::optional<Endpoint> parseEndpoint(const QString& text);
+
+// The log's view of a text from the network: control characters escaped, cut to a length.
+QString printable(const QString& text, qsizetype limit = 300);

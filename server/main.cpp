@@ -1,0 +1,148 @@
+#include "AdminConsole.h"
+#include "QuostenData.h"
+#include "QuostenServer.h"
+#include "SignalWatcher.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void printLine(FILE* stream, const QString& line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream); // scripts wait for these lines, so none may sit in a buffer
+}
+
+void out(const QString& line) {
+    printLine(stdout, line);
+}
+
+int fail(const QString& line, int code = 1) {
+    printLine(stderr, QStringLiteral("quosten-demo: ") + line);
+    return code;
+}
+
+// The shipped data: a "data" folder next to the executable, else the one in the source tree.
+QString defaultDataDir() {
+    const QString besideExecutable =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
+    if (QFileInfo::exists(QDir(besideExecutable).filePath(kDishesFile.toString())))
+        return besideExecutable;
+    return QString::fromUtf8(QUOSTEN_SOURCE_DATA_DIR);
+}
+
+const char* signalName(int number) {
+    return number == SIGINT ? "SIGINT" : number == SIGTERM ? "SIGTERM" : "a signal";
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quosten-demo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
+                                                .arg(TAVREL_VERSION_MAJOR)
+                                                .arg(TAVREL_VERSION_MINOR)
+                                                .arg(TAVREL_VERSION_PATCH));
+    // A reader of our output that goes away must not take the server down with it.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Reference recipe server for Tavrel: serves recipe bases, dishes and norm tables.\n"
+        "\n"
+        "Speaks the Tavrel protocol in Windows-1251, every message ending in \"<\u0490>\".\n"
+        "Serves many clients at once. Listens only on the address given (default "
+        "127.0.0.1:4000);\nport 0 takes a free port. The first line printed names the actual "
+        "address:\n"
+        "  listening on 127.0.0.1:4000\n"
+        "then one line per connection, disconnection, client message and error:\n"
+        "  connected ADDR:PORT (N connected)\n"
+        "  disconnected ADDR:PORT (N connected)\n"
+        "  message from ADDR:PORT: TEXT\n"
+        "  unknown command from ADDR:PORT: TEXT\n"
+        "  error ADDR:PORT: WHAT\n"
+        "  admin message to N clients: TEXT\n"
+        "A client that sends over 1 MiB without a terminator is disconnected.\n"
+        "\n"
+        "Each line typed on standard input goes to every connected client as a message\n"
+        "from the administrator; at end of input the server keeps serving.\n"
+        "SIGINT (Ctrl+C) or SIGTERM stops it cleanly.\n"
+        "\n"
+        "Data: dishes.tsv (base, dish, yield, protein_g, fat_g, carb1_g, carb2_g) and,\n"
+        "optionally, norms.tsv (gender, group, description, kfa, age, kcal): UTF-8, tab-\n"
+        "separated, with that header, numbers with a decimal comma. A bad file stops the\n"
+        "server at start with its name, line and what is wrong (exit code 1)."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption listenOption(
+        QStringLiteral("listen"),
+        QStringLiteral("Address and port to listen on: 127.0.0.1:4000, [::1]:4000 or "
+                       "localhost:4000."),
+        QStringLiteral("ADDRESS:PORT"), QStringLiteral("127.0.0.1:4000"));
+    const QCommandLineOption dataOption(
+        QStringLiteral("data"),
+        QStringLiteral("Folder with dishes.tsv and norms.tsv (default: the shipped data)."),
+        QStringLiteral("DIR"));
+    parser.addOption(listenOption);
+    parser.addOption(dataOption);
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty())
+        return fail(QStringLiteral("unexpected argument \"%1\" (see --help)")
+                        .arg(parser.positionalArguments().first()),
+                    2);
+
+    const std::optional<Endpoint> endpoint = parseEndpoint(parser.value(listenOption));
+    if (!endpoint)
+        return fail(QStringLiteral("--listen wants ADDRESS:PORT with an IP address or "
+                                   "localhost, not \"%1\"")
+                        .arg(parser.value(listenOption)),
+                    2);
+
+    const QString dataDir = parser.isSet(dataOption) ? parser.value(dataOption) : defaultDataDir();
+    DataLoad load = loadQuostenData(dataDir);
+    if (!load.data)
+        return fail(load.error);
+    const QuostenData& data = *load.data;
+
+    QuostenServer server(data, out);
+    if (!server.listen(endpoint->address, endpoint->port))
+        return fail(
+            QStringLiteral("cannot listen on %1: %2")
+                .arg(formatEndpoint(endpoint->address, endpoint->port), server.errorString()));
+    out(QStringLiteral("listening on %1").arg(server.listenAddress()));
+    out(QStringLiteral("data %1: %2 bases, %3 dishes, %4")
+            .arg(QDir(dataDir).absolutePath())
+            .arg(data.bases.size())
+            .arg(data.dishes.size())
+            .arg(data.hasNorms ? QStringLiteral("%1 norm rows").arg(data.norms.size())
+                               : QStringLiteral("no norm table")));
+
+    SignalWatcher stopSignals;
+    QObject::connect(&stopSignals, &SignalWatcher::received, &app, [&server](int number) {
+        out(QStringLiteral("stopping on %1").arg(QLatin1StringView(signalName(number))));
+        server.close();
+        QCoreApplication::quit();
+    });
+
+    AdminConsole console(STDIN_FILENO);
+    QObject::connect(&console, &AdminConsole::lineRead, &server, [&server](const QString& line) {
+        if (line.isEmpty())
+            return;
+        const int sent = server.broadcast(line);
+        out(QStringLiteral("admin message to %1 clients: %2").arg(sent).arg(line));
+    });
+    QObject::connect(&console, &AdminConsole::closed, &server,
+                     [] { out(QStringLiteral("standard input closed; still serving")); });
+
+    const int code = QCoreApplication::exec();
+    out(QStringLiteral("stopped"));
+    return code;
+}

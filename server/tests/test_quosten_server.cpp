@@ -1,0 +1,326 @@
+#include "Codec1251.h"
+#include "LoopbackPeer.h"
+#include "QuostenServer.h"
+#include "RequestBuffer.h"
+#include "WireClient.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <list>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QuostenData fixture() {
+    QuostenData data;
+    data.bases = {u"Супы"_s, u"Гарниры"_s};
+    data.dishes = {
+        {u"Супы"_s, u"Борщ"_s, u"250/10"_s, u"3,1"_s, u"7,0"_s, u"9,3"_s, u"3,8"_s},
+        {u"Супы"_s, u"Суп \"Харчо\"/с рисом"_s, u"250"_s, u"6,8"_s, u"5,5"_s, u"2,8"_s, u"17,3"_s},
+        {u"Гарниры"_s, u"Рис"_s, u"150"_s, u"3,7"_s, u"3,7"_s, u"0,4"_s, u"35,6"_s},
+    };
+    data.hasNorms = true;
+    data.norms = {
+        {u"М"_s, u"I группа"_s, u"умственный труд"_s, u"1,4"_s, u"18-29"_s, u"2450"_s},
+        {u"Ж"_s, u"I группа"_s, u"умственный труд"_s, u"1,4"_s, u"18-29"_s, u"2000"_s},
+        {u"М"_s, QString(), u"старше 60 лет"_s, u"—"_s, u"старше 60"_s, u"2300"_s},
+    };
+    return data;
+}
+
+QByteArray framed(const QString& text) {
+    return codec1251::encode(text) + "<\xA5>";
+}
+
+} // namespace
+
+class TestQuostenServer : public QObject {
+    Q_OBJECT
+
+    QStringList m_log;
+    std::unique_ptr<QuostenServer> m_server;
+
+    void start(const QuostenData& data) {
+        m_log.clear();
+        m_server = std::make_unique<QuostenServer>(
+            data, [this](const QString& line) { m_log.append(line); });
+        QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+    }
+
+    bool logged(const QString& line) const { return m_log.contains(line); }
+    static QString name(WireClient& client) {
+        return u"127.0.0.1:%1"_s.arg(client.socket().localPort());
+    }
+
+private Q_SLOTS:
+    void init() { start(fixture()); }
+    void cleanup() { m_server.reset(); }
+
+    void answers_data() {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("answer");
+
+        QTest::newRow("bases with their dish counts")
+            << u"$GetDishTables"_s << u"$BB=Супы<TB>2<EB>Гарниры<TB>1"_s;
+        QTest::newRow("dishes of a base")
+            << u"$GetDishes=Супы"_s << u"$Dishes=Борщ<BL>Суп \"Харчо\"/с рисом"_s;
+        QTest::newRow("unknown base") << u"$GetDishes=Салаты"_s << u"$Dishes=$NO_DISHES"_s;
+        QTest::newRow("base in other letter case")
+            << u"$GetDishes=супы"_s << u"$Dishes=$NO_DISHES"_s;
+        QTest::newRow("no base") << u"$GetDishes="_s << u"$Dishes=$NO_DISHES"_s;
+        QTest::newRow("composition") << u"$GetHSDishes=Супы<Str>Борщ"_s
+                                     << u"$HSDishes=3,1<Sc>7,0<Sc>9,3<Sc>3,8<Str>Борщ<Sc>250/10"_s;
+        QTest::newRow("name with quotes and slash")
+            << u"$GetHSDishes=Супы<Str>Суп \"Харчо\"/с рисом"_s
+            << u"$HSDishes=6,8<Sc>5,5<Sc>2,8<Sc>17,3<Str>Суп \"Харчо\"/с рисом<Sc>250"_s;
+        QTest::newRow("dish of another base")
+            << u"$GetHSDishes=Гарниры<Str>Борщ"_s << u"$HSDishes="_s;
+        QTest::newRow("name with a trailing blank")
+            << u"$GetHSDishes=Супы<Str>Борщ "_s << u"$HSDishes="_s;
+        QTest::newRow("no dish part") << u"$GetHSDishes=Супы"_s << u"$HSDishes="_s;
+        QTest::newRow("men's norms, a row without group labelled")
+            << u"$Get_Man_Norm"_s
+            << u"$Man_Norm=1<Sc>I группа<Sc>1,4<Sc>18-29<Sc>2450"_s
+               "<Str>2<Sc>без группы<Sc>—<Sc>старше 60<Sc>2300";
+        QTest::newRow("women's norms")
+            << u"$Get_Girl_Norm"_s << u"$Girl_Norm=1<Sc>I группа<Sc>1,4<Sc>18-29<Sc>2000"_s;
+    }
+    void answers() {
+        QFETCH(QString, request);
+        QFETCH(QString, answer);
+        WireClient client;
+        QVERIFY(client.connectTo(m_server->port()));
+        client.send(request);
+        QVERIFY(client.waitForMessages(1));
+        QCOMPARE(client.messages.first(), codec1251::encode(answer));
+    }
+
+    void cyrillicTravelsAsSingleBytes() {
+        WireClient client;
+        QVERIFY(client.connectTo(m_server->port()));
+        client.sendRaw("$GetDishes=\xC3\xE0\xF0\xED\xE8\xF0\xFB<\xA5>"); // "Гарниры"
+        QVERIFY(client.waitForMessages(1));
+        QCOMPARE(client.messages.first(), QByteArray("$Dishes=\xD0\xE8\xF1")); // "Рис"
+    }
+
+    void noNormTable() {
+        QuostenData data = fixture();
+        data.hasNorms = false;
+        data.norms.clear();
+        start(data);
+        WireClient client;
+        QVERIFY(client.connectTo(m_server->port()));
+        client.send(u"$Get_Man_Norm"_s);
+        client.send(u"$Get_Girl_Norm"_s);
+        QVERIFY(client.waitForMessages(2));
+        QCOMPARE(client.messages, (QList<QByteArray>{"$No_Fiz_NormDB", "$No_Fiz_NormDB"}));
+    }
+
+    // Requests that get no answer: each is logged, and the client is served as before.
+    void unanswered_data() {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("line"); // %1 is the client
+
+        QTest::newRow("message for the administrator")
+            << u"$Mess=Добрый день, <Str> 1,5"_s << u"message from %1: Добрый день, <Str> 1,5"_s;
+        QTest::newRow("keyword in other letter case")
+            << u"$getdishtables"_s << u"unknown command from %1: $getdishtables"_s;
+        QTest::newRow("keyword with more after it")
+            << u"$GetDishTables "_s << u"unknown command from %1: $GetDishTables "_s;
+        QTest::newRow("empty message") << u""_s << u"unknown command from %1: "_s;
+        QTest::newRow("a server's keyword") << u"$BB=x"_s << u"unknown command from %1: $BB=x"_s;
+        QTest::newRow("control characters escaped")
+            << u"bad\x01\x1b[2Jline"_s << u"unknown command from %1: bad\\x01\\x1b[2Jline"_s;
+    }
+    void unanswered() {
+        QFETCH(QString, request);
+        QFETCH(QString, line);
+        WireClient client;
+        QVERIFY(client.connectTo(m_server->port()));
+        client.send(request);
+        client.send(u"$GetDishes=Гарниры"_s);
+        QVERIFY(client.waitForMessages(1));
+        QCOMPARE(client.messages.first(), framed(u"$Dishes=Рис"_s).chopped(3));
+        QTRY_VERIFY(logged(line.arg(name(client))));
+    }
+
+    void requestsCutAnywhere() {
+        WireClient client;
+        QVERIFY(client.connectTo(m_server->port()));
+        const QByteArray stream = framed(u"$GetDishes=Гарниры"_s) + framed(u"$GetDishTables"_s);
+        // Byte by byte: every cut, the terminator's own included, is met somewhere.
+        for (char byte : stream) {
+            client.sendRaw(QByteArray(1, byte));
+            QVERIFY(client.socket().waitForBytesWritten(1000));
+            QTest::qWait(1);
+        }
+        QVERIFY(client.waitForMessages(2));
+        QCOMPARE(client.messages[0], codec1251::encode(u"$Dishes=Рис"));
+        QCOMPARE(client.messages[1], codec1251::encode(u"$BB=Супы<TB>2<EB>Гарниры<TB>1"));
+    }
+
+    void connectionsAreLogged() {
+        auto client = std::make_unique<WireClient>();
+        QVERIFY(client->connectTo(m_server->port()));
+        const QString who = name(*client);
+        QTRY_VERIFY(logged(u"connected %1 (1 connected)"_s.arg(who)));
+        client.reset();
+        QTRY_VERIFY(logged(u"disconnected %1 (0 connected)"_s.arg(who)));
+        QCOMPARE(m_server->clientCount(), 0);
+    }
+
+    void hundredClientsAtOnce() {
+        std::list<WireClient> clients(100);
+        for (WireClient& client : clients)
+            client.socket().connectToHost(QHostAddress::LocalHost, m_server->port());
+        for (WireClient& client : clients) {
+            client.send(u"$GetDishTables"_s);
+            client.send(u"$GetDishes=Супы"_s);
+        }
+        QVERIFY(waitUntil(
+            [&] {
+                for (WireClient& client : clients) {
+                    if (client.messages.size() < 2)
+                        return false;
+                }
+                return true;
+            },
+            20000));
+        QCOMPARE(m_server->clientCount(), 100);
+        for (WireClient& client : clients) {
+            QCOMPARE(client.messages.size(), 2);
+            QCOMPARE(client.messages[1],
+                     codec1251::encode(u"$Dishes=Борщ<BL>Суп \"Харчо\"/с рисом"));
+        }
+        QCOMPARE(m_server->broadcast(u"Всем"_s), 100);
+        QVERIFY(waitUntil([&] {
+            for (WireClient& client : clients) {
+                if (client.messages.size() < 3)
+                    return false;
+            }
+            return true;
+        }));
+        QCOMPARE(clients.back().messages[2], codec1251::encode(u"$Mess=Всем"));
+    }
+
+    // One client floods requests without reading its answers, another sends random bytes;
+    // a third is served throughout, and the flooder finally gets every answer it asked for.
+    void floodAndGarbageHoldUpNobody() {
+        WireClient flooder, noisy, polite;
+        QVERIFY(flooder.connectTo(m_server->port()));
+        QVERIFY(noisy.connectTo(m_server->port()));
+        QVERIFY(polite.connectTo(m_server->port()));
+        flooder.pauseReading();
+
+        const int floodCount = 100000; // about 3 MiB of answers, far past what may wait unsent
+        const QByteArray request = framed(u"$GetDishes=Супы"_s);
+        QByteArray flood;
+        for (int i = 0; i < floodCount; ++i)
+            flood += request;
+        flooder.sendRaw(flood);
+
+        QRandomGenerator random(1251);
+        for (int round = 0; round < 20; ++round) {
+            QByteArray garbage(16 * 1024, Qt::Uninitialized);
+            random.fillRange(reinterpret_cast<quint32*>(garbage.data()), garbage.size() / 4);
+            if (round % 4 == 0)
+                garbage += "<\xA5>"; // some of it comes as complete, unknown messages
+            noisy.sendRaw(garbage);
+
+            polite.send(u"$GetDishes=Гарниры"_s);
+            QVERIFY(polite.waitForMessages(round + 1));
+            QCOMPARE(polite.messages.last(), QByteArray("$Dishes=\xD0\xE8\xF1"));
+        }
+        QCOMPARE(m_server->clientCount(), 3);
+
+        flooder.resumeReading();
+        QVERIFY(flooder.waitForMessages(floodCount, 30000));
+        QCOMPARE(flooder.messages.size(), floodCount);
+        QCOMPARE(flooder.messages.last(),
+                 framed(u"$Dishes=Борщ<BL>Суп \"Харчо\"/с рисом"_s).chopped(3));
+
+        // The noisy client's unknown messages are shown only up to a rate, then counted.
+        const QString who = name(noisy);
+        noisy.socket().disconnectFromHost();
+        QTRY_VERIFY2(logged(u"disconnected %1 (2 connected)"_s.arg(who)),
+                     qPrintable(m_log.join(u'\n')));
+        const auto fromNoisy = m_log.filter(who).size();
+        QVERIFY2(fromNoisy <= QuostenServer::kNotesPerSecond * 3 + 4,
+                 qPrintable(m_log.join(u'\n')));
+    }
+
+    void requestSizeLimit_data() {
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("exactly the limit") << QuostenServer::kRequestLimit << true;
+        QTest::newRow("one byte over") << QuostenServer::kRequestLimit + 1 << false;
+    }
+    void requestSizeLimit() {
+        QFETCH(qsizetype, size);
+        QFETCH(bool, kept);
+        WireClient big, other;
+        QVERIFY(big.connectTo(m_server->port()));
+        QVERIFY(other.connectTo(m_server->port()));
+        const QString who = name(big);
+        // The terminator's first byte goes along: it must not count as part of the request.
+        big.sendRaw(QByteArray(size, 'x') + '<');
+        QVERIFY(big.socket().waitForBytesWritten(5000));
+        if (kept) {
+            QTest::qWait(200);
+            big.sendRaw(QByteArray("\xA5>") + framed(u"$GetDishTables"_s));
+            QVERIFY(big.waitForMessages(1));
+        } else {
+            QVERIFY(big.waitForDisconnect());
+            QVERIFY(logged(QStringLiteral("error %1: request passed 1048576 bytes without its "
+                                          "terminator; disconnecting")
+                               .arg(who)));
+            QTRY_VERIFY(logged(u"disconnected %1 (1 connected)"_s.arg(who)));
+        }
+        other.send(u"$GetDishTables"_s);
+        QVERIFY(other.waitForMessages(1));
+    }
+
+    void closeDropsEveryone() {
+        WireClient a, b;
+        QVERIFY(a.connectTo(m_server->port()));
+        QVERIFY(b.connectTo(m_server->port()));
+        QTRY_COMPARE(m_server->clientCount(), 2);
+        const quint16 port = m_server->port();
+        m_server->close();
+        QVERIFY(a.waitForDisconnect());
+        QVERIFY(b.waitForDisconnect());
+        QCOMPARE(m_server->clientCount(), 0);
+        WireClient late;
+        late.socket().connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(late.waitForDisconnect()); // refused: nothing listens any more
+    }
+
+    void endpoints_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("formatted"); // empty: rejected
+        QTest::newRow("IPv4") << u"127.0.0.1:4000"_s << u"127.0.0.1:4000"_s;
+        QTest::newRow("any port") << u"127.0.0.1:0"_s << u"127.0.0.1:0"_s;
+        QTest::newRow("localhost") << u"localhost:65535"_s << u"127.0.0.1:65535"_s;
+        QTest::newRow("IPv6") << u"[::1]:4000"_s << u"[::1]:4000"_s;
+        QTest::newRow("IPv6 unbracketed") << u"::1:4000"_s << u""_s;
+        QTest::newRow("IPv4 in brackets") << u"[127.0.0.1]:4000"_s << u""_s;
+        QTest::newRow("host name") << u"example.org:4000"_s << u""_s;
+        QTest::newRow("no port") << u"127.0.0.1"_s << u""_s;
+        QTest::newRow("port too big") << u"127.0.0.1:65536"_s << u""_s;
+        QTest::newRow("signed port") << u"127.0.0.1:+40"_s << u""_s;
+        QTest::newRow("empty") << u""_s << u""_s;
+    }
+    void endpoints() {
+        QFETCH(QString, text);
+        QFETCH(QString, formatted);
+        const std::optional<Endpoint> endpoint = parseEndpoint(text);
+        QCOMPARE(endpoint.has_value(), !formatted.isEmpty());
+        if (endpoint)
+            QCOMPARE(formatEndpoint(endpoint->address, endpoint->port), formatted);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQuostenServer)
+#include "test_quosten_server.moc"
