@@ -178,11 +178,9 @@ int PopupMenuControl::PopUpAt(int x, int y, int flags, bool returnIndex)
     Q_UNUSED(returnIndex);
     // The control may be released by work done inside the menu's own event loop.
     QPointer<PopupMenuControl> self(this);
-    m_poppedUp = true;
     QAction* chosen = m_menu->exec(QPoint(x, y));
     if (!self)
         return 0;
-    m_poppedUp = false;
     int index = 0;
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         Entry& e = m_entries[i];
@@ -192,10 +190,4 @@ int PopupMenuControl::PopUpAt(int x, int y, int flags, bool returnIndex)
             index = int(i) + 1;
     }
     return index;
-}
-
-void PopupMenuControl::Dismiss()
-{
-    if (m_poppedUp)
-        m_menu->hide();
 }

@@ -50,10 +50,8 @@ public:
     // Shows the menu at (x, y) on the screen and returns once it has closed: the chosen entry's
     // index, or 0 when it was dismissed. The flags and the last argument are accepted for the
     // caller's sake; the menu opens with its top left corner at the point.
+    // Deleting the control while its menu is open closes the menu; PopUpAt then returns 0.
     int PopUpAt(int x, int y, int flags, bool returnIndex);
-    bool isPoppedUp() const { return m_poppedUp; }
-    // Closes the menu if it is open; PopUpAt then returns 0.
-    void Dismiss();
 
     // The menu widget, for tests that drive the real popup.
     QMenu* menu() const { return m_menu.get(); }
@@ -78,5 +76,4 @@ private:
     QAction* m_default = nullptr;
     QVariant m_images;
     quint32 m_owner = 0;
-    bool m_poppedUp = false;
 };

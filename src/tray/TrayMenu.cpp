@@ -32,9 +32,12 @@ bool isNumberType(const QVariant& v)
     }
 }
 
-// The number an index-or-key stands for, when it reads as one.
+// The number an index-or-key stands for, when it reads as one. No value at all stands for 0,
+// which names no entry.
 std::optional<double> asNumber(const QVariant& vKey)
 {
+    if (!vKey.isValid())
+        return 0.0;
     if (isNumberType(vKey))
         return vKey.toDouble();
     if (vKey.canConvert<QString>())
@@ -117,22 +120,26 @@ void TrayIcon::RemoveMenuItem(int iIndex)
 
 bool TrayIcon::Default(const QVariant& vKey) const
 {
-    return m_cM->IsEntryDefault(resolvedIndex(vKey));
+    const int index = resolvedIndex(vKey);
+    return m_cM->IsEntryDefault(index);
 }
 
 void TrayIcon::setDefault(const QVariant& vKey, bool bState)
 {
-    m_cM->MakeEntryDefault(resolvedIndex(vKey), bState);
+    const int index = resolvedIndex(vKey);
+    m_cM->MakeEntryDefault(index, bState);
 }
 
 bool TrayIcon::Checked(const QVariant& vKey) const
 {
-    return m_cM->IsEntryChecked(resolvedIndex(vKey));
+    const int index = resolvedIndex(vKey);
+    return m_cM->IsEntryChecked(index);
 }
 
 void TrayIcon::setChecked(const QVariant& vKey, bool bState)
 {
-    m_cM->CheckEntry(resolvedIndex(vKey), bState);
+    const int index = resolvedIndex(vKey);
+    m_cM->CheckEntry(index, bState);
 }
 
 void TrayIcon::ShowMenu()

@@ -76,6 +76,7 @@ void TestTrayMenu::resolveIndexOrKey_data()
     QTest::newRow("letter case counts") << QVariant(QStringLiteral("Feat")) << 0;
     QTest::newRow("empty key: the first separator") << QVariant(QString()) << 2;
     QTest::newRow("unknown key") << QVariant(QStringLiteral("nothing")) << 0;
+    QTest::newRow("no value") << QVariant() << 0;
 }
 
 void TestTrayMenu::resolveIndexOrKey()
