@@ -112,6 +112,9 @@ void TestPreviewWindow::emptyBasketWarnsOnceAndShowsTheHeader() {
     QCOMPARE(box.title, QStringLiteral("Tavrel"));
     QCOMPARE(box.icon, BoxIcon::None);
     QCOMPARE(box.buttons, BoxButtons::Ok);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(m_prompter.boxes.size(), 1);
 
     const QStringList texts = pageTexts(w);
     QCOMPARE(texts.size(), 8);
