@@ -21,7 +21,8 @@ class FullBasket final : public ReportSource {
 public:
     int upperBound() override { return 25; }
     bool isEmpty() override { return false; }
-    QString GetRepName(int i) override {
+    QString GetRepName(int i) override
+    {
         return QStringLiteral("Салат из свежих овощей с зеленью и сметаной №") + QString::number(i);
     }
     QString GetRepOut(int) override { return QStringLiteral("150/50"); }
@@ -30,7 +31,8 @@ public:
     double GetRepCarb1(int) override { return 20.125; }
     double GetRepCarb2(int) override { return 10.5; }
     double GetRepKkal(int i) override { return 204 + 7 * i; }
-    QString GetFullGroup() override {
+    QString GetFullGroup() override
+    {
         return QStringLiteral("Мужчины Группа I (1,4), 18-29 лет (2450 ккал)");
     }
     double GetFizEnergy() override { return 2450; }
@@ -46,7 +48,8 @@ struct FloorText {
     QString text;
 };
 
-std::vector<FloorText> floorTexts() {
+std::vector<FloorText> floorTexts()
+{
     FullBasket basket;
     const PagePicture page = Form_Kkal(basket, kToday);
     std::vector<FloorText> out;
@@ -60,7 +63,8 @@ std::vector<FloorText> floorTexts() {
     return out;
 }
 
-void drawFloor(QPainter& painter, const std::vector<FloorText>& texts) {
+void drawFloor(QPainter& painter, const std::vector<FloorText>& texts)
+{
     painter.setPen(Qt::black);
     const FloorText* previous = nullptr;
     for (const FloorText& t : texts) {
@@ -71,7 +75,8 @@ void drawFloor(QPainter& painter, const std::vector<FloorText>& texts) {
     }
 }
 
-void drawPage(benchmark::State& state) {
+void drawPage(benchmark::State& state)
+{
     FullBasket basket;
     for (auto _ : state) {
         PagePicture page = Form_Kkal(basket, kToday);
@@ -79,7 +84,8 @@ void drawPage(benchmark::State& state) {
     }
 }
 
-void drawPageFloor(benchmark::State& state) {
+void drawPageFloor(benchmark::State& state)
+{
     const std::vector<FloorText> texts = floorTexts();
     for (auto _ : state) {
         PagePicture page;
@@ -90,12 +96,14 @@ void drawPageFloor(benchmark::State& state) {
     }
 }
 
-void preparePdf(QPrinter& printer, const QString& path) {
+void preparePdf(QPrinter& printer, const QString& path)
+{
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
 }
 
-void printPdf(benchmark::State& state) {
+void printPdf(benchmark::State& state)
+{
     QTemporaryDir dir;
     FullBasket basket;
     const PagePicture page = Form_Kkal(basket, kToday);
@@ -107,7 +115,8 @@ void printPdf(benchmark::State& state) {
     }
 }
 
-void printPdfFloor(benchmark::State& state) {
+void printPdfFloor(benchmark::State& state)
+{
     QTemporaryDir dir;
     const std::vector<FloorText> texts = floorTexts();
     for (auto _ : state) {
@@ -125,7 +134,8 @@ void printPdfFloor(benchmark::State& state) {
 // Prints as usual and keeps each benchmark's mean time for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
                 Mean& mean = m_means[run.benchmark_name()];
@@ -136,7 +146,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
-    double mean(const std::string& name) const {
+    double mean(const std::string& name) const
+    {
         const auto it = m_means.find(name);
         return it == m_means.end() || it->second.count == 0 ? 0 : it->second.sum / it->second.count;
     }
@@ -151,7 +162,8 @@ private:
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -10,7 +10,8 @@
 #include <QPrinterInfo>
 #include <QStandardPaths>
 
-void PagePicture::playAtNaturalSize(QPainter& painter) const {
+void PagePicture::playAtNaturalSize(QPainter& painter) const
+{
     // Replaying scales by the device's dpi over the default dpi (the dpi a plain QPicture
     // reports); scaling first by the default dpi over ours makes one page pixel 1/96 inch.
     const QPicture plain;
@@ -20,7 +21,8 @@ void PagePicture::playAtNaturalSize(QPainter& painter) const {
     painter.restore();
 }
 
-int PagePicture::metric(PaintDeviceMetric metric) const {
+int PagePicture::metric(PaintDeviceMetric metric) const
+{
     switch (metric) {
     case PdmDpiX:
     case PdmDpiY:
@@ -32,7 +34,8 @@ int PagePicture::metric(PaintDeviceMetric metric) const {
     }
 }
 
-bool printPageOn(QPrinter& printer, const PagePicture& page, const QString& documentName) {
+bool printPageOn(QPrinter& printer, const PagePicture& page, const QString& documentName)
+{
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setCopyCount(1);
@@ -46,23 +49,29 @@ bool printPageOn(QPrinter& printer, const PagePicture& page, const QString& docu
 }
 
 PrinterAccess::PrinterAccess(QString pdfFolder)
-    : m_pdfFolder(std::move(pdfFolder)) {}
+    : m_pdfFolder(std::move(pdfFolder))
+{
+}
 
-QString PrinterAccess::defaultPrinterName() const {
+QString PrinterAccess::defaultPrinterName() const
+{
     return QPrinterInfo::defaultPrinterName();
 }
 
-QStringList PrinterAccess::printerNames() const {
+QStringList PrinterAccess::printerNames() const
+{
     return QPrinterInfo::availablePrinterNames();
 }
 
-QString PrinterAccess::pdfFolder() const {
+QString PrinterAccess::pdfFolder() const
+{
     if (!m_pdfFolder.isEmpty())
         return m_pdfFolder;
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
-PrintResult PrinterAccess::printPage(const PagePicture& page, const QString& documentName) {
+PrintResult PrinterAccess::printPage(const PagePicture& page, const QString& documentName)
+{
     const QString printer = defaultPrinterName();
     if (!printer.isEmpty()) {
         const bool ok = printOnPrinter(printer, page, documentName);
@@ -78,12 +87,14 @@ PrintResult PrinterAccess::printPage(const PagePicture& page, const QString& doc
 }
 
 bool PrinterAccess::printOnPrinter(const QString& printerName, const PagePicture& page,
-                                   const QString& documentName) {
+                                   const QString& documentName)
+{
     QPrinter printer(QPrinterInfo::printerInfo(printerName), QPrinter::HighResolution);
     return printPageOn(printer, page, documentName);
 }
 
-QString PrinterAccess::uniquePdfPath(const QString& documentName) const {
+QString PrinterAccess::uniquePdfPath(const QString& documentName) const
+{
     // Two clicks within one second must not overwrite the first page.
     const QDir folder(pdfFolder());
     const QString stem =

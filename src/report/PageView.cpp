@@ -4,18 +4,21 @@
 #include <QPainter>
 
 PageView::PageView(QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+{
     setObjectName(QStringLiteral("PI"));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void PageView::setPage(const PagePicture& page) {
+void PageView::setPage(const PagePicture& page)
+{
     m_page = page;
     update();
 }
 
-void PageView::paintEvent(QPaintEvent* event) {
+void PageView::paintEvent(QPaintEvent* event)
+{
     QPainter painter(this);
     painter.fillRect(event->rect(), Qt::white);
     painter.setClipRect(event->rect());
@@ -23,7 +26,8 @@ void PageView::paintEvent(QPaintEvent* event) {
     m_page.playAtNaturalSize(painter);
 }
 
-void PageView::keyPressEvent(QKeyEvent* event) {
+void PageView::keyPressEvent(QKeyEvent* event)
+{
     int code = 0;
     switch (event->key()) {
     case Qt::Key_Left:

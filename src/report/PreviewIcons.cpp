@@ -7,7 +7,8 @@
 namespace {
 
 // Both pictures are drawn on a 32-unit grid, scaled to each size of the icon.
-template <typename Draw> QIcon drawnIcon(Draw draw) {
+template <typename Draw> QIcon drawnIcon(Draw draw)
+{
     QIcon icon;
     for (int size : {16, 24, 32, 48}) {
         QPixmap pixmap(size, size);
@@ -22,7 +23,8 @@ template <typename Draw> QIcon drawnIcon(Draw draw) {
     return icon;
 }
 
-void drawPrinter(QPainter& p) {
+void drawPrinter(QPainter& p)
+{
     const QColor ink(0x30, 0x30, 0x30);
     p.setPen(QPen(ink, 1.5));
     // Paper going in at the top.
@@ -43,7 +45,8 @@ void drawPrinter(QPainter& p) {
         p.drawLine(QPointF(11, y), QPointF(21, y));
 }
 
-void drawPreview(QPainter& p) {
+void drawPreview(QPainter& p)
+{
     const QColor ink(0x30, 0x30, 0x30);
     QPainterPath sheet;
     sheet.moveTo(6, 2);
@@ -64,10 +67,12 @@ void drawPreview(QPainter& p) {
 
 } // namespace
 
-QIcon printerIcon() {
+QIcon printerIcon()
+{
     return drawnIcon(drawPrinter);
 }
 
-QIcon previewIcon() {
+QIcon previewIcon()
+{
     return drawnIcon(drawPreview);
 }

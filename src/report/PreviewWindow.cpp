@@ -23,17 +23,20 @@ namespace {
 
 // The scroll settings round to the nearest whole twip, a half to the even neighbour (the default
 // rounding mode).
-int roundHalfEven(double twips) {
+int roundHalfEven(double twips)
+{
     return int(std::nearbyint(twips));
 }
 
 // One step of an arrow key: by the small change, stopping at the bar's ends.
-void stepDown(QScrollBar* bar) {
+void stepDown(QScrollBar* bar)
+{
     const int next = bar->value() - bar->singleStep();
     bar->setValue(next > bar->minimum() ? next : bar->minimum());
 }
 
-void stepUp(QScrollBar* bar) {
+void stepUp(QScrollBar* bar)
+{
     const int next = bar->value() + bar->singleStep();
     bar->setValue(next < bar->maximum() ? next : bar->maximum());
 }
@@ -44,7 +47,8 @@ PreviewWindow::PreviewWindow(ReportSource& source, Prompter& prompter, PrinterAc
                              QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_prompter(prompter)
-    , m_printers(printers) {
+    , m_printers(printers)
+{
     setObjectName(QStringLiteral("fPreView"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Предварительный просмотр "));
@@ -64,7 +68,8 @@ PreviewWindow::PreviewWindow(ReportSource& source, Prompter& prompter, PrinterAc
     PI->setFocus();
 }
 
-void PreviewWindow::createControls() {
+void PreviewWindow::createControls()
+{
     cmdPrint = new QToolButton(this);
     cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
     cmdPrint->setIcon(printerIcon());
@@ -117,11 +122,13 @@ void PreviewWindow::createControls() {
     connect(PI, &PageView::keyDown, this, &PreviewWindow::PI_KeyDown);
 }
 
-void PreviewWindow::Form_Kkal(ReportSource& source) {
+void PreviewWindow::Form_Kkal(ReportSource& source)
+{
     PI->setPage(::Form_Kkal(source, QDate::currentDate()));
 }
 
-void PreviewWindow::Show_Printers(QComboBox* cObj) {
+void PreviewWindow::Show_Printers(QComboBox* cObj)
+{
     cObj->clear();
     const QStringList names = m_printers.printerNames();
     if (names.isEmpty())
@@ -131,7 +138,8 @@ void PreviewWindow::Show_Printers(QComboBox* cObj) {
         cObj->findText(m_printers.defaultPrinterName(), Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
-void PreviewWindow::Init_Scroll() {
+void PreviewWindow::Init_Scroll()
+{
     const double p = twips::perPixelX(this);
     const double q = twips::perPixelY(this);
     // piBack has no border: its inner size is its size.
@@ -144,20 +152,23 @@ void PreviewWindow::Init_Scroll() {
     VS->setPageStep(VS->singleStep());
 }
 
-bool PreviewWindow::event(QEvent* event) {
+bool PreviewWindow::event(QEvent* event)
+{
     if (event->type() == QEvent::WindowActivate)
         Form_Activate();
     return QWidget::event(event);
 }
 
-void PreviewWindow::Form_Activate() {
+void PreviewWindow::Form_Activate()
+{
     const QString printer = m_printers.defaultPrinterName();
     cmdPrint->setToolTip(printer.isEmpty()
                              ? QStringLiteral("Принтер не установлен: отчет будет сохранен в PDF")
                              : printer);
 }
 
-bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
+bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
+{
     if (event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         const auto* widget = qobject_cast<QWidget*>(watched);
@@ -169,12 +180,14 @@ bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void PreviewWindow::resizeEvent(QResizeEvent* event) {
+void PreviewWindow::resizeEvent(QResizeEvent* event)
+{
     QWidget::resizeEvent(event);
     Form_Resize();
 }
 
-void PreviewWindow::Form_Resize() {
+void PreviewWindow::Form_Resize()
+{
     // In pixels: 5 p twips are 5 pixels. The outer size holds the frame and title bar, which
     // the margins below leave room for. A window too small for them gets empty controls.
     const QSize outer = frameGeometry().size();
@@ -187,15 +200,18 @@ void PreviewWindow::Form_Resize() {
                     HS->height());
 }
 
-void PreviewWindow::HS_Change(int value) {
+void PreviewWindow::HS_Change(int value)
+{
     PI->move(twips::toPixelsX(-value, this), PI->y());
 }
 
-void PreviewWindow::VS_Change(int value) {
+void PreviewWindow::VS_Change(int value)
+{
     PI->move(PI->x(), twips::toPixelsY(-value, this));
 }
 
-void PreviewWindow::PI_KeyDown(int KeyCode) {
+void PreviewWindow::PI_KeyDown(int KeyCode)
+{
     switch (KeyCode) {
     case 37:
         stepDown(HS);
@@ -214,7 +230,8 @@ void PreviewWindow::PI_KeyDown(int KeyCode) {
     }
 }
 
-void PreviewWindow::cmdPrint_Click() {
+void PreviewWindow::cmdPrint_Click()
+{
     const PrintResult result = m_printers.printPage(PI->page(), reportpage::title());
     switch (result.kind) {
     case PrintResult::Kind::Printed:

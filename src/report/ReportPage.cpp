@@ -39,16 +39,20 @@ class PageWriter {
 public:
     PageWriter(QPainter& painter, const QPaintDevice& page)
         : m_painter(painter)
-        , m_page(page) {}
+        , m_page(page)
+    {
+    }
 
-    void setFont(const QFont& font) {
+    void setFont(const QFont& font)
+    {
         m_painter.setFont(font);
         const QFontMetrics metrics(m_painter.font(), &m_page);
         m_lineHeight = metrics.height();
         m_ascent = metrics.ascent();
     }
 
-    void print(const QString& text) {
+    void print(const QString& text)
+    {
         for (const QString& line : text.split(u'\r')) {
             if (!line.isEmpty())
                 m_painter.drawText(QPointF(x, y + m_ascent), line);
@@ -57,7 +61,8 @@ public:
         }
     }
 
-    void printAt(double atX, double atY, const QString& text) {
+    void printAt(double atX, double atY, const QString& text)
+    {
         x = atX;
         y = atY;
         print(text);
@@ -76,11 +81,13 @@ private:
     int m_ascent = 0;
 };
 
-QString text(const char16_t* literal) {
+QString text(const char16_t* literal)
+{
     return QString::fromUtf16(literal);
 }
 
-QString share(double kkal, double need) {
+QString share(double kkal, double need)
+{
     if (need == 0)
         return QStringLiteral("—");
     return regional::formatFixed(kkal / need * 100, 0) + u'%';
@@ -89,12 +96,14 @@ QString share(double kkal, double need) {
 } // namespace
 
 namespace reportpage {
-QString title() {
+QString title()
+{
     return text(kTitle);
 }
 } // namespace reportpage
 
-QString GetStr(QString& sStr, int lAbzac) {
+QString GetStr(QString& sStr, int lAbzac)
+{
     const QString indent = u'\r' + QString(lAbzac, u' ');
     QString result;
     while (sStr.size() >= kWrapWidth) {
@@ -110,7 +119,8 @@ QString GetStr(QString& sStr, int lAbzac) {
 
 namespace {
 
-void drawReport(PageWriter& out, ReportSource& source, const QDate& today) {
+void drawReport(PageWriter& out, ReportSource& source, const QDate& today)
+{
     using regional::formatFixed;
     QFont font(QStringLiteral("Times New Roman"));
     font.setPointSize(14);
@@ -184,7 +194,8 @@ void drawReport(PageWriter& out, ReportSource& source, const QDate& today) {
 
 } // namespace
 
-PagePicture Form_Kkal(ReportSource& source, const QDate& today) {
+PagePicture Form_Kkal(ReportSource& source, const QDate& today)
+{
     PagePicture page;
     QPainter painter(&page);
     painter.setPen(Qt::black);

@@ -19,7 +19,8 @@ public:
     QStringList printerNames() const override { return names; }
 
 protected:
-    bool printOnPrinter(const QString& printerName, const PagePicture&, const QString&) override {
+    bool printOnPrinter(const QString& printerName, const PagePicture&, const QString&) override
+    {
         printedOn.append(printerName);
         return printerWorks;
     }

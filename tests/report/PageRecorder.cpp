@@ -14,7 +14,9 @@ namespace {
 class RecordingEngine final : public QPaintEngine {
 public:
     RecordingEngine()
-        : QPaintEngine(QPaintEngine::AllFeatures) {}
+        : QPaintEngine(QPaintEngine::AllFeatures)
+    {
+    }
 
     bool begin(QPaintDevice*) override { return true; }
     bool end() override { return true; }
@@ -24,7 +26,8 @@ public:
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
     Type type() const override { return User; }
 
-    void drawTextItem(const QPointF& baseline, const QTextItem& item) override {
+    void drawTextItem(const QPointF& baseline, const QTextItem& item) override
+    {
         const QFont font = item.font();
         const QTransform toDevice = painter()->combinedTransform();
         const QPointF topLeft = toDevice.map(baseline - QPointF(0, QFontMetricsF(font).ascent()));
@@ -59,7 +62,8 @@ public:
     mutable RecordingEngine engine;
 
 protected:
-    int metric(PaintDeviceMetric m) const override {
+    int metric(PaintDeviceMetric m) const override
+    {
         switch (m) {
         case PdmWidth:
             return 774;
@@ -89,7 +93,8 @@ protected:
 
 } // namespace
 
-QList<PrintedText> recordTexts(const PagePicture& page) {
+QList<PrintedText> recordTexts(const PagePicture& page)
+{
     RecordingDevice device;
     QPainter painter(&device);
     page.playAtNaturalSize(painter);
@@ -97,7 +102,8 @@ QList<PrintedText> recordTexts(const PagePicture& page) {
     return device.engine.texts;
 }
 
-int lineHeight(int pointSize, bool bold) {
+int lineHeight(int pointSize, bool bold)
+{
     const PagePicture page;
     QFont font(QStringLiteral("Times New Roman"));
     font.setPointSize(pointSize);

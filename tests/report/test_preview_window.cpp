@@ -19,11 +19,13 @@
 
 namespace {
 
-FakeDish borsch() {
+FakeDish borsch()
+{
     return {QStringLiteral("Борщ"), QStringLiteral("250/10"), 10, 5, 20, 10.5, 204};
 }
 
-QStringList pageTexts(PreviewWindow* window) {
+QStringList pageTexts(PreviewWindow* window)
+{
     QStringList out;
     for (const PrintedText& t :
          recordTexts(window->findChild<PageView*>(QStringLiteral("PI"))->page()))
@@ -67,7 +69,8 @@ private:
     QList<QPointer<PreviewWindow>> m_windows;
 };
 
-void TestPreviewWindow::init() {
+void TestPreviewWindow::init()
+{
     QVERIFY(m_dir.isValid());
     m_source = FakeReportSource();
     m_source.dishes = {borsch()};
@@ -75,7 +78,8 @@ void TestPreviewWindow::init() {
     m_printers = std::make_unique<FakePrinters>(m_dir.path());
 }
 
-void TestPreviewWindow::cleanup() {
+void TestPreviewWindow::cleanup()
+{
     for (const QPointer<PreviewWindow>& w : std::as_const(m_windows))
         delete w.data();
     m_windows.clear();
@@ -83,13 +87,15 @@ void TestPreviewWindow::cleanup() {
         QFile::remove(QDir(m_dir.path()).filePath(name));
 }
 
-PreviewWindow* TestPreviewWindow::open() {
+PreviewWindow* TestPreviewWindow::open()
+{
     auto* window = new PreviewWindow(m_source, m_prompter, *m_printers);
     m_windows.append(window);
     return window;
 }
 
-void TestPreviewWindow::opensMaximisedAndNotModal() {
+void TestPreviewWindow::opensMaximisedAndNotModal()
+{
     PreviewWindow* w = open();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -103,7 +109,8 @@ void TestPreviewWindow::opensMaximisedAndNotModal() {
     QVERIFY(!print->icon().isNull());
 }
 
-void TestPreviewWindow::emptyBasketWarnsOnceAndShowsTheHeader() {
+void TestPreviewWindow::emptyBasketWarnsOnceAndShowsTheHeader()
+{
     m_source.dishes.clear();
     PreviewWindow* w = open();
     QCOMPARE(m_prompter.boxes.size(), 1);
@@ -122,7 +129,8 @@ void TestPreviewWindow::emptyBasketWarnsOnceAndShowsTheHeader() {
     QCOMPARE(texts.last(), QString(96, u'_'));
 }
 
-void TestPreviewWindow::scrollSettingsAtLoad() {
+void TestPreviewWindow::scrollSettingsAtLoad()
+{
     PreviewWindow* w = open();
     auto* hs = w->findChild<QScrollBar*>(QStringLiteral("HS"));
     auto* vs = w->findChild<QScrollBar*>(QStringLiteral("VS"));
@@ -142,7 +150,8 @@ void TestPreviewWindow::scrollSettingsAtLoad() {
     QCOMPARE(page->size(), QSize(774, 1127));
 }
 
-void TestPreviewWindow::arrowKeys_data() {
+void TestPreviewWindow::arrowKeys_data()
+{
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("presses");
     QTest::addColumn<int>("hsValue");
@@ -165,7 +174,8 @@ void TestPreviewWindow::arrowKeys_data() {
         << int(Qt::Key_PageDown) << 3 << 100 << 0 << QPoint(40, 24);
 }
 
-void TestPreviewWindow::arrowKeys() {
+void TestPreviewWindow::arrowKeys()
+{
     QFETCH(int, key);
     QFETCH(int, presses);
     QFETCH(int, hsValue);
@@ -181,7 +191,8 @@ void TestPreviewWindow::arrowKeys() {
     QCOMPARE(page->pos(), pagePos);
 }
 
-void TestPreviewWindow::trackClicksAndDragging() {
+void TestPreviewWindow::trackClicksAndDragging()
+{
     PreviewWindow* w = open();
     auto* hs = w->findChild<QScrollBar*>(QStringLiteral("HS"));
     auto* vs = w->findChild<QScrollBar*>(QStringLiteral("VS"));
@@ -206,13 +217,15 @@ void TestPreviewWindow::trackClicksAndDragging() {
     QCOMPARE(page->y(), -200);
 }
 
-void TestPreviewWindow::escClosesWhateverHasTheFocus_data() {
+void TestPreviewWindow::escClosesWhateverHasTheFocus_data()
+{
     QTest::addColumn<QString>("control");
     for (const char* name : {"fPreView", "PI", "piBack", "cmdPrint", "HS", "VS"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
-void TestPreviewWindow::escClosesWhateverHasTheFocus() {
+void TestPreviewWindow::escClosesWhateverHasTheFocus()
+{
     QFETCH(QString, control);
     QPointer<PreviewWindow> w = open();
     w->show();
@@ -226,13 +239,15 @@ void TestPreviewWindow::escClosesWhateverHasTheFocus() {
     QVERIFY(w.isNull());
 }
 
-void TestPreviewWindow::layoutOnResize_data() {
+void TestPreviewWindow::layoutOnResize_data()
+{
     QTest::addColumn<QSize>("size");
     QTest::newRow("ordinary") << QSize(700, 500);
     QTest::newRow("too small for the margins") << QSize(30, 30);
 }
 
-void TestPreviewWindow::layoutOnResize() {
+void TestPreviewWindow::layoutOnResize()
+{
     QFETCH(QSize, size);
     PreviewWindow* w = open();
     w->showNormal();
@@ -255,7 +270,8 @@ void TestPreviewWindow::layoutOnResize() {
     QCOMPARE(vs->maximum(), 12345);
 }
 
-void TestPreviewWindow::tooltipNamesThePrinterOnEveryActivation() {
+void TestPreviewWindow::tooltipNamesThePrinterOnEveryActivation()
+{
     m_printers->defaultName = QStringLiteral("Офис");
     PreviewWindow* w = open();
     auto* print = w->findChild<QToolButton*>(QStringLiteral("cmdPrint"));
@@ -267,7 +283,8 @@ void TestPreviewWindow::tooltipNamesThePrinterOnEveryActivation() {
     QCOMPARE(print->toolTip(), QStringLiteral("Бухгалтерия"));
 }
 
-void TestPreviewWindow::listsPrinters_data() {
+void TestPreviewWindow::listsPrinters_data()
+{
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QString>("defaultName");
     QTest::addColumn<int>("current");
@@ -279,7 +296,8 @@ void TestPreviewWindow::listsPrinters_data() {
         << QStringList{QStringLiteral("Canon")} << QStringLiteral("canon") << -1;
 }
 
-void TestPreviewWindow::listsPrinters() {
+void TestPreviewWindow::listsPrinters()
+{
     QFETCH(QStringList, names);
     QFETCH(QString, defaultName);
     QFETCH(int, current);
@@ -300,7 +318,8 @@ void TestPreviewWindow::listsPrinters() {
     QVERIFY(label->isHidden());
 }
 
-void TestPreviewWindow::printsOnTheDefaultPrinter() {
+void TestPreviewWindow::printsOnTheDefaultPrinter()
+{
     m_printers->defaultName = QStringLiteral("Офис");
     m_printers->names = {QStringLiteral("Офис")};
     PreviewWindow* w = open();
@@ -319,7 +338,8 @@ void TestPreviewWindow::printsOnTheDefaultPrinter() {
     QVERIFY(m_prompter.boxes.first().text.contains(QStringLiteral("Офис")));
 }
 
-void TestPreviewWindow::withoutPrinterWritesAPdf() {
+void TestPreviewWindow::withoutPrinterWritesAPdf()
+{
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (pdftotext.isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
@@ -354,7 +374,8 @@ void TestPreviewWindow::withoutPrinterWritesAPdf() {
     QVERIFY2(row.match(text).hasMatch(), qPrintable(text));
 }
 
-void TestPreviewWindow::unwritablePdfFolderIsReported() {
+void TestPreviewWindow::unwritablePdfFolderIsReported()
+{
     QFile blocker(m_dir.filePath(QStringLiteral("not a folder")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
@@ -366,7 +387,8 @@ void TestPreviewWindow::unwritablePdfFolderIsReported() {
     QVERIFY(m_prompter.boxes.first().text.contains(blocker.fileName()));
 }
 
-void TestPreviewWindow::eachPreviewKeepsItsPage() {
+void TestPreviewWindow::eachPreviewKeepsItsPage()
+{
     PreviewWindow* first = open();
     m_source.dishes = {{QStringLiteral("Плов"), QStringLiteral("300"), 125, 0, 0, 0, 500}};
     PreviewWindow* second = open();

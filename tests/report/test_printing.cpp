@@ -19,7 +19,8 @@ struct Word {
 };
 
 // The words of a PDF's first page with their boxes in points, as poppler reads them.
-QMultiMap<QString, Word> pdfWords(const QString& pdftotext, const QString& path) {
+QMultiMap<QString, Word> pdfWords(const QString& pdftotext, const QString& path)
+{
     QProcess reader;
     reader.start(pdftotext, {QStringLiteral("-bbox"), path, QStringLiteral("-")});
     reader.waitForFinished(30000);
@@ -32,7 +33,8 @@ QMultiMap<QString, Word> pdfWords(const QString& pdftotext, const QString& path)
     return words;
 }
 
-QString pdfPageSize(const QString& path) {
+QString pdfPageSize(const QString& path)
+{
     QProcess info;
     info.start(QStandardPaths::findExecutable(QStringLiteral("pdfinfo")), {path});
     info.waitForFinished(30000);
@@ -51,7 +53,8 @@ private Q_SLOTS:
     void pageAtNaturalSizeOnA4FromThePrintableArea();
 };
 
-void TestPrinting::pageAtNaturalSizeOnA4FromThePrintableArea() {
+void TestPrinting::pageAtNaturalSizeOnA4FromThePrintableArea()
+{
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (pdftotext.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
         QSKIP("pdftotext and pdfinfo (poppler-utils) are not installed");

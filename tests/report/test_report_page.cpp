@@ -13,25 +13,30 @@ namespace {
 
 const QDate kToday(2026, 12, 22);
 
-QString spaces(int n) {
+QString spaces(int n)
+{
     return QString(n, u' ');
 }
-QString rule() {
+QString rule()
+{
     return QString(96, u'_');
 }
 
-QString header1() {
+QString header1()
+{
     return QStringLiteral("Выход,") + spaces(15) + QStringLiteral("Пищевая ценность") + spaces(14) +
            QStringLiteral("Калорийность,") + spaces(3) + QStringLiteral("Удовлетворение");
 }
 
-QString header2Right() {
+QString header2Right()
+{
     return QStringLiteral("Белки,г") + spaces(4) + QStringLiteral("Жиры, г") + spaces(4) +
            QStringLiteral("Углеводы,г") + spaces(10) + QStringLiteral("ккал") + spaces(15) +
            QStringLiteral("суточной потребности, %");
 }
 
-QString header2Left() {
+QString header2Left()
+{
     return QStringLiteral("Изделие (блюдо)") + spaces(39) + u'г';
 }
 
@@ -43,7 +48,8 @@ struct Expected {
     bool bold = false;
 };
 
-void compareTexts(const QList<PrintedText>& actual, const QList<Expected>& expected) {
+void compareTexts(const QList<PrintedText>& actual, const QList<Expected>& expected)
+{
     QCOMPARE(actual.size(), expected.size());
     for (qsizetype i = 0; i < actual.size(); ++i) {
         const PrintedText& a = actual[i];
@@ -58,7 +64,8 @@ void compareTexts(const QList<PrintedText>& actual, const QList<Expected>& expec
 }
 
 // The header every page starts with; rowsTop receives the top of the first dish row.
-QList<Expected> header(const QString& group, double* rowsTop) {
+QList<Expected> header(const QString& group, double* rowsTop)
+{
     const int h14 = lineHeight(14);
     const int h10 = lineHeight(10);
     const double y = 70 + h14;
@@ -77,7 +84,8 @@ QList<Expected> header(const QString& group, double* rowsTop) {
     };
 }
 
-Cells cellsAt(const QList<PrintedText>& texts, double top) {
+Cells cellsAt(const QList<PrintedText>& texts, double top)
+{
     Cells cells;
     for (const PrintedText& t : texts) {
         if (t.top == top && t.x != 70)
@@ -101,7 +109,8 @@ private Q_SLOTS:
     void cellValues();
 };
 
-void TestReportPage::wrapsEveryThirtyCharacters_data() {
+void TestReportPage::wrapsEveryThirtyCharacters_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("indent");
     QTest::addColumn<QString>("wrapped");
@@ -128,7 +137,8 @@ void TestReportPage::wrapsEveryThirtyCharacters_data() {
         << QStringLiteral("ью и сметаной");
 }
 
-void TestReportPage::wrapsEveryThirtyCharacters() {
+void TestReportPage::wrapsEveryThirtyCharacters()
+{
     QFETCH(QString, text);
     QFETCH(int, indent);
     QFETCH(QString, wrapped);
@@ -137,13 +147,15 @@ void TestReportPage::wrapsEveryThirtyCharacters() {
     QCOMPARE(text, left);
 }
 
-void TestReportPage::emptyBasketStopsAfterTheHeader() {
+void TestReportPage::emptyBasketStopsAfterTheHeader()
+{
     FakeReportSource source;
     double rowsTop = 0;
     compareTexts(recordTexts(Form_Kkal(source, kToday)), header(source.group, &rowsTop));
 }
 
-void TestReportPage::oneDishPage() {
+void TestReportPage::oneDishPage()
+{
     FakeReportSource source;
     source.dishes = {{QStringLiteral("Борщ"), QStringLiteral("250/10"), 10, 5, 20, 10.5, 204}};
     const int h10 = lineHeight(10);
@@ -176,7 +188,8 @@ void TestReportPage::oneDishPage() {
     compareTexts(recordTexts(Form_Kkal(source, kToday)), expected);
 }
 
-void TestReportPage::wrappedNamesMakeTallerRows_data() {
+void TestReportPage::wrappedNamesMakeTallerRows_data()
+{
     QTest::addColumn<int>("length");
     QTest::addColumn<int>("lines");
     QTest::addColumn<QString>("secondLine"); // drawn at x = 0 below the first; empty: none
@@ -186,7 +199,8 @@ void TestReportPage::wrappedNamesMakeTallerRows_data() {
     QTest::newRow("31") << 31 << 2 << spaces(24) + QStringLiteral("Я");
 }
 
-void TestReportPage::wrappedNamesMakeTallerRows() {
+void TestReportPage::wrappedNamesMakeTallerRows()
+{
     QFETCH(int, length);
     QFETCH(int, lines);
     QFETCH(QString, secondLine);
@@ -219,7 +233,8 @@ void TestReportPage::wrappedNamesMakeTallerRows() {
     QCOMPARE(at(70, y + (lines + 1) * h10), QStringList{rule()});
 }
 
-void TestReportPage::cellValues_data() {
+void TestReportPage::cellValues_data()
+{
     QTest::addColumn<QList<FakeDish>>("dishes");
     QTest::addColumn<double>("need");
     QTest::addColumn<QList<Cells>>("rows");
@@ -258,7 +273,8 @@ void TestReportPage::cellValues_data() {
         << Cells{{520, QStringLiteral("500")}, {620, QStringLiteral("—")}};
 }
 
-void TestReportPage::cellValues() {
+void TestReportPage::cellValues()
+{
     QFETCH(QList<FakeDish>, dishes);
     QFETCH(double, need);
     QFETCH(QList<Cells>, rows);
