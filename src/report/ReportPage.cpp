@@ -54,6 +54,8 @@ public:
     void print(const QString& text)
     {
         for (const QString& line : text.split(u'\r')) {
+            // A replayed picture finds a text's top from its baseline by the whole-pixel
+            // ascent, so the top lands exactly on y.
             if (!line.isEmpty())
                 m_painter.drawText(QPointF(x, y + m_ascent), line);
             x = 0;
