@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QList>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -28,7 +29,8 @@ struct Stream {
     qsizetype messages = 0;
 };
 
-QList<QByteArray> cut(const QByteArray& bytes, qsizetype chunk) {
+QList<QByteArray> cut(const QByteArray& bytes, qsizetype chunk)
+{
     QList<QByteArray> chunks;
     for (qsizetype at = 0; at < bytes.size(); at += chunk)
         chunks << bytes.mid(at, chunk);
@@ -36,7 +38,8 @@ QList<QByteArray> cut(const QByteArray& bytes, qsizetype chunk) {
 }
 
 // A payload in the style of the bases list: Cyrillic names between markers.
-QByteArray payload(qsizetype length) {
+QByteArray payload(qsizetype length)
+{
     const QByteArray piece =
         codec1251::encode(u"Первые блюда<TB>12<EB>Супы и бульоны<TB>7<EB>Гарниры<BL>");
     QByteArray out;
@@ -48,7 +51,8 @@ QByteArray payload(qsizetype length) {
     return out;
 }
 
-Stream bigMessage() {
+Stream bigMessage()
+{
     // Exactly 16 MiB on the wire; the message itself stays within the limit.
     const QByteArray terminator = codec1251::encode(kTerminator);
     const QByteArray message = payload(16 * 1024 * 1024 - terminator.size());
@@ -56,7 +60,8 @@ Stream bigMessage() {
             message.size() + terminator.size(), 1};
 }
 
-Stream smallMessages() {
+Stream smallMessages()
+{
     const QByteArray terminator = codec1251::encode(kTerminator);
     const QByteArray message = payload(60 - terminator.size());
     QByteArray all;
@@ -67,7 +72,8 @@ Stream smallMessages() {
             100000};
 }
 
-void receivePath(benchmark::State& state, const Stream& stream) {
+void receivePath(benchmark::State& state, const Stream& stream)
+{
     SocketComponent wC;
     ServerLog log;
     qsizetype dispatched = 0;
@@ -86,7 +92,8 @@ void receivePath(benchmark::State& state, const Stream& stream) {
     state.SetBytesProcessed(state.iterations() * stream.bytes);
 }
 
-void floorPath(benchmark::State& state, const Stream& stream) {
+void floorPath(benchmark::State& state, const Stream& stream)
+{
     qsizetype found = 0;
     for (auto _ : state) {
         found = 0;
@@ -108,43 +115,54 @@ void floorPath(benchmark::State& state, const Stream& stream) {
     state.SetBytesProcessed(state.iterations() * stream.bytes);
 }
 
-// Prints as usual and keeps each benchmark's mean time for the summary.
+// Prints as usual and keeps each benchmark's fastest repetition for the summary: on a busy
+// machine the fastest run is the one least disturbed by others.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                Mean& mean = m_means[run.benchmark_name()];
-                mean.sum += run.GetAdjustedRealTime();
-                ++mean.count;
+            const bool fastest = run.run_type == Run::RT_Iteration ||
+                                 (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min");
+            if (fastest && !run.error_occurred) {
+                const double time = run.GetAdjustedRealTime();
+                auto [it, added] = m_fastest.try_emplace(run.run_name.function_name, time);
+                if (!added)
+                    it->second = std::min(it->second, time);
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    double mean(const std::string& name) const {
-        const auto it = m_means.find(name);
-        return it == m_means.end() || it->second.count == 0 ? 0 : it->second.sum / it->second.count;
+    double fastest(const std::string& name) const
+    {
+        const auto it = m_fastest.find(name);
+        return it == m_fastest.end() ? 0 : it->second;
     }
 
 private:
-    struct Mean {
-        double sum = 0;
-        int count = 0;
-    };
-    std::map<std::string, Mean> m_means;
+    std::map<std::string, double> m_fastest;
 };
+
+double minimum(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     const std::vector<Stream> streams{bigMessage(), smallMessages()};
     for (const Stream& stream : streams) {
-        benchmark::RegisterBenchmark(("receive/" + stream.name).c_str(), receivePath, stream)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("floor/" + stream.name).c_str(), floorPath, stream)
-            ->Unit(benchmark::kMillisecond);
+        for (auto* benchmark :
+             {benchmark::RegisterBenchmark(("receive/" + stream.name).c_str(), receivePath, stream),
+              benchmark::RegisterBenchmark(("floor/" + stream.name).c_str(), floorPath, stream)})
+            benchmark->Unit(benchmark::kMillisecond)
+                ->Repetitions(5)
+                ->ComputeStatistics("min", minimum)
+                ->DisplayAggregatesOnly(true);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -153,10 +171,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\nReceive path against its floor (goal: at most 2x):\n");
+    std::printf("\nReceive path against its floor, fastest runs (goal: at most 2x):\n");
     for (const Stream& stream : streams) {
-        const double path = reporter.mean("receive/" + stream.name);
-        const double floor = reporter.mean("floor/" + stream.name);
+        const double path = reporter.fastest("receive/" + stream.name);
+        const double floor = reporter.fastest("floor/" + stream.name);
         if (path > 0 && floor > 0)
             std::printf("  %-48s %.2fx\n", stream.name.c_str(), path / floor);
     }
