@@ -1,0 +1,210 @@
+#include "Helpers.h"
+#include "ScriptedPrompter.h"
+#include "ServerLog.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+using Amount = std::optional<double>;
+Q_DECLARE_METATYPE(Amount)
+
+class TestHelpers : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void parseAmount_data();
+    void parseAmount();
+    void isNumericKey_data();
+    void isNumericKey();
+    void showError_data();
+    void showError();
+    void logStatus();
+    void selectAllText_data();
+    void selectAllText();
+};
+
+void TestHelpers::parseAmount_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Amount>("amount");
+
+    QTest::newRow("slash") << u"150/50"_s << Amount(200);
+    QTest::newRow("backslash") << u"150\\50"_s << Amount(200);
+    QTest::newRow("both separators") << u"150/50\\10"_s << Amount(210);
+    QTest::newRow("point and comma") << u"12.5/2,5"_s << Amount(15);
+    QTest::newRow("empty last part") << u"150/"_s << Amount(150);
+    QTest::newRow("empty middle part") << u"150//50"_s << Amount(200);
+    QTest::newRow("empty text") << u""_s << Amount(0);
+    QTest::newRow("lone slash") << u"/"_s << Amount(0);
+    QTest::newRow("single number") << u"250"_s << Amount(250);
+    QTest::newRow("blanks around parts") << u" 150 / 50 "_s << Amount(200);
+    QTest::newRow("letters") << u"abc"_s << Amount();
+    QTest::newRow("two commas") << u"1,2,3"_s << Amount();
+    QTest::newRow("two points") << u"1.2.3"_s << Amount();
+    QTest::newRow("a bad part after good ones") << u"150/50/г"_s << Amount();
+    QTest::newRow("blank inside a part") << u"1 50/50"_s << Amount();
+}
+
+void TestHelpers::parseAmount()
+{
+    QFETCH(QString, text);
+    QFETCH(Amount, amount);
+    QCOMPARE(ParseAmount(text), amount);
+}
+
+void TestHelpers::isNumericKey_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("wide");
+    QTest::addColumn<bool>("narrow");
+
+    QTest::newRow("backspace") << 8 << true << true;
+    QTest::newRow("enter") << 13 << true << true;
+    QTest::newRow("paste") << 22 << true << true;
+    QTest::newRow("last control character") << 26 << true << true;
+    QTest::newRow("escape") << 27 << false << false;
+    QTest::newRow("blank") << 32 << false << false;
+    QTest::newRow("full stop") << 46 << false << false;
+    QTest::newRow("slash") << 47 << true << false;
+    QTest::newRow("backslash") << 92 << true << false;
+    QTest::newRow("comma") << 44 << true << true;
+    QTest::newRow("digit 0") << 48 << true << true;
+    QTest::newRow("digit 9") << 57 << true << true;
+    QTest::newRow("colon after the digits") << 58 << false << false;
+    QTest::newRow("minus") << 45 << false << false;
+    QTest::newRow("Cyrillic letter") << 0xC0 << false << false;
+    QTest::newRow("last code") << 255 << false << false;
+}
+
+void TestHelpers::isNumericKey()
+{
+    QFETCH(int, code);
+    QFETCH(bool, wide);
+    QFETCH(bool, narrow);
+    QCOMPARE(IsNumericKey(code, true), wide);
+    QCOMPARE(IsNumericKey(code, false), narrow);
+}
+
+void TestHelpers::showError_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("procedure");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("run-time failure")
+        << u"Ошибка отправки запроса!\rнет связи"_s << u"Dish_Cli"_s << u"SendCommand"_s << 10053
+        << u"Ошибка отправки запроса!\rнет связи\rDish_Cli\rSendCommand\rКод: 10053"_s;
+    QTest::newRow("notice with empty source and procedure")
+        << u"Необходимо выбрать группу!"_s << QString() << QString() << 0
+        << u"Необходимо выбрать группу!\r\r\rКод: 0"_s;
+    QTest::newRow("negative code") << u"m"_s << u"s"_s << u"p"_s << -1 << u"m\rs\rp\rКод: -1"_s;
+}
+
+void TestHelpers::showError()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, source);
+    QFETCH(QString, procedure);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+
+    ScriptedPrompter prompter;
+    ShowError(prompter, message, source, procedure, code);
+    QCOMPARE(prompter.boxes.size(), 1);
+    const ScriptedPrompter::Box box = prompter.boxes.front();
+    QCOMPARE(box.text, text);
+    QCOMPARE(box.title, u"Кводима"_s);
+    QCOMPARE(box.icon, BoxIcon::Critical);
+    QCOMPARE(box.buttons, BoxButtons::Ok);
+    QCOMPARE(ErrorBoxText(message, source, procedure, code), text);
+}
+
+void TestHelpers::logStatus()
+{
+    ServerLog log;
+    QSignalSpy appended(&log, &ServerLog::appended);
+    QCOMPARE(log.text(), u"Лог сервера:\r\n"_s);
+
+    log.LogStatus(u"Подключислись к серверу!"_s);
+    QCOMPARE(log.text(), u"Лог сервера:\r\n\r\nПодключислись к серверу!"_s);
+    QCOMPARE(log.text().split(u"\r\n"_s),
+             (QStringList{u"Лог сервера:"_s, QString(), u"Подключислись к серверу!"_s}));
+
+    log.LogStatus(u"Неизвестная команда сервера: $X"_s);
+    QCOMPARE(log.text(), u"Лог сервера:\r\n\r\nПодключислись к серверу!\r\n"
+                         u"Неизвестная команда сервера: $X"_s);
+
+    QCOMPARE(appended.size(), 2);
+    QCOMPARE(appended[0][0].toString(), u"\r\nПодключислись к серверу!"_s);
+    QCOMPARE(appended[1][0].toString(), u"\r\nНеизвестная команда сервера: $X"_s);
+}
+
+void TestHelpers::selectAllText_data()
+{
+    QTest::addColumn<QString>("focused"); // objectName of the control with the focus
+    QTest::addColumn<QString>("lineSelection");
+    QTest::addColumn<QString>("plainSelection");
+
+    QTest::newRow("text box") << u"tOut"_s << u"150/50"_s << QString();
+    QTest::newRow("multi-line text box") << u"lStatus"_s << QString() << u"a\u2029b"_s;
+    QTest::newRow("list box") << u"lDishes"_s << QString() << QString();
+    QTest::newRow("button") << u"cAdd"_s << QString() << QString();
+    QTest::newRow("no active window") << QString() << QString() << QString();
+}
+
+void TestHelpers::selectAllText()
+{
+    QFETCH(QString, focused);
+    QFETCH(QString, lineSelection);
+    QFETCH(QString, plainSelection);
+
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* tOut = new QLineEdit(u"150/50"_s);
+    tOut->setObjectName(u"tOut"_s);
+    auto* lStatus = new QPlainTextEdit(u"a\nb"_s);
+    lStatus->setObjectName(u"lStatus"_s);
+    auto* lDishes = new QListWidget;
+    lDishes->setObjectName(u"lDishes"_s);
+    lDishes->addItems({u"Борщ"_s, u"Щи"_s});
+    auto* cAdd = new QPushButton(u"&Добавить"_s);
+    cAdd->setObjectName(u"cAdd"_s);
+    for (QWidget* w : {static_cast<QWidget*>(tOut), static_cast<QWidget*>(lStatus),
+                       static_cast<QWidget*>(lDishes), static_cast<QWidget*>(cAdd)})
+        layout->addWidget(w);
+
+    if (!focused.isEmpty()) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QWidget* target = window.findChild<QWidget*>(focused);
+        target->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+    }
+    lDishes->setCurrentRow(1);
+    tOut->setCursorPosition(2);
+    QVERIFY(!tOut->hasSelectedText());
+    QVERIFY(!lStatus->textCursor().hasSelection());
+
+    SelectAllText();
+
+    QCOMPARE(tOut->selectedText(), lineSelection);
+    QCOMPARE(lStatus->textCursor().selectedText(), plainSelection);
+    if (lineSelection.isEmpty())
+        QCOMPARE(tOut->cursorPosition(), 2);
+    QCOMPARE(lDishes->currentRow(), 1);
+    QCOMPARE(lDishes->selectedItems().size(), 1);
+}
+
+QTEST_MAIN(TestHelpers)
+#include "tst_helpers.moc"
