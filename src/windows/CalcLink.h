@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+class ConnectionWindow;
+class Prompter;
+
+// What the calculation window needs of the connection window fFeat: the server link, the server
+// log, and the two ways its close dialogue ends.
+class CalcLink {
+public:
+    virtual ~CalcLink() = default;
+    // SendCommand over the connection; a failure shows its own box.
+    virtual void sendCommand(const QString& command) = 0;
+    virtual void logStatus(const QString& line) = 0;
+    // The answer Yes: the program ends without the connection window's own question.
+    virtual void endProgram() = 0;
+    // The answer No: the connection window is back in its normal state and shown.
+    virtual void restoreConnectionWindow() = 0;
+};
+
+// The link through the real connection window.
+class FeatLink final : public CalcLink {
+public:
+    FeatLink(ConnectionWindow& fFeat, Prompter& prompter) : m_fFeat(fFeat), m_prompter(prompter) {}
+
+    void sendCommand(const QString& command) override;
+    void logStatus(const QString& line) override;
+    void endProgram() override;
+    void restoreConnectionWindow() override;
+
+private:
+    ConnectionWindow& m_fFeat;
+    Prompter& m_prompter;
+};

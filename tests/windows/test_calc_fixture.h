@@ -1,0 +1,58 @@
+#pragma once
+
+#include "CalcLink.h"
+#include "CalculationHost.h"
+#include "CalculationWindow.h"
+#include "DishState.h"
+#include "PrinterAccess.h"
+#include "ScriptedPrompter.h"
+#include "SettingsBackend.h"
+#include "SettingsStore.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Records what the calculation window asks of the connection window.
+class RecordingLink final : public CalcLink {
+public:
+    QStringList sent;
+    QStringList logged;
+    int ended = 0;
+    int restored = 0;
+
+    void sendCommand(const QString& command) override { sent.append(command); }
+    void logStatus(const QString& line) override { logged.append(line); }
+    void endProgram() override { ++ended; }
+    void restoreConnectionWindow() override { ++restored; }
+};
+
+// A host with its own settings store and PDF folder; the window is made on first use.
+struct CalcFixture {
+    QTemporaryDir dir;
+    QSettings qsettings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
+    SettingsBackend backend{qsettings};
+    SettingsStore store{backend};
+    ScriptedPrompter prompter;
+    RecordingLink link;
+    DishState dishes;
+    PrinterAccess printers{dir.path()};
+    CalculationHost host{link, dishes, store, prompter, printers};
+
+    void storeSetting(const QString& key, const QString& value)
+    {
+        store.WriteSetting(SettingsStore::UserInterface, key, value);
+    }
+    QString storedSetting(const QString& key)
+    {
+        return store.ReadSetting(SettingsStore::UserInterface, key, QStringLiteral("<none>"));
+    }
+    CalculationWindow& window() { return *host.fEnergy(); }
+};
+
+// Value fields 10, 5, 20 and 10,5; yield 150.
+inline QString shchiComposition()
+{
+    return QStringLiteral("10<Sc>5<Sc>20<Sc>10,5<Str>Щи<Sc>150");
+}
