@@ -1,0 +1,62 @@
+#include "ConnectionWindow.h"
+#include "NotifyShell.h"
+#include "NullCommandTarget.h"
+#include "Prompter.h"
+#include "SettingsBackend.h"
+#include "SettingsStore.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QSettings>
+#include <QTranslator>
+
+namespace {
+
+QIcon programIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48})
+        icon.addFile(QStringLiteral(":/tavrel/icons/tavrel-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+
+    // Qt's own buttons and shortcuts in Russian (Да, Нет, ОК, Отмена) whatever the machine's
+    // language, as the rest of the interface is.
+    QTranslator qtTranslation;
+    if (qtTranslation.load(QStringLiteral("qtbase_ru"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslation);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+
+    // The program lives in the tray: hiding its last window does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(programIcon());
+
+    const std::unique_ptr<QSettings> userStore = SettingsBackend::openUserStore();
+    SettingsBackend backend(*userStore);
+    SettingsStore settings(backend);
+    QtPrompter prompter;
+    SystemTrayShell shell;
+
+    ConnectionWindow fFeat(prompter, settings, shell);
+    // exit(), not quit(): quit() asks every window to close first, and the program ends here
+    // without any other window's question.
+    QObject::connect(&fFeat, &ConnectionWindow::programEnded, &app,
+                     [] { QCoreApplication::exit(0); });
+
+    // The calculation window's host takes server messages here; until it exists, a target
+    // that ignores them.
+    NullCommandTarget commandTarget;
+    fFeat.setCommandTarget(&commandTarget);
+
+    fFeat.startUp();
+    return QApplication::exec();
+}

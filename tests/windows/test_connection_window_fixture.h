@@ -1,0 +1,113 @@
+#pragma once
+
+#include "ConnectionWindow.h"
+#include "LoopbackPeer.h"
+#include "NotifyShell.h"
+#include "ScriptedPrompter.h"
+#include "ServerCommands.h"
+#include "SettingsBackend.h"
+#include "SettingsStore.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QList>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+
+// Records every request to the notification-area shell.
+class RecordingShell final : public NotifyShell {
+public:
+    struct Request {
+        int message;
+        QByteArray record;
+    };
+    QList<Request> requests;
+
+    bool Shell_NotifyIcon(int message, const QByteArray& record) override
+    {
+        requests.append({message, record});
+        return true;
+    }
+    QList<int> messages() const
+    {
+        QList<int> out;
+        for (const Request& r : requests)
+            out.append(r.message);
+        return out;
+    }
+};
+
+// Records the calculation window's share of the server messages.
+class RecordingTarget final : public ServerCommandTarget {
+public:
+    QStringList bases;
+    QStringList dishes;
+    void form_Bases_Bl(const QString& payload) override { bases.append(payload); }
+    void form_Dishes(const QString& payload) override { dishes.append(payload); }
+    void setCurDish(const QString& payload) override { m_curDish = payload; }
+    const QString& curDish() const override { return m_curDish; }
+    void form_HSDish(const QString&, bool) override {}
+    void loadNorm(const QString&) override {}
+
+private:
+    QString m_curDish;
+};
+
+// One connection window over a settings store of its own in a temporary folder.
+struct ConnectionFixture {
+    explicit ConnectionFixture(bool trayAvailable = false)
+        : qsettings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat)
+        , backend(qsettings)
+        , store(backend)
+        , window(prompter, store, shell)
+    {
+        window.setTrayAvailable(trayAvailable);
+    }
+
+    // The stored address and port of the peer, as a user's earlier run would have left them.
+    void storeServer(const LoopbackPeer& peer) { storeServer(peer.port()); }
+    void storeServer(quint16 port)
+    {
+        store.WriteSetting(SettingsStore::User, settingkey::serverAddress(),
+                           QStringLiteral("127.0.0.1"));
+        store.WriteSetting(SettingsStore::Data, settingkey::serverPort(), QString::number(port));
+    }
+    bool stored(const QString& path) const { return qsettings.contains(path); }
+    QString value(const QString& path) const { return qsettings.value(path).toString(); }
+
+    // Starts up against the peer and waits until the connection is open.
+    bool startConnected(LoopbackPeer& peer)
+    {
+        storeServer(peer);
+        window.startUp();
+        return peer.waitForClient() && waitUntil([this] {
+                   return window.cDisCon->isEnabled() && !window.cCon->isEnabled();
+               }) &&
+               peer.waitForBytes(17);
+    }
+
+    QTemporaryDir dir;
+    QSettings qsettings;
+    SettingsBackend backend;
+    SettingsStore store;
+    ScriptedPrompter prompter;
+    RecordingShell shell;
+    ConnectionWindow window;
+};
+
+inline QString connectingLine(quint16 port)
+{
+    return QStringLiteral("Подключаемся к серверу: 127.0.0.1 через порт ") + QString::number(port);
+}
+
+// Types text as key presses, one character each, through the widget's event filters.
+inline void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &release);
+    }
+}
