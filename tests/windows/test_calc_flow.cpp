@@ -1,0 +1,202 @@
+// The calculation window against a scripted server on 127.0.0.1, through the real connection
+// window, its socket and its receive loop.
+#include "CalculationHost.h"
+#include "CalculationWindow.h"
+#include "Codec1251.h"
+#include "ConnectionWindow.h"
+#include "DishState.h"
+#include "LoopbackPeer.h"
+#include "NotifyShell.h"
+#include "PrinterAccess.h"
+#include "ScriptedPrompter.h"
+#include "SettingsBackend.h"
+#include "SettingsStore.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kEnd = QStringLiteral("<Ґ>");
+
+struct Program {
+    QTemporaryDir dir;
+    QSettings qsettings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
+    SettingsBackend backend{qsettings};
+    SettingsStore store{backend};
+    ScriptedPrompter prompter;
+    SystemTrayShell shell;
+    ConnectionWindow fFeat{prompter, store, shell};
+    DishState dishes;
+    PrinterAccess printers{dir.path()};
+    CalculationHost host{fFeat, dishes, store, prompter, printers};
+    LoopbackPeer peer;
+
+    Program() { fFeat.setCommandTarget(&host); }
+
+    bool connect()
+    {
+        if (!peer.listen())
+            return false;
+        fFeat.tIP->setText(QStringLiteral("127.0.0.1"));
+        fFeat.tPort->setText(peer.portText());
+        fFeat.connectAction();
+        return peer.waitForClient() && waitFor({QStringLiteral("$GetDishTables")});
+    }
+
+    // The commands the client has sent since the last clear, without their terminators.
+    QStringList commands() const
+    {
+        QStringList out = codec1251::decode(peer.received()).split(kEnd);
+        out.removeLast();
+        return out;
+    }
+    bool waitFor(const QStringList& expected)
+    {
+        return waitUntil([&] { return commands().size() >= expected.size(); }) &&
+               commands() == expected;
+    }
+    void serverSends(const QString& message) { peer.sendText(message + kEnd); }
+};
+
+void typeIn(QWidget* widget, const QString& text)
+{
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.unicode()), QString(c),
+                            Qt::NoModifier);
+}
+
+} // namespace
+
+class TestCalcFlow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void browseChooseAndCollect();
+    void closeDialogue();
+};
+
+void TestCalcFlow::browseChooseAndCollect()
+{
+    Program p;
+    QVERIFY(p.connect());
+    p.peer.clearReceived();
+
+    // The bases bring the window, the men's norms request once, and the first base's dishes.
+    p.serverSends(QStringLiteral("$BB=Супы<TB>1<EB>Салаты<TB>2"));
+    QVERIFY(p.waitFor({QStringLiteral("$Get_Man_Norm"), QStringLiteral("$GetDishes=Супы")}));
+    CalculationWindow* w = p.host.existingWindow();
+    QVERIFY(w);
+    QVERIFY(w->isVisible());
+    QVERIFY(p.fFeat.serverLog().text().contains(
+        QStringLiteral("Отправили запрос на физиологические нормы для мужчин...")));
+
+    p.serverSends(QStringLiteral("$Man_Norm=0<Sc>Группа I<Sc>1,4<Sc>18-29<Sc>2450"));
+    QVERIFY(waitUntil([&] { return w->cKFA->count() == 1 && w->cVozr->count() == 1; }));
+
+    p.serverSends(QStringLiteral("$Dishes=Борщ<BL>Щи"));
+    QVERIFY(waitUntil([&] { return w->lDishes->count() == 2; }));
+    p.peer.clearReceived();
+
+    // A click on a dish asks for its composition.
+    QListWidgetItem* shchi = w->lDishes->item(1);
+    QTest::mouseClick(w->lDishes->viewport(), Qt::LeftButton, {},
+                      w->lDishes->visualItemRect(shchi).center());
+    QVERIFY(p.waitFor({QStringLiteral("$GetHSDishes=Супы<Str>Щи")}));
+
+    p.serverSends(QStringLiteral("$HSDishes=10<Sc>5<Sc>20<Sc>10,5<Str>Щи<Sc>150"));
+    QVERIFY(waitUntil([&] { return w->tOut->text() == QStringLiteral("150"); }));
+    QCOMPARE(w->lHS->text(),
+             QStringLiteral("Белки-10,0г, Жиры-5,0г, Углеводы-30,5г, Калорийность-204ккал"));
+
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->tOut->setFocus();
+    w->tOut->selectAll();
+    typeIn(w->tOut, QStringLiteral("300"));
+    QCOMPARE(w->lHS->text(),
+             QStringLiteral("Белки-20,0г, Жиры-10,0г, Углеводы-61,0г, Калорийность-408ккал"));
+
+    QTest::keyClick(w->tOut, Qt::Key_Return);
+    QCOMPARE(w->cAdd->text(), QStringLiteral("Добавить (1)"));
+    QVERIFY(w->lBases->hasFocus());
+    QCOMPARE(p.dishes.sRepDishes.GetRepOut(1), QStringLiteral("300"));
+
+    for (int i = 2; i <= 25; ++i)
+        w->cAdd->click();
+    QCOMPARE(w->cAdd->text(), QStringLiteral("Добавить (25)"));
+    QVERIFY(p.prompter.boxes.isEmpty());
+    w->cAdd->click();
+    QCOMPARE(p.prompter.texts(),
+             QStringList{QStringLiteral(
+                 "Один отчет может содержать не больше 25 рецептур!\r\r\rКод: 0")});
+    QCOMPARE(w->cAdd->text(), QStringLiteral("Добавить (25)"));
+    QCOMPARE(p.dishes.sRepDishes.upperBound(), 25);
+
+    // One click on the women's box asks twice.
+    p.peer.clearReceived();
+    w->cGirl->click();
+    QVERIFY(p.waitFor({QStringLiteral("$Get_Girl_Norm"), QStringLiteral("$Get_Girl_Norm")}));
+    QVERIFY(w->cGirl->isChecked());
+    QVERIFY(!w->cMan->isChecked());
+    QCOMPARE(p.fFeat.serverLog()
+                 .text()
+                 .count(QStringLiteral("Отправили запрос на физиологические нормы для женщин...")),
+             2);
+}
+
+void TestCalcFlow::closeDialogue()
+{
+    Program p;
+    QVERIFY(p.connect());
+    p.fFeat.bUnLoadQues = true;
+    p.fFeat.setWindowState(Qt::WindowMinimized);
+    p.store.WriteSetting(SettingsStore::UserInterface, settingkey::fontSize(),
+                         QStringLiteral("12"));
+    p.peer.clearReceived();
+    p.serverSends(QStringLiteral("$BB=Супы"));
+    QVERIFY(p.waitFor({QStringLiteral("$Get_Man_Norm"), QStringLiteral("$GetDishes=Супы")}));
+    QPointer<CalculationWindow> w = p.host.existingWindow();
+    p.dishes.sCurDish = QStringLiteral("10<Sc>5<Sc>20<Sc>10,5<Str>Щи<Sc>150");
+    w->cAdd->click();
+
+    // No: the connection window comes back, this one goes.
+    p.prompter.queueAnswer(BoxAnswer::No);
+    QSignalSpy ended(&p.fFeat, &ConnectionWindow::programEnded);
+    QVERIFY(w->close());
+    QCOMPARE(p.prompter.texts(), QStringList{QStringLiteral("Закрыть всю программу?")});
+    QVERIFY(p.fFeat.isVisible());
+    QVERIFY(!p.fFeat.isMinimized());
+    QTRY_VERIFY(w.isNull());
+    QCOMPARE(ended.size(), 0);
+
+    // The next bases make it afresh: empty basket, the font stored meanwhile, men's norms.
+    p.store.WriteSetting(SettingsStore::UserInterface, settingkey::fontSize(),
+                         QStringLiteral("16"));
+    p.peer.clearReceived();
+    p.serverSends(QStringLiteral("$BB=Супы"));
+    QVERIFY(p.waitFor({QStringLiteral("$Get_Man_Norm"), QStringLiteral("$GetDishes=Супы")}));
+    w = p.host.existingWindow();
+    QVERIFY(w);
+    QVERIFY(p.dishes.sRepDishes.isEmpty());
+    QCOMPARE(w->cAdd->text(), QStringLiteral("&Добавить"));
+    QCOMPARE(w->tOut->font().pointSizeF(), 16.0);
+
+    // Yes: the program ends without the connection window's own question.
+    p.prompter.clear();
+    p.prompter.queueAnswer(BoxAnswer::Yes);
+    QVERIFY(w->close());
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(p.prompter.texts(), QStringList{QStringLiteral("Закрыть всю программу?")});
+    QVERIFY(!p.fFeat.bUnLoadQues);
+}
+
+QTEST_MAIN(TestCalcFlow)
+#include "test_calc_flow.moc"
