@@ -14,23 +14,27 @@
 
 namespace {
 
-void printLine(FILE* stream, const QString& line) {
+void printLine(FILE* stream, const QString& line)
+{
     const QByteArray bytes = line.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream); // scripts wait for these lines, so none may sit in a buffer
 }
 
-void out(const QString& line) {
+void out(const QString& line)
+{
     printLine(stdout, line);
 }
 
-int fail(const QString& line, int code = 1) {
+int fail(const QString& line, int code = 1)
+{
     printLine(stderr, QStringLiteral("quosten-demo: ") + line);
     return code;
 }
 
 // The shipped data: a "data" folder next to the executable, else the one in the source tree.
-QString defaultDataDir() {
+QString defaultDataDir()
+{
     const QString besideExecutable =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
     if (QFileInfo::exists(QDir(besideExecutable).filePath(kDishesFile.toString())))
@@ -38,13 +42,15 @@ QString defaultDataDir() {
     return QString::fromUtf8(QUOSTEN_SOURCE_DATA_DIR);
 }
 
-const char* signalName(int number) {
+const char* signalName(int number)
+{
     return number == SIGINT ? "SIGINT" : number == SIGTERM ? "SIGTERM" : "a signal";
 }
 
 } // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quosten-demo"));
     QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
@@ -58,30 +64,40 @@ int main(int argc, char* argv[]) {
     parser.setApplicationDescription(QStringLiteral(
         "Reference recipe server for Tavrel: serves recipe bases, dishes and norm tables.\n"
         "\n"
-        "Speaks the Tavrel protocol in Windows-1251, every message ending in \"<\u0490>\".\n"
-        "Serves many clients at once. Listens only on the address given (default "
-        "127.0.0.1:4000);\nport 0 takes a free port. The first line printed names the actual "
-        "address:\n"
+        "Speaks the Tavrel protocol in Windows-1251, every message ending in \"<\u0490>\",\n"
+        "to many clients at once. Listens only on the address given (default 127.0.0.1:4000);\n"
+        "port 0 takes a free one. A client whose unfinished message passes 1 MiB is\n"
+        "disconnected.\n"
+        "\n"
+        "Each line typed on standard input goes to every connected client as a message from\n"
+        "the administrator; at end of input the server keeps serving. SIGINT (Ctrl+C) or\n"
+        "SIGTERM stops it cleanly (exit code 0).\n"
+        "\n"
+        "Standard output, one line each, flushed at once; the first names the real address:\n"
         "  listening on 127.0.0.1:4000\n"
-        "then one line per connection, disconnection, client message and error:\n"
+        "  data DIR: N bases, N dishes, N norm rows        (or: no norm table)\n"
         "  connected ADDR:PORT (N connected)\n"
         "  disconnected ADDR:PORT (N connected)\n"
         "  message from ADDR:PORT: TEXT\n"
         "  unknown command from ADDR:PORT: TEXT\n"
+        "  suppressed N more lines from ADDR:PORT         (over 10 a second from a client)\n"
         "  error ADDR:PORT: WHAT\n"
         "  admin message to N clients: TEXT\n"
-        "A client that sends over 1 MiB without a terminator is disconnected.\n"
-        "\n"
-        "Each line typed on standard input goes to every connected client as a message\n"
-        "from the administrator; at end of input the server keeps serving.\n"
-        "SIGINT (Ctrl+C) or SIGTERM stops it cleanly.\n"
+        "  standard input closed; still serving\n"
+        "  stopping on SIGINT                              (or SIGTERM)\n"
+        "  stopped\n"
+        "Texts from clients show control characters as \\xNN and are cut after 300 characters.\n"
         "\n"
         "Data: dishes.tsv (base, dish, yield, protein_g, fat_g, carb1_g, carb2_g) and,\n"
-        "optionally, norms.tsv (gender, group, description, kfa, age, kcal): UTF-8, tab-\n"
-        "separated, with that header, numbers with a decimal comma. A bad file stops the\n"
-        "server at start with its name, line and what is wrong (exit code 1)."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+        "optionally, norms.tsv (gender, group, description, kfa, age, kcal): UTF-8,\n"
+        "tab-separated, with that header line, numbers with a decimal comma. Without\n"
+        "norms.tsv the norm requests get \"$No_Fiz_NormDB\".\n"
+        "\n"
+        "A bad data file, or an address that cannot be listened on, stops the server at start\n"
+        "with a line on standard error naming the file, line and fault (exit code 1); bad\n"
+        "arguments give exit code 2."));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption listenOption(
         QStringLiteral("listen"),
         QStringLiteral("Address and port to listen on: 127.0.0.1:4000, [::1]:4000 or "
@@ -93,7 +109,12 @@ int main(int argc, char* argv[]) {
         QStringLiteral("DIR"));
     parser.addOption(listenOption);
     parser.addOption(dataOption);
-    parser.process(app);
+    if (!parser.parse(QCoreApplication::arguments()))
+        return fail(parser.errorText() + QStringLiteral(" (see --help)"), 2);
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all")))
+        parser.showHelp(0);
+    if (parser.isSet(versionOption))
+        parser.showVersion();
     if (!parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("unexpected argument \"%1\" (see --help)")
                         .arg(parser.positionalArguments().first()),

@@ -5,6 +5,7 @@
 #include "WireClient.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <list>
@@ -13,7 +14,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QuostenData fixture() {
+QuostenData fixture()
+{
     QuostenData data;
     data.bases = {u"Супы"_s, u"Гарниры"_s};
     data.dishes = {
@@ -30,7 +32,8 @@ QuostenData fixture() {
     return data;
 }
 
-QByteArray framed(const QString& text) {
+QByteArray framed(const QString& text)
+{
     return codec1251::encode(text) + "<\xA5>";
 }
 
@@ -42,7 +45,8 @@ class TestQuostenServer : public QObject {
     QStringList m_log;
     std::unique_ptr<QuostenServer> m_server;
 
-    void start(const QuostenData& data) {
+    void start(const QuostenData& data)
+    {
         m_log.clear();
         m_server = std::make_unique<QuostenServer>(
             data, [this](const QString& line) { m_log.append(line); });
@@ -50,7 +54,8 @@ class TestQuostenServer : public QObject {
     }
 
     bool logged(const QString& line) const { return m_log.contains(line); }
-    static QString name(WireClient& client) {
+    static QString name(WireClient& client)
+    {
         return u"127.0.0.1:%1"_s.arg(client.socket().localPort());
     }
 
@@ -58,7 +63,8 @@ private Q_SLOTS:
     void init() { start(fixture()); }
     void cleanup() { m_server.reset(); }
 
-    void answers_data() {
+    void answers_data()
+    {
         QTest::addColumn<QString>("request");
         QTest::addColumn<QString>("answer");
 
@@ -87,7 +93,8 @@ private Q_SLOTS:
         QTest::newRow("women's norms")
             << u"$Get_Girl_Norm"_s << u"$Girl_Norm=1<Sc>I группа<Sc>1,4<Sc>18-29<Sc>2000"_s;
     }
-    void answers() {
+    void answers()
+    {
         QFETCH(QString, request);
         QFETCH(QString, answer);
         WireClient client;
@@ -97,7 +104,8 @@ private Q_SLOTS:
         QCOMPARE(client.messages.first(), codec1251::encode(answer));
     }
 
-    void cyrillicTravelsAsSingleBytes() {
+    void cyrillicTravelsAsSingleBytes()
+    {
         WireClient client;
         QVERIFY(client.connectTo(m_server->port()));
         client.sendRaw("$GetDishes=\xC3\xE0\xF0\xED\xE8\xF0\xFB<\xA5>"); // "Гарниры"
@@ -105,7 +113,8 @@ private Q_SLOTS:
         QCOMPARE(client.messages.first(), QByteArray("$Dishes=\xD0\xE8\xF1")); // "Рис"
     }
 
-    void noNormTable() {
+    void noNormTable()
+    {
         QuostenData data = fixture();
         data.hasNorms = false;
         data.norms.clear();
@@ -119,7 +128,8 @@ private Q_SLOTS:
     }
 
     // Requests that get no answer: each is logged, and the client is served as before.
-    void unanswered_data() {
+    void unanswered_data()
+    {
         QTest::addColumn<QString>("request");
         QTest::addColumn<QString>("line"); // %1 is the client
 
@@ -134,7 +144,8 @@ private Q_SLOTS:
         QTest::newRow("control characters escaped")
             << u"bad\x01\x1b[2Jline"_s << u"unknown command from %1: bad\\x01\\x1b[2Jline"_s;
     }
-    void unanswered() {
+    void unanswered()
+    {
         QFETCH(QString, request);
         QFETCH(QString, line);
         WireClient client;
@@ -146,7 +157,8 @@ private Q_SLOTS:
         QTRY_VERIFY(logged(line.arg(name(client))));
     }
 
-    void requestsCutAnywhere() {
+    void requestsCutAnywhere()
+    {
         WireClient client;
         QVERIFY(client.connectTo(m_server->port()));
         const QByteArray stream = framed(u"$GetDishes=Гарниры"_s) + framed(u"$GetDishTables"_s);
@@ -161,7 +173,8 @@ private Q_SLOTS:
         QCOMPARE(client.messages[1], codec1251::encode(u"$BB=Супы<TB>2<EB>Гарниры<TB>1"));
     }
 
-    void connectionsAreLogged() {
+    void connectionsAreLogged()
+    {
         auto client = std::make_unique<WireClient>();
         QVERIFY(client->connectTo(m_server->port()));
         const QString who = name(*client);
@@ -171,7 +184,8 @@ private Q_SLOTS:
         QCOMPARE(m_server->clientCount(), 0);
     }
 
-    void hundredClientsAtOnce() {
+    void hundredClientsAtOnce()
+    {
         std::list<WireClient> clients(100);
         for (WireClient& client : clients)
             client.socket().connectToHost(QHostAddress::LocalHost, m_server->port());
@@ -207,7 +221,8 @@ private Q_SLOTS:
 
     // One client floods requests without reading its answers, another sends random bytes;
     // a third is served throughout, and the flooder finally gets every answer it asked for.
-    void floodAndGarbageHoldUpNobody() {
+    void floodAndGarbageHoldUpNobody()
+    {
         WireClient flooder, noisy, polite;
         QVERIFY(flooder.connectTo(m_server->port()));
         QVERIFY(noisy.connectTo(m_server->port()));
@@ -222,11 +237,14 @@ private Q_SLOTS:
         flooder.sendRaw(flood);
 
         QRandomGenerator random(1251);
-        for (int round = 0; round < 20; ++round) {
+        const int rounds = 20, unknownPerRound = 50;
+        for (int round = 0; round < rounds; ++round) {
             QByteArray garbage(16 * 1024, Qt::Uninitialized);
             random.fillRange(reinterpret_cast<quint32*>(garbage.data()), garbage.size() / 4);
-            if (round % 4 == 0)
-                garbage += "<\xA5>"; // some of it comes as complete, unknown messages
+            garbage.replace('\xA5', '?'); // so the only terminators are the ones counted here
+            garbage += "<\xA5>";
+            for (int i = 1; i < unknownPerRound; ++i)
+                garbage += "?<\xA5>";
             noisy.sendRaw(garbage);
 
             polite.send(u"$GetDishes=Гарниры"_s);
@@ -241,23 +259,28 @@ private Q_SLOTS:
         QCOMPARE(flooder.messages.last(),
                  framed(u"$Dishes=Борщ<BL>Суп \"Харчо\"/с рисом"_s).chopped(3));
 
-        // The noisy client's unknown messages are shown only up to a rate, then counted.
+        // The noisy client's unknown messages are shown only up to a rate, the rest counted.
         const QString who = name(noisy);
         noisy.socket().disconnectFromHost();
-        QTRY_VERIFY2(logged(u"disconnected %1 (2 connected)"_s.arg(who)),
-                     qPrintable(m_log.join(u'\n')));
-        const auto fromNoisy = m_log.filter(who).size();
-        QVERIFY2(fromNoisy <= QuostenServer::kNotesPerSecond * 3 + 4,
-                 qPrintable(m_log.join(u'\n')));
+        QTRY_VERIFY(logged(u"disconnected %1 (2 connected)"_s.arg(who)));
+        const qsizetype shown = m_log.filter(u"unknown command from %1: "_s.arg(who)).size();
+        int suppressed = 0; // one summary per second of flooding
+        const QRegularExpression summary(u"^suppressed \\d+ more lines from %1$"_s.arg(who));
+        for (const QString& line : m_log.filter(summary))
+            suppressed += line.section(u' ', 1, 1).toInt();
+        QVERIFY(suppressed > 0);
+        QCOMPARE(shown + suppressed, rounds * unknownPerRound);
     }
 
-    void requestSizeLimit_data() {
+    void requestSizeLimit_data()
+    {
         QTest::addColumn<qsizetype>("size");
         QTest::addColumn<bool>("kept");
         QTest::newRow("exactly the limit") << QuostenServer::kRequestLimit << true;
         QTest::newRow("one byte over") << QuostenServer::kRequestLimit + 1 << false;
     }
-    void requestSizeLimit() {
+    void requestSizeLimit()
+    {
         QFETCH(qsizetype, size);
         QFETCH(bool, kept);
         WireClient big, other;
@@ -282,7 +305,8 @@ private Q_SLOTS:
         QVERIFY(other.waitForMessages(1));
     }
 
-    void closeDropsEveryone() {
+    void closeDropsEveryone()
+    {
         WireClient a, b;
         QVERIFY(a.connectTo(m_server->port()));
         QVERIFY(b.connectTo(m_server->port()));
@@ -297,7 +321,8 @@ private Q_SLOTS:
         QVERIFY(late.waitForDisconnect()); // refused: nothing listens any more
     }
 
-    void endpoints_data() {
+    void endpoints_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("formatted"); // empty: rejected
         QTest::newRow("IPv4") << u"127.0.0.1:4000"_s << u"127.0.0.1:4000"_s;
@@ -312,7 +337,8 @@ private Q_SLOTS:
         QTest::newRow("signed port") << u"127.0.0.1:+40"_s << u""_s;
         QTest::newRow("empty") << u""_s << u""_s;
     }
-    void endpoints() {
+    void endpoints()
+    {
         QFETCH(QString, text);
         QFETCH(QString, formatted);
         const std::optional<Endpoint> endpoint = parseEndpoint(text);
