@@ -11,6 +11,7 @@
 #include "Twips.h"
 
 #include <QCloseEvent>
+#include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,6 +95,9 @@ ConnectionWindow::ConnectionWindow(Prompter& prompter, SettingsStore& settings, 
 {
     setObjectName(QStringLiteral("fFeat"));
     setWindowTitle(QStringLiteral("Клиент"));
+    // The places below are designed for the desktop's 8 pt dialog font; a larger default font
+    // would run the labels into their boxes.
+    setFont(QFont(QStringLiteral("Arial"), 8));
     resize(twips::toPixelsX(7335, this), twips::toPixelsY(4575, this));
     createControls();
     connectControls();

@@ -125,6 +125,10 @@ void TestConnectionWindow::controlsAsDesigned()
     // Labels take their captions' size at their designed place.
     QCOMPARE(w.Label2->pos(), twips::toPixels(120, 480, 0, 0, w.Label2).topLeft());
     QCOMPARE(w.Label2->size(), w.Label2->sizeHint());
+    // ...and still end before the boxes they name.
+    QVERIFY(w.Label1->geometry().right() < w.tIP->x());
+    QVERIFY(w.Label2->geometry().right() < w.tPort->x());
+    QVERIFY(w.lFont->geometry().right() < w.tFont->x());
 
     // The command field and its button are hidden and lie outside the window.
     const QRect area = w.rect();
