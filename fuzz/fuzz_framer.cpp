@@ -18,12 +18,14 @@ namespace {
 
 using Taken = QList<std::optional<QString>>; // nothing marks a dropped message
 
-void check(bool ok) {
+void check(bool ok)
+{
     if (!ok)
         std::abort();
 }
 
-void takeAll(Framer& framer, Taken& taken) {
+void takeAll(Framer& framer, Taken& taken)
+{
     for (;;) {
         const std::optional<QString> message = framer.takeMessage();
         for (qsizetype n = framer.takeDropped(); n > 0; --n)
@@ -35,7 +37,8 @@ void takeAll(Framer& framer, Taken& taken) {
 }
 
 // The same, worked out from the whole text at once.
-Taken expected(const QString& text, qsizetype limit, QString& rest) {
+Taken expected(const QString& text, qsizetype limit, QString& rest)
+{
     const QStringList pieces = text.split(kTerminator.toString());
     Taken out;
     for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
@@ -53,7 +56,8 @@ Taken expected(const QString& text, qsizetype limit, QString& rest) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     FuzzedDataProvider in(data, size);
     const qsizetype limit =
         in.ConsumeBool() ? in.ConsumeIntegralInRange<qsizetype>(0, 40) : Framer::kDefaultLimit;

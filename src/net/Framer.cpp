@@ -12,7 +12,8 @@ constexpr qsizetype kOverhang = kTerminator.size() - 1;
 
 // Where the first terminator at or after from starts, or -1. It looks for the rare middle
 // letter (a vectorised search) and checks its neighbours: "<" is common in payload markers.
-qsizetype indexOfTerminator(QStringView text, qsizetype from) {
+qsizetype indexOfTerminator(QStringView text, qsizetype from)
+{
     const QChar middle = kTerminator[1];
     for (qsizetype at = from + 1;; ++at) {
         at = text.indexOf(middle, at);
@@ -24,7 +25,8 @@ qsizetype indexOfTerminator(QStringView text, qsizetype from) {
 }
 
 // How many characters at the end of the text begin a terminator (0, 1 or 2).
-qsizetype partialTerminator(QStringView text) {
+qsizetype partialTerminator(QStringView text)
+{
     for (qsizetype k = kOverhang; k > 0; --k) {
         if (text.endsWith(kTerminator.left(k)))
             return k;
@@ -34,7 +36,8 @@ qsizetype partialTerminator(QStringView text) {
 
 } // namespace
 
-void Framer::append(QStringView text) {
+void Framer::append(QStringView text)
+{
     if (m_discarding) {
         discard(text);
         return;
@@ -43,7 +46,8 @@ void Framer::append(QStringView text) {
     m_buffer.append(text);
 }
 
-void Framer::appendBytes(QByteArrayView windows1251) {
+void Framer::appendBytes(QByteArrayView windows1251)
+{
     if (m_discarding) {
         discard(codec1251::decode(windows1251));
         return;
@@ -52,7 +56,8 @@ void Framer::appendBytes(QByteArrayView windows1251) {
     codec1251::decodeAppend(windows1251, m_buffer);
 }
 
-std::optional<QString> Framer::takeMessage() {
+std::optional<QString> Framer::takeMessage()
+{
     if (m_discarding)
         return std::nullopt;
     for (;;) {
@@ -92,15 +97,18 @@ std::optional<QString> Framer::takeMessage() {
     }
 }
 
-qsizetype Framer::takeDropped() {
+qsizetype Framer::takeDropped()
+{
     return std::exchange(m_dropped, 0);
 }
 
-QString Framer::pending() const {
+QString Framer::pending() const
+{
     return m_discarding ? QString() : m_buffer.mid(m_head);
 }
 
-void Framer::compact() {
+void Framer::compact()
+{
     if (m_head == 0)
         return;
     if (m_head == m_buffer.size()) {
@@ -117,14 +125,16 @@ void Framer::compact() {
     m_head = 0;
 }
 
-void Framer::startDiscarding() {
+void Framer::startDiscarding()
+{
     m_tail = QStringView(m_buffer).mid(m_head).right(kOverhang).toString();
     m_buffer = QString();
     m_head = m_scan = 0;
     m_discarding = true;
 }
 
-void Framer::discard(QStringView text) {
+void Framer::discard(QStringView text)
+{
     // A terminator that begins in the kept tail, then one inside the new text.
     QString joint = m_tail;
     joint.append(text.left(kOverhang));

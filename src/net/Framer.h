@@ -22,7 +22,9 @@ public:
     static constexpr qsizetype kDefaultLimit = 16 * 1024 * 1024; // characters (= wire bytes)
 
     explicit Framer(qsizetype limit = kDefaultLimit)
-        : m_limit(limit) {}
+        : m_limit(limit)
+    {
+    }
 
     void append(QStringView text);
     void appendBytes(QByteArrayView windows1251);

@@ -3,17 +3,11 @@
 #include "ServerLog.h"
 #include "SocketComponent.h"
 
-Receiver::Receiver(SocketComponent& socket, ServerLog& log, Dispatch dispatch, QObject* parent,
-                   qsizetype limit)
-    : QObject(parent)
-    , m_socket(socket)
-    , m_log(log)
-    , m_dispatch(std::move(dispatch))
-    , m_framer(limit) {
-    connect(&m_socket, &SocketComponent::DataArrival, this, [this] { onDataArrival(); });
-}
+namespace {
 
-QString Receiver::droppedLine(qsizetype limit) {
+// The server log line for a dropped message.
+QString droppedLine(qsizetype limit)
+{
     constexpr qsizetype kMiB = 1024 * 1024;
     const QString size = limit >= kMiB && limit % kMiB == 0
                              ? QStringLiteral("%1 МиБ").arg(limit / kMiB)
@@ -21,11 +15,26 @@ QString Receiver::droppedLine(qsizetype limit) {
     return QStringLiteral("Сообщение сервера длиннее %1 отброшено").arg(size);
 }
 
-void Receiver::onDataArrival() {
+} // namespace
+
+Receiver::Receiver(SocketComponent& socket, ServerLog& log, Dispatch dispatch, QObject* parent,
+                   qsizetype limit)
+    : QObject(parent)
+    , m_socket(socket)
+    , m_log(log)
+    , m_dispatch(std::move(dispatch))
+    , m_framer(limit)
+{
+    connect(&m_socket, &SocketComponent::DataArrival, this, [this] { onDataArrival(); });
+}
+
+void Receiver::onDataArrival()
+{
     receive(m_socket.GetData());
 }
 
-void Receiver::receive(QStringView text) {
+void Receiver::receive(QStringView text)
+{
     m_framer.append(text);
     // The framer hands out each message only after removing it, and the loop asks it again
     // after every dispatch, so a nested arrival finds only what is still undispatched.

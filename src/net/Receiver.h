@@ -26,9 +26,6 @@ public:
     // Handles text as if it had just arrived; arrivals from the socket come through here.
     void receive(QStringView text);
 
-    // The server log line for a dropped message.
-    static QString droppedLine(qsizetype limit);
-
 private:
     void onDataArrival();
 

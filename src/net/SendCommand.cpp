@@ -5,12 +5,14 @@
 #include "Prompter.h"
 #include "SocketComponent.h"
 
-void SendCommand(SocketComponent& socket, Prompter& prompter, const QString& command) {
+void SendCommand(SocketComponent& socket, Prompter& prompter, const QString& command)
+{
     SendCommand([&socket](const QString& framed) { return socket.SendData(framed); }, prompter,
                 command);
 }
 
-void SendCommand(const SendDataFn& sendData, Prompter& prompter, const QString& command) {
+void SendCommand(const SendDataFn& sendData, Prompter& prompter, const QString& command)
+{
     const SocketResult result = sendData(command + kTerminator.toString());
     if (result.ok())
         return;

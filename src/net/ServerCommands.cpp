@@ -7,7 +7,8 @@ namespace {
 
 // Letter case aside, as the desktop compares: each character's upper case (so, for example,
 // the dotless "ı" reads as "I"). The keywords are ASCII.
-bool sameUpper(QStringView text, QStringView keyword) {
+bool sameUpper(QStringView text, QStringView keyword)
+{
     if (text.size() != keyword.size())
         return false;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -18,7 +19,8 @@ bool sameUpper(QStringView text, QStringView keyword) {
 }
 
 // The keyword test: the message's first characters equal the keyword, letter case aside.
-bool hasKeyword(const QString& message, QStringView keyword) {
+bool hasKeyword(const QString& message, QStringView keyword)
+{
     return message.size() >= keyword.size() &&
            sameUpper(QStringView(message).left(keyword.size()), keyword);
 }
@@ -26,7 +28,8 @@ bool hasKeyword(const QString& message, QStringView keyword) {
 } // namespace
 
 void ParseServerCommand(const QString& message, ServerCommandTarget& target, Prompter& prompter,
-                        ServerLog& log) {
+                        ServerLog& log)
+{
     const auto payload = [&](QStringView keyword) { return message.mid(keyword.size()); };
 
     if (constexpr QStringView k = u"$Mess="; hasKeyword(message, k)) {

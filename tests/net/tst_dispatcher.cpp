@@ -12,20 +12,26 @@ namespace {
 class RecordingTarget final : public ServerCommandTarget {
 public:
     explicit RecordingTarget(QStringList& trace)
-        : m_trace(trace) {}
+        : m_trace(trace)
+    {
+    }
 
-    void form_Bases_Bl(const QString& payload) override {
+    void form_Bases_Bl(const QString& payload) override
+    {
         m_trace << u"form_Bases_Bl(%1)"_s.arg(payload);
     }
-    void form_Dishes(const QString& payload) override {
+    void form_Dishes(const QString& payload) override
+    {
         m_trace << u"form_Dishes(%1)"_s.arg(payload);
     }
-    void setCurDish(const QString& payload) override {
+    void setCurDish(const QString& payload) override
+    {
         m_curDish = payload;
         m_trace << u"sCurDish=%1"_s.arg(payload);
     }
     const QString& curDish() const override { return m_curDish; }
-    void form_HSDish(const QString& payload, bool fromServer) override {
+    void form_HSDish(const QString& payload, bool fromServer) override
+    {
         m_trace << u"form_HSDish(%1, %2)"_s.arg(payload, fromServer ? u"true"_s : u"false"_s);
     }
     void loadNorm(const QString& payload) override { m_trace << u"loadNorm(%1)"_s.arg(payload); }
@@ -35,7 +41,8 @@ private:
     QString m_curDish;
 };
 
-QString iconName(BoxIcon icon) {
+QString iconName(BoxIcon icon)
+{
     switch (icon) {
     case BoxIcon::None:
         return u"no icon"_s;
@@ -62,7 +69,8 @@ private Q_SLOTS:
     void routesByKeyword();
 };
 
-void TestDispatcher::routesByKeyword_data() {
+void TestDispatcher::routesByKeyword_data()
+{
     QTest::addColumn<QString>("message");
     QTest::addColumn<QStringList>("trace");
 
@@ -101,7 +109,8 @@ void TestDispatcher::routesByKeyword_data() {
         << u"$GetDishTables"_s << QStringList{kUnknown + u"$GetDishTables"_s};
 }
 
-void TestDispatcher::routesByKeyword() {
+void TestDispatcher::routesByKeyword()
+{
     QFETCH(QString, message);
     QFETCH(QStringList, trace);
 

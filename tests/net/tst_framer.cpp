@@ -15,7 +15,8 @@ struct Fed {
 
 // Feeds the chunks one at a time, as text or as Windows-1251 bytes, taking every complete
 // message after each.
-Fed feed(Framer& framer, const QStringList& chunks, bool asBytes) {
+Fed feed(Framer& framer, const QStringList& chunks, bool asBytes)
+{
     Fed fed;
     for (qsizetype i = 0; i < chunks.size(); ++i) {
         if (asBytes)
@@ -49,7 +50,8 @@ private Q_SLOTS:
     void memoryStaysBoundedWhileDropping();
 };
 
-void TestFramer::framing_data() {
+void TestFramer::framing_data()
+{
     QTest::addColumn<QStringList>("chunks");
     QTest::addColumn<QStringList>("trace");
     QTest::addColumn<QStringList>("pendings");
@@ -86,7 +88,8 @@ void TestFramer::framing_data() {
         << QStringList{u"0:$BB=Супы<TB>1<EB>Ёлки<Sc>ё"_s} << QStringList{u""_s};
 }
 
-void TestFramer::framing() {
+void TestFramer::framing()
+{
     QFETCH(QStringList, chunks);
     QFETCH(QStringList, trace);
     QFETCH(QStringList, pendings);
@@ -98,7 +101,8 @@ void TestFramer::framing() {
     }
 }
 
-void TestFramer::sizeLimit_data() {
+void TestFramer::sizeLimit_data()
+{
     QTest::addColumn<QStringList>("chunks");
     QTest::addColumn<QStringList>("trace");
     QTest::addColumn<QStringList>("pendings");
@@ -141,7 +145,8 @@ void TestFramer::sizeLimit_data() {
         << QStringList{u"0:dropped"_s, u"0:dropped"_s, u"0:c"_s} << QStringList{u""_s};
 }
 
-void TestFramer::sizeLimit() {
+void TestFramer::sizeLimit()
+{
     QFETCH(QStringList, chunks);
     QFETCH(QStringList, trace);
     QFETCH(QStringList, pendings);
@@ -153,7 +158,8 @@ void TestFramer::sizeLimit() {
     }
 }
 
-void TestFramer::anyChunkingGivesTheSameMessages_data() {
+void TestFramer::anyChunkingGivesTheSameMessages_data()
+{
     QTest::addColumn<QString>("stream");
     QTest::addColumn<qsizetype>("limit");
 
@@ -166,7 +172,8 @@ void TestFramer::anyChunkingGivesTheSameMessages_data() {
 
 // Whatever the chunk boundaries, the messages, drops and the rest are those of the whole text
 // split at every terminator.
-void TestFramer::anyChunkingGivesTheSameMessages() {
+void TestFramer::anyChunkingGivesTheSameMessages()
+{
     QFETCH(QString, stream);
     QFETCH(qsizetype, limit);
 
@@ -198,7 +205,8 @@ void TestFramer::anyChunkingGivesTheSameMessages() {
     }
 }
 
-void TestFramer::memoryStaysBoundedWhileDropping() {
+void TestFramer::memoryStaysBoundedWhileDropping()
+{
     constexpr qsizetype kLimit = 1000;
     Framer framer(kLimit);
     const QString chunk(100, u'ж');

@@ -39,7 +39,8 @@ struct Link {
     QStringList logLines;
     std::unique_ptr<Receiver> receiver;
 
-    explicit Link(qsizetype limit = Framer::kDefaultLimit) {
+    explicit Link(qsizetype limit = Framer::kDefaultLimit)
+    {
         receiver = std::make_unique<Receiver>(
             wC, log,
             [this](const QString& message) {
@@ -52,7 +53,8 @@ struct Link {
         });
     }
 
-    bool open() {
+    bool open()
+    {
         if (!peer.listen())
             return false;
         wC.Connect(u"127.0.0.1"_s, peer.portText());
@@ -76,7 +78,8 @@ private Q_SLOTS:
 
 // While a box is open its event loop keeps delivering arrivals, which dispatch further
 // messages, one of them opening a box of its own.
-void TestReceiveLoop::nestedArrivalsDispatchEachMessageOnceInOrder() {
+void TestReceiveLoop::nestedArrivalsDispatchEachMessageOnceInOrder()
+{
     Link link;
     QVERIFY(link.open());
     const auto has = [&link](const QString& message) {
@@ -108,7 +111,8 @@ void TestReceiveLoop::nestedArrivalsDispatchEachMessageOnceInOrder() {
     QCOMPARE(link.receiver->sRecvBuffer(), QString());
 }
 
-void TestReceiveLoop::cyrillicArrivesAsLetters() {
+void TestReceiveLoop::cyrillicArrivesAsLetters()
+{
     Link link;
     QVERIFY(link.open());
     QByteArray bytes("$Mess=");
@@ -126,7 +130,8 @@ void TestReceiveLoop::cyrillicArrivesAsLetters() {
     QVERIFY(letters.startsWith(u"АБВ"_s) && letters.endsWith(u"эюяЁё"_s));
 }
 
-void TestReceiveLoop::lastMessagesComeBeforeTheServersClose() {
+void TestReceiveLoop::lastMessagesComeBeforeTheServersClose()
+{
     Link link;
     QVERIFY(link.open());
     connect(&link.wC, &SocketComponent::CloseEvent, this,
@@ -139,7 +144,8 @@ void TestReceiveLoop::lastMessagesComeBeforeTheServersClose() {
     QCOMPARE(link.dispatched, (QStringList{u"$Dishes=a"_s, u"$Mess=bye"_s, u"(closed)"_s}));
 }
 
-void TestReceiveLoop::oversizedMessageIsDroppedAndLoggedOnce() {
+void TestReceiveLoop::oversizedMessageIsDroppedAndLoggedOnce()
+{
     Link link(64);
     QVERIFY(link.open());
     const QByteArray piece(50, 'x');
@@ -157,14 +163,16 @@ void TestReceiveLoop::oversizedMessageIsDroppedAndLoggedOnce() {
                                          u"Неизвестная команда сервера: $after"_s}));
 }
 
-void TestReceiveLoop::limitIsSixteenMiB_data() {
+void TestReceiveLoop::limitIsSixteenMiB_data()
+{
     QTest::addColumn<qsizetype>("length");
     QTest::addColumn<bool>("dispatched");
     QTest::newRow("16 MiB is handled") << qsizetype(16 * 1024 * 1024) << true;
     QTest::newRow("one more is dropped") << qsizetype(16 * 1024 * 1024 + 1) << false;
 }
 
-void TestReceiveLoop::limitIsSixteenMiB() {
+void TestReceiveLoop::limitIsSixteenMiB()
+{
     QFETCH(qsizetype, length);
     QFETCH(bool, dispatched);
 

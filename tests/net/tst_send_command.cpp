@@ -28,7 +28,8 @@ private:
     bool connectToPeer(SocketComponent& wC, LoopbackPeer& peer);
 };
 
-bool TestSendCommand::connectToPeer(SocketComponent& wC, LoopbackPeer& peer) {
+bool TestSendCommand::connectToPeer(SocketComponent& wC, LoopbackPeer& peer)
+{
     if (!peer.listen())
         return false;
     wC.Connect(u"127.0.0.1"_s, peer.portText());
@@ -36,7 +37,8 @@ bool TestSendCommand::connectToPeer(SocketComponent& wC, LoopbackPeer& peer) {
            peer.waitForClient();
 }
 
-void TestSendCommand::goesOutFramedInWindows1251_data() {
+void TestSendCommand::goesOutFramedInWindows1251_data()
+{
     QTest::addColumn<QString>("command");
     QTest::addColumn<QByteArray>("bytes");
 
@@ -54,7 +56,8 @@ void TestSendCommand::goesOutFramedInWindows1251_data() {
         << u"$Mess=ё€✓"_s << QByteArray("$Mess=") + QByteArray::fromHex("B8 88 3F 3C A5 3E");
 }
 
-void TestSendCommand::goesOutFramedInWindows1251() {
+void TestSendCommand::goesOutFramedInWindows1251()
+{
     QFETCH(QString, command);
     QFETCH(QByteArray, bytes);
 
@@ -69,13 +72,15 @@ void TestSendCommand::goesOutFramedInWindows1251() {
     QCOMPARE(prompter.boxes.size(), 0);
 }
 
-void TestSendCommand::withoutConnectionShowsTheLostConnectionBox_data() {
+void TestSendCommand::withoutConnectionShowsTheLostConnectionBox_data()
+{
     QTest::addColumn<bool>("connectFirst");
     QTest::newRow("never connected") << false;
     QTest::newRow("closed after connecting") << true;
 }
 
-void TestSendCommand::withoutConnectionShowsTheLostConnectionBox() {
+void TestSendCommand::withoutConnectionShowsTheLostConnectionBox()
+{
     QFETCH(bool, connectFirst);
 
     LoopbackPeer peer;
@@ -103,7 +108,8 @@ void TestSendCommand::withoutConnectionShowsTheLostConnectionBox() {
     }
 }
 
-void TestSendCommand::sendErrorsAreShown_data() {
+void TestSendCommand::sendErrorsAreShown_data()
+{
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("text");
@@ -121,7 +127,8 @@ void TestSendCommand::sendErrorsAreShown_data() {
         << u"Кводима"_s << BoxIcon::Critical;
 }
 
-void TestSendCommand::sendErrorsAreShown() {
+void TestSendCommand::sendErrorsAreShown()
+{
     QFETCH(int, number);
     QFETCH(QString, description);
     QFETCH(QString, text);
