@@ -9,7 +9,8 @@
 
 AdminConsole::AdminConsole(int fd, QObject* parent)
     : QObject(parent)
-    , m_fd(fd) {
+    , m_fd(fd)
+{
     if (fcntl(fd, F_GETFD) == -1) {
         // Started with that descriptor closed: there is nothing to read, ever.
         QMetaObject::invokeMethod(this, &AdminConsole::closed, Qt::QueuedConnection);
@@ -21,7 +22,8 @@ AdminConsole::AdminConsole(int fd, QObject* parent)
 
 AdminConsole::~AdminConsole() = default;
 
-void AdminConsole::readSome() {
+void AdminConsole::readSome()
+{
     // One read per notification: the descriptor is readable, so it does not block, and the
     // descriptor's own flags (shared with the terminal) stay untouched.
     char chunk[4096];
@@ -48,7 +50,8 @@ void AdminConsole::readSome() {
     m_pending.remove(0, start);
 }
 
-void AdminConsole::finish() {
+void AdminConsole::finish()
+{
     delete m_notifier;
     m_notifier = nullptr;
     if (!m_pending.isEmpty()) {

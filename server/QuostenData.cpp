@@ -24,7 +24,8 @@ const QStringList kNormColumns = {QStringLiteral("gender"),      QStringLiteral(
 constexpr QStringView kWireMarkers[] = {u"<\u0490>", u"<Str>", u"<Sc>", u"<EB>", u"<TB>", u"<BL>"};
 
 // Returns what is wrong with a text that goes out on the wire as a name or a field, or nothing.
-std::optional<QString> wireProblem(const QString& column, const QString& text) {
+std::optional<QString> wireProblem(const QString& column, const QString& text)
+{
     for (QStringView marker : kWireMarkers) {
         if (text.contains(marker))
             return QStringLiteral("%1 holds \"%2\", which the protocol uses as a separator")
@@ -46,12 +47,14 @@ std::optional<QString> wireProblem(const QString& column, const QString& text) {
     return std::nullopt;
 }
 
-bool isDecimal(const QString& text) {
+bool isDecimal(const QString& text)
+{
     static const QRegularExpression re(QStringLiteral("^\\d+(,\\d+)?$"));
     return re.match(text).hasMatch();
 }
 
-bool isYield(const QString& text) {
+bool isYield(const QString& text)
+{
     static const QRegularExpression re(QStringLiteral("^\\d+(,\\d+)?([/\\\\]\\d+(,\\d+)?)*$"));
     return re.match(text).hasMatch();
 }
@@ -61,7 +64,8 @@ using RowReader = std::function<std::optional<QString>(int line, const QStringLi
 // Reads a TSV file: the header must name the columns exactly; blank lines are skipped; every
 // other line is handed to readRow. Returns the error text, or nothing when the file is good.
 std::optional<QString> readTsv(const QString& path, const QStringList& columns,
-                               const RowReader& readRow) {
+                               const RowReader& readRow)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("%1: cannot read: %2").arg(path, file.errorString());
@@ -108,13 +112,15 @@ std::optional<QString> readTsv(const QString& path, const QStringList& columns,
     return std::nullopt;
 }
 
-std::optional<QString> checkNumber(const QString& column, const QString& text) {
+std::optional<QString> checkNumber(const QString& column, const QString& text)
+{
     if (isDecimal(text))
         return std::nullopt;
     return QStringLiteral("%1 \"%2\" is not a number like 12 or 3,5").arg(column, text);
 }
 
-std::optional<QString> readDishes(const QString& path, QuostenData& data) {
+std::optional<QString> readDishes(const QString& path, QuostenData& data)
+{
     QHash<QString, int> seen; // base + tab + dish -> line
     return readTsv(path, kDishColumns,
                    [&](int line, const QStringList& f) -> std::optional<QString> {
@@ -148,7 +154,8 @@ std::optional<QString> readDishes(const QString& path, QuostenData& data) {
                    });
 }
 
-std::optional<QString> readNorms(const QString& path, QuostenData& data) {
+std::optional<QString> readNorms(const QString& path, QuostenData& data)
+{
     return readTsv(path, kNormColumns, [&](int, const QStringList& f) -> std::optional<QString> {
         NormRow row{f[0], f[1], f[2], f[3], f[4], f[5]};
         if (row.gender != u"М" && row.gender != u"Ж")
@@ -172,7 +179,8 @@ std::optional<QString> readNorms(const QString& path, QuostenData& data) {
 
 } // namespace
 
-DataLoad loadQuostenData(const QString& dir) {
+DataLoad loadQuostenData(const QString& dir)
+{
     QuostenData data;
     const QDir folder(dir);
     const QString dishes = folder.filePath(kDishesFile.toString());

@@ -16,20 +16,23 @@ constexpr QStringView kSc = u"<Sc>";
 // A row of the norm table without a group (the elderly, for instance) is labelled so.
 constexpr QStringView kNoGroup = u"без группы";
 
-QString cat(std::initializer_list<QStringView> parts) {
+QString cat(std::initializer_list<QStringView> parts)
+{
     QString out;
     for (QStringView part : parts)
         out += part;
     return out;
 }
 
-QByteArray framed(const QString& text) {
+QByteArray framed(const QString& text)
+{
     QByteArray wire = codec1251::encode(text);
     wire.append(kWireTerminator);
     return wire;
 }
 
-QByteArray normAnswer(const QuostenData& data, QStringView gender, QStringView keyword) {
+QByteArray normAnswer(const QuostenData& data, QStringView gender, QStringView keyword)
+{
     if (!data.hasNorms)
         return framed(QStringLiteral("$No_Fiz_NormDB"));
     QStringList records;
@@ -49,7 +52,8 @@ QuostenReplies::QuostenReplies(const QuostenData& data)
     : m_noDishes(framed(QStringLiteral("$Dishes=$NO_DISHES")))
     , m_noComposition(framed(QStringLiteral("$HSDishes=")))
     , m_manNorm(normAnswer(data, u"М", u"$Man_Norm="))
-    , m_girlNorm(normAnswer(data, u"Ж", u"$Girl_Norm=")) {
+    , m_girlNorm(normAnswer(data, u"Ж", u"$Girl_Norm="))
+{
     QHash<QString, QStringList> names;
     for (const DishRow& dish : data.dishes) {
         names[dish.base].append(dish.name);
@@ -68,7 +72,8 @@ QuostenReplies::QuostenReplies(const QuostenData& data)
     m_bases = framed(cat({u"$BB=", records.join(kEB)}));
 }
 
-QuostenReplies::Reply QuostenReplies::reply(const QString& request) const {
+QuostenReplies::Reply QuostenReplies::reply(const QString& request) const
+{
     using Kind = Reply::Kind;
     const auto argument = [&request](QStringView keyword) -> std::optional<QString> {
         if (!request.startsWith(keyword))
@@ -91,6 +96,7 @@ QuostenReplies::Reply QuostenReplies::reply(const QString& request) const {
     return {Kind::Unknown, {}, request};
 }
 
-QByteArray QuostenReplies::adminMessage(const QString& text) {
+QByteArray QuostenReplies::adminMessage(const QString& text)
+{
     return framed(cat({u"$Mess=", text}));
 }

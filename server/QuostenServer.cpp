@@ -8,27 +8,32 @@
 QuostenServer::QuostenServer(const QuostenData& data, LogSink log, QObject* parent)
     : QObject(parent)
     , m_replies(data)
-    , m_log(std::move(log)) {
+    , m_log(std::move(log))
+{
     // Many clients may connect at the same moment; the kernel's queue holds them meanwhile.
     m_listener.setListenBacklogSize(256);
     connect(&m_listener, &QTcpServer::newConnection, this, &QuostenServer::accept);
 }
 
-QuostenServer::~QuostenServer() {
+QuostenServer::~QuostenServer()
+{
     // The sockets die with the listener, after this object's members: they must not call back.
     for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it)
         it.key()->disconnect(this);
 }
 
-bool QuostenServer::listen(const QHostAddress& address, quint16 port) {
+bool QuostenServer::listen(const QHostAddress& address, quint16 port)
+{
     return m_listener.listen(address, port);
 }
 
-QString QuostenServer::listenAddress() const {
+QString QuostenServer::listenAddress() const
+{
     return formatEndpoint(m_listener.serverAddress(), m_listener.serverPort());
 }
 
-int QuostenServer::broadcast(const QString& text) {
+int QuostenServer::broadcast(const QString& text)
+{
     const QByteArray wire = QuostenReplies::adminMessage(text);
     int sent = 0;
     for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it) {
@@ -40,14 +45,16 @@ int QuostenServer::broadcast(const QString& text) {
     return sent;
 }
 
-void QuostenServer::close() {
+void QuostenServer::close()
+{
     m_listener.close();
     const QList<QTcpSocket*> sockets = m_clients.keys();
     for (QTcpSocket* socket : sockets)
         socket->abort(); // its disconnected signal drops it
 }
 
-void QuostenServer::accept() {
+void QuostenServer::accept()
+{
     while (QTcpSocket* socket = m_listener.nextPendingConnection()) {
         socket->setReadBufferSize(kReadChunk);
         auto client = std::make_shared<Client>();
@@ -71,7 +78,8 @@ void QuostenServer::accept() {
     }
 }
 
-void QuostenServer::serve(QTcpSocket* socket) {
+void QuostenServer::serve(QTcpSocket* socket)
+{
     const auto found = m_clients.constFind(socket);
     if (found == m_clients.cend())
         return;
@@ -106,7 +114,8 @@ void QuostenServer::serve(QTcpSocket* socket) {
     }
 }
 
-void QuostenServer::handle(QTcpSocket* socket, Client& client, const QByteArray& request) {
+void QuostenServer::handle(QTcpSocket* socket, Client& client, const QByteArray& request)
+{
     const QuostenReplies::Reply reply = m_replies.reply(codec1251::decode(request));
     switch (reply.kind) {
     case QuostenReplies::Reply::Kind::Answer:
@@ -122,7 +131,8 @@ void QuostenServer::handle(QTcpSocket* socket, Client& client, const QByteArray&
     }
 }
 
-void QuostenServer::note(Client& client, const QString& line) {
+void QuostenServer::note(Client& client, const QString& line)
+{
     if (client.noteWindow.hasExpired()) {
         flushSuppressed(client);
         client.noteWindow.setRemainingTime(1000);
@@ -136,7 +146,8 @@ void QuostenServer::note(Client& client, const QString& line) {
     }
 }
 
-void QuostenServer::flushSuppressed(Client& client) {
+void QuostenServer::flushSuppressed(Client& client)
+{
     if (client.notesSuppressed == 0)
         return;
     m_log(QStringLiteral("suppressed %1 more lines from %2")
@@ -145,7 +156,8 @@ void QuostenServer::flushSuppressed(Client& client) {
     client.notesSuppressed = 0;
 }
 
-void QuostenServer::drop(QTcpSocket* socket) {
+void QuostenServer::drop(QTcpSocket* socket)
+{
     const auto found = m_clients.constFind(socket);
     if (found == m_clients.cend())
         return;
@@ -157,7 +169,8 @@ void QuostenServer::drop(QTcpSocket* socket) {
     socket->deleteLater();
 }
 
-QString formatEndpoint(const QHostAddress& address, quint16 port) {
+QString formatEndpoint(const QHostAddress& address, quint16 port)
+{
     bool isV4 = false;
     const quint32 v4 = address.toIPv4Address(&isV4);
     if (isV4)
@@ -165,7 +178,8 @@ QString formatEndpoint(const QHostAddress& address, quint16 port) {
     return QStringLiteral("[%1]:%2").arg(address.toString()).arg(port);
 }
 
-std::optional<Endpoint> parseEndpoint(const QString& text) {
+std::optional<Endpoint> parseEndpoint(const QString& text)
+{
     static const QRegularExpression re(
         QStringLiteral("^(\\[([^\\]]+)\\]|([^:\\[\\]]+)):(\\d{1,5})$"));
     const QRegularExpressionMatch m = re.match(text);
@@ -191,7 +205,8 @@ std::optional<Endpoint> parseEndpoint(const QString& text) {
     return endpoint;
 }
 
-QString printable(const QString& text, qsizetype limit) {
+QString printable(const QString& text, qsizetype limit)
+{
     QString out;
     const qsizetype shown = std::min(text.size(), limit);
     out.reserve(shown + 16);

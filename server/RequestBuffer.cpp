@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
-void RequestBuffer::append(QByteArrayView bytes) {
+void RequestBuffer::append(QByteArrayView bytes)
+{
     m_data.append(bytes);
 }
 
-std::optional<QByteArray> RequestBuffer::take() {
+std::optional<QByteArray> RequestBuffer::take()
+{
     const qsizetype at = m_data.indexOf(kWireTerminator, std::max(m_scan, m_head));
     if (at < 0) {
         // The terminator may straddle two chunks: resume just before the end.
@@ -30,7 +32,8 @@ std::optional<QByteArray> RequestBuffer::take() {
     return request;
 }
 
-qsizetype RequestBuffer::unfinishedSize() const {
+qsizetype RequestBuffer::unfinishedSize() const
+{
     const QByteArrayView pending = QByteArrayView(m_data).sliced(m_head);
     for (qsizetype n = kWireTerminator.size() - 1; n > 0; --n) {
         if (pending.endsWith(kWireTerminator.first(n)))

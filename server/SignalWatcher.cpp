@@ -12,14 +12,16 @@ namespace {
 
 int g_pipe[2] = {-1, -1};
 
-extern "C" void onSignal(int number) {
+extern "C" void onSignal(int number)
+{
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(number);
     [[maybe_unused]] const ssize_t n = ::write(g_pipe[0], &byte, 1);
     errno = saved;
 }
 
-void setFlags(int fd) {
+void setFlags(int fd)
+{
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
 }
@@ -27,7 +29,8 @@ void setFlags(int fd) {
 } // namespace
 
 SignalWatcher::SignalWatcher(QObject* parent)
-    : QObject(parent) {
+    : QObject(parent)
+{
     if (g_pipe[0] != -1 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_pipe) != 0)
         return;
     setFlags(g_pipe[0]);
@@ -43,7 +46,8 @@ SignalWatcher::SignalWatcher(QObject* parent)
     sigaction(SIGTERM, &action, nullptr);
 }
 
-SignalWatcher::~SignalWatcher() {
+SignalWatcher::~SignalWatcher()
+{
     if (!m_notifier)
         return;
     struct sigaction action = {};
@@ -57,7 +61,8 @@ SignalWatcher::~SignalWatcher() {
     g_pipe[0] = g_pipe[1] = -1;
 }
 
-void SignalWatcher::readPipe() {
+void SignalWatcher::readPipe()
+{
     unsigned char byte = 0;
     while (::read(g_pipe[1], &byte, 1) == 1)
         Q_EMIT received(int(byte));

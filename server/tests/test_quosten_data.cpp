@@ -14,7 +14,8 @@ const QByteArray kNormHeader = "gender\tgroup\tdescription\tkfa\tage\tkcal\n";
 const QByteArray kGoodDish = "Супы\tБорщ\t250/10\t3,1\t7,0\t9,3\t3,8\n";
 const QByteArray kGoodNorm = "М\tI группа\tумственный труд\t1,4\t18-29\t2450\n";
 
-bool write(const QString& path, const QByteArray& bytes) {
+bool write(const QString& path, const QByteArray& bytes)
+{
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
@@ -25,7 +26,8 @@ class TestQuostenData : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void shippedData() {
+    void shippedData()
+    {
         const DataLoad load = loadQuostenData(QString::fromUtf8(QUOSTEN_SOURCE_DATA_DIR));
         QVERIFY2(load.data, qPrintable(load.error));
         const QuostenData& data = *load.data;
@@ -36,7 +38,8 @@ private Q_SLOTS:
         QCOMPARE(data.norms.size(), 29);
     }
 
-    void tolerantReading() {
+    void tolerantReading()
+    {
         // A byte-order mark, CRLF line ends and blank lines are all fine; a missing norms file
         // means a server without a norm table, not an error.
         QTemporaryDir dir;
@@ -50,7 +53,8 @@ private Q_SLOTS:
         QVERIFY(!load.data->hasNorms);
     }
 
-    void badFile_data() {
+    void badFile_data()
+    {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("line"); // 0: the error names no line
@@ -89,7 +93,8 @@ private Q_SLOTS:
         QTest::newRow("no age") << norms << kNormHeader + "Ж\tI\tx\t1,4\t\t2000\n"
                                 << 2 << u"age is empty"_s;
     }
-    void badFile() {
+    void badFile()
+    {
         QFETCH(QString, file);
         QFETCH(QByteArray, content);
         QFETCH(int, line);
@@ -107,7 +112,8 @@ private Q_SLOTS:
         QVERIFY2(load.error.contains(what), qPrintable(load.error));
     }
 
-    void noDishTable() {
+    void noDishTable()
+    {
         QTemporaryDir dir;
         QVERIFY(write(dir.filePath(u"norms.tsv"_s), kNormHeader + kGoodNorm));
         const DataLoad load = loadQuostenData(dir.path());

@@ -17,7 +17,8 @@ namespace {
 // The server as its users run it: a process, watched through its standard output.
 class DemoProcess {
 public:
-    void start(const QStringList& arguments) {
+    void start(const QStringList& arguments)
+    {
         m_process.setProgram(QString::fromUtf8(QUOSTEN_DEMO_PATH));
         m_process.setArguments(arguments);
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] {
@@ -32,7 +33,8 @@ public:
     }
 
     // Waits for a line matching the pattern; returns the match.
-    QRegularExpressionMatch waitForLine(const QString& pattern, int timeoutMs = 5000) {
+    QRegularExpressionMatch waitForLine(const QString& pattern, int timeoutMs = 5000)
+    {
         const QRegularExpression re(u'^' + pattern + u'$');
         QRegularExpressionMatch found;
         waitUntil(
@@ -63,13 +65,15 @@ class TestQuostenDemo : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void servesUntilSignalled_data() {
+    void servesUntilSignalled_data()
+    {
         QTest::addColumn<int>("signalNumber");
         QTest::addColumn<QString>("name");
         QTest::newRow("Ctrl+C") << int(SIGINT) << u"SIGINT"_s;
         QTest::newRow("termination") << int(SIGTERM) << u"SIGTERM"_s;
     }
-    void servesUntilSignalled() {
+    void servesUntilSignalled()
+    {
         QFETCH(int, signalNumber);
         QFETCH(QString, name);
         DemoProcess demo;
@@ -109,7 +113,8 @@ private Q_SLOTS:
         QVERIFY(demo.lines.contains(u"stopping on "_s + name));
     }
 
-    void refusesToStart_data() {
+    void refusesToStart_data()
+    {
         QTest::addColumn<QStringList>("arguments"); // {dir}: a folder with a bad dish table
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("error");
@@ -123,7 +128,8 @@ private Q_SLOTS:
         QTest::newRow("port in use") << QStringList{u"--listen"_s, u"127.0.0.1:{port}"_s} << 1
                                      << u"cannot listen on 127.0.0.1:{port}"_s;
     }
-    void refusesToStart() {
+    void refusesToStart()
+    {
         QFETCH(QStringList, arguments);
         QFETCH(int, exitCode);
         QFETCH(QString, error);
