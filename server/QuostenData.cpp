@@ -49,13 +49,14 @@ std::optional<QString> wireProblem(const QString& column, const QString& text)
 
 bool isDecimal(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral("^\\d+(,\\d+)?$"));
+    static const QRegularExpression re(QStringLiteral("^[0-9]+(,[0-9]+)?$"));
     return re.match(text).hasMatch();
 }
 
 bool isYield(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral("^\\d+(,\\d+)?([/\\\\]\\d+(,\\d+)?)*$"));
+    static const QRegularExpression re(
+        QStringLiteral("^[0-9]+(,[0-9]+)?([/\\\\][0-9]+(,[0-9]+)?)*$"));
     return re.match(text).hasMatch();
 }
 
@@ -74,7 +75,7 @@ std::optional<QString> readTsv(const QString& path, const QStringList& columns,
         bytes.remove(0, 3);
 
     const auto at = [&path](int line, const QString& what) {
-        return QStringLiteral("%1:%2: %3").arg(path).arg(line).arg(what);
+        return QStringLiteral("%1:%2: %3").arg(path, QString::number(line), what);
     };
 
     const QList<QByteArray> lines = bytes.split('\n');
@@ -119,39 +120,44 @@ std::optional<QString> checkNumber(const QString& column, const QString& text)
     return QStringLiteral("%1 \"%2\" is not a number like 12 or 3,5").arg(column, text);
 }
 
+// Checks one row of the dish table and adds it; returns what is wrong with it, if anything.
+// seen maps base + tab + dish to the line that has it.
+std::optional<QString> addDish(const QStringList& f, int line, QHash<QString, int>& seen,
+                               QuostenData& data)
+{
+    DishRow row{f[0], f[1], f[2], f[3], f[4], f[5], f[6]};
+    if (row.base.isEmpty())
+        return QStringLiteral("base is empty");
+    if (row.name.isEmpty())
+        return QStringLiteral("dish is empty");
+    if (auto p = wireProblem(QStringLiteral("base"), row.base))
+        return p;
+    if (auto p = wireProblem(QStringLiteral("dish"), row.name))
+        return p;
+    if (!isYield(row.yield))
+        return QStringLiteral("yield \"%1\" is not an amount like 150 or 150/50").arg(row.yield);
+    const QString values[] = {row.protein, row.fat, row.carb1, row.carb2};
+    for (int i = 0; i < 4; ++i) {
+        if (auto p = checkNumber(kDishColumns[3 + i], values[i]))
+            return p;
+    }
+    const QString key = row.base + u'\t' + row.name;
+    if (const auto it = seen.constFind(key); it != seen.constEnd())
+        return QStringLiteral("dish \"%1\" of base \"%2\" is already on line %3")
+            .arg(row.name, row.base, QString::number(*it));
+    seen.insert(key, line);
+    if (!data.bases.contains(row.base))
+        data.bases.append(row.base);
+    data.dishes.append(std::move(row));
+    return std::nullopt;
+}
+
 std::optional<QString> readDishes(const QString& path, QuostenData& data)
 {
-    QHash<QString, int> seen; // base + tab + dish -> line
-    return readTsv(path, kDishColumns,
-                   [&](int line, const QStringList& f) -> std::optional<QString> {
-                       DishRow row{f[0], f[1], f[2], f[3], f[4], f[5], f[6]};
-                       if (row.base.isEmpty())
-                           return QStringLiteral("base is empty");
-                       if (row.name.isEmpty())
-                           return QStringLiteral("dish is empty");
-                       if (auto p = wireProblem(QStringLiteral("base"), row.base))
-                           return p;
-                       if (auto p = wireProblem(QStringLiteral("dish"), row.name))
-                           return p;
-                       if (!isYield(row.yield))
-                           return QStringLiteral("yield \"%1\" is not an amount like 150 or 150/50")
-                               .arg(row.yield);
-                       const QString values[] = {row.protein, row.fat, row.carb1, row.carb2};
-                       for (int i = 0; i < 4; ++i) {
-                           if (auto p = checkNumber(kDishColumns[3 + i], values[i]))
-                               return p;
-                       }
-                       const QString key = row.base + u'\t' + row.name;
-                       if (const auto it = seen.constFind(key); it != seen.constEnd())
-                           return QStringLiteral("dish \"%1\" of base \"%2\" is already on line %3")
-                               .arg(row.name, row.base)
-                               .arg(*it);
-                       seen.insert(key, line);
-                       if (!data.bases.contains(row.base))
-                           data.bases.append(row.base);
-                       data.dishes.append(std::move(row));
-                       return std::nullopt;
-                   });
+    QHash<QString, int> seen;
+    return readTsv(path, kDishColumns, [&](int line, const QStringList& fields) {
+        return addDish(fields, line, seen, data);
+    });
 }
 
 std::optional<QString> readNorms(const QString& path, QuostenData& data)

@@ -140,10 +140,9 @@ int main(int argc, char* argv[])
                 .arg(formatEndpoint(endpoint->address, endpoint->port), server.errorString()));
     out(QStringLiteral("listening on %1").arg(server.listenAddress()));
     out(QStringLiteral("data %1: %2 bases, %3 dishes, %4")
-            .arg(QDir(dataDir).absolutePath())
-            .arg(data.bases.size())
-            .arg(data.dishes.size())
-            .arg(data.hasNorms ? QStringLiteral("%1 norm rows").arg(data.norms.size())
+            .arg(QDir(dataDir).absolutePath(), QString::number(data.bases.size()),
+                 QString::number(data.dishes.size()),
+                 data.hasNorms ? QStringLiteral("%1 norm rows").arg(data.norms.size())
                                : QStringLiteral("no norm table")));
 
     SignalWatcher stopSignals;
