@@ -69,6 +69,8 @@ private Q_SLOTS:
     void errorRows();
     void serverClose_data();
     void serverClose();
+    void secondConnectAbandonsTheFirst();
+    void unusablePortIsReported();
     void localAndSendButtons();
 
     void closeRequest_data();
@@ -392,6 +394,46 @@ void TestConnectionWindow::serverClose()
         COMPARE_STATES(w, kDisconnected);
         QCOMPARE(countOf(w.serverLog().text(), QStringLiteral("Подключаемся")), 1);
     }
+}
+
+void TestConnectionWindow::secondConnectAbandonsTheFirst()
+{
+    LoopbackPeer peer;
+    QVERIFY(peer.listen());
+    ConnectionFixture fx;
+    ConnectionWindow& w = fx.window;
+    fx.storeServer(peer);
+    w.startUp();
+    w.cCon->click();
+    QCOMPARE(countOf(w.serverLog().text(), connectingLine(peer.port())), 2);
+    COMPARE_STATES(w, kAsCreated);
+
+    QVERIFY(waitUntil([&] { return enabledStates(w) == kConnected; }));
+    QVERIFY(peer.waitForBytes(17));
+    QCOMPARE(countOf(w.serverLog().text(), QStringLiteral("Подключислись к серверу!")), 1);
+    QVERIFY(fx.prompter.boxes.isEmpty());
+}
+
+void TestConnectionWindow::unusablePortIsReported()
+{
+    ConnectionFixture fx;
+    ConnectionWindow& w = fx.window;
+    w.Show_Tray();
+    w.tIP->setText(QStringLiteral("127.0.0.1"));
+    w.tPort->setText(QStringLiteral("abc"));
+    w.cCon->click();
+    QVERIFY(waitUntil([&] { return !fx.prompter.boxes.isEmpty(); }));
+    const ScriptedPrompter::Box box = fx.prompter.boxes[0];
+    // The socket's own number and description, on two lines.
+    const QStringList lines = box.text.split(u'\r');
+    QCOMPARE(lines.size(), 2);
+    bool numeric = false;
+    QVERIFY(lines[0].toInt(&numeric) > 0 && numeric);
+    QVERIFY(lines[1].contains(QStringLiteral("abc")));
+    QCOMPARE(box.title, QStringLiteral("Ошибка!"));
+    QCOMPARE(box.icon, BoxIcon::Critical);
+    QVERIFY(w.serverLog().text().endsWith(QStringLiteral("через порт abc")));
+    COMPARE_STATES(w, kAsCreated);
 }
 
 void TestConnectionWindow::localAndSendButtons()
