@@ -1,0 +1,31 @@
+#pragma once
+
+#include "CalculationHost.h"
+#include "ConnectionWindow.h"
+#include "DishState.h"
+
+class NotifyShell;
+class PrinterAccess;
+class Prompter;
+class SettingsStore;
+
+// The program's windows and state, wired together: the connection window, the host that
+// creates the calculation window on demand, and the recipe state they share. main() builds one
+// over the real boxes, tray and settings; tests build one over scripted ones.
+class ClientProgram {
+public:
+    ClientProgram(Prompter& prompter, SettingsStore& settings, NotifyShell& shell,
+                  PrinterAccess& printers);
+
+    // The connection window's start-up: boxes filled, tray icon shown, connecting.
+    void start() { m_fFeat.startUp(); }
+
+    ConnectionWindow& fFeat() { return m_fFeat; }
+    CalculationHost& host() { return m_host; }
+    DishState& dishes() { return m_dishes; }
+
+private:
+    DishState m_dishes;
+    ConnectionWindow m_fFeat;
+    CalculationHost m_host; // declared last: it goes before the window it links to
+};
