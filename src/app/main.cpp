@@ -1,6 +1,6 @@
-#include "ConnectionWindow.h"
+#include "ClientProgram.h"
 #include "NotifyShell.h"
-#include "NullCommandTarget.h"
+#include "PrinterAccess.h"
 #include "Prompter.h"
 #include "SettingsBackend.h"
 #include "SettingsStore.h"
@@ -46,17 +46,13 @@ int main(int argc, char* argv[])
     QtPrompter prompter;
     SystemTrayShell shell;
 
-    ConnectionWindow fFeat(prompter, settings, shell);
+    PrinterAccess printers;
+    ClientProgram program(prompter, settings, shell, printers);
     // exit(), not quit(): quit() asks every window to close first, and the program ends here
     // without any other window's question.
-    QObject::connect(&fFeat, &ConnectionWindow::programEnded, &app,
+    QObject::connect(&program.fFeat(), &ConnectionWindow::programEnded, &app,
                      [] { QCoreApplication::exit(0); });
 
-    // The calculation window's host takes server messages here; until it exists, a target
-    // that ignores them.
-    NullCommandTarget commandTarget;
-    fFeat.setCommandTarget(&commandTarget);
-
-    fFeat.startUp();
+    program.start();
     return QApplication::exec();
 }

@@ -1,5 +1,7 @@
 #include "ClientProgram.h"
 
+#include "CalculationWindow.h"
+
 ClientProgram::ClientProgram(Prompter& prompter, SettingsStore& settings, NotifyShell& shell,
                              PrinterAccess& printers)
     : m_fFeat(prompter, settings, shell)
