@@ -7,7 +7,10 @@
 
 namespace {
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == QChar(0x00A0); }
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == QChar(0x00A0);
+}
 
 // The value's decimal digits as the desktop sees them: 15 significant digits.
 struct Decimal {
@@ -162,7 +165,8 @@ QString formatGeneral(double value)
     } else if (int(digits.size()) <= d.exponent) {
         out = digits + std::string(std::size_t(d.exponent - int(digits.size())), '0');
     } else {
-        out = digits.substr(0, std::size_t(d.exponent)) + "." + digits.substr(std::size_t(d.exponent));
+        out = digits.substr(0, std::size_t(d.exponent)) + "." +
+              digits.substr(std::size_t(d.exponent));
     }
     if (d.negative)
         out.insert(0, 1, '-');
@@ -171,12 +175,11 @@ QString formatGeneral(double value)
 
 QString longDate(const QDate& date)
 {
-    static const char16_t* const months[] = {
-        u"января", u"февраля", u"марта",    u"апреля",  u"мая",    u"июня",
-        u"июля",   u"августа", u"сентября", u"октября", u"ноября", u"декабря"};
-    return QString::number(date.day()) + u' ' +
-           QString::fromUtf16(months[date.month() - 1]) + u' ' +
-           QString::number(date.year()) + QStringLiteral(" г.");
+    static const char16_t* const months[] = {u"января",   u"февраля", u"марта",  u"апреля",
+                                             u"мая",      u"июня",    u"июля",   u"августа",
+                                             u"сентября", u"октября", u"ноября", u"декабря"};
+    return QString::number(date.day()) + u' ' + QString::fromUtf16(months[date.month() - 1]) +
+           u' ' + QString::number(date.year()) + QStringLiteral(" г.");
 }
 
 } // namespace regional

@@ -62,11 +62,20 @@ SocketComponent::SocketComponent(QObject* parent)
     });
 }
 
-SocketComponent::~SocketComponent() { Close(); }
+SocketComponent::~SocketComponent()
+{
+    Close();
+}
 
-void SocketComponent::setConnectTimeout(int milliseconds) { m_connectTimer.setInterval(milliseconds); }
+void SocketComponent::setConnectTimeout(int milliseconds)
+{
+    m_connectTimer.setInterval(milliseconds);
+}
 
-int SocketComponent::connectTimeout() const { return m_connectTimer.interval(); }
+int SocketComponent::connectTimeout() const
+{
+    return m_connectTimer.interval();
+}
 
 void SocketComponent::Connect(const QString& host, const QString& port)
 {
@@ -91,9 +100,9 @@ void SocketComponent::Connect(const QString& host, const QString& port)
         return;
     }
     if (!portOk || portNumber < 1 || portNumber > 65535) {
-        failLater(InvalidArgument,
-                  QStringLiteral("Неверный номер порта: \"%1\" (нужно число от 1 до 65535)")
-                      .arg(port));
+        failLater(
+            InvalidArgument,
+            QStringLiteral("Неверный номер порта: \"%1\" (нужно число от 1 до 65535)").arg(port));
         return;
     }
     m_socket = new QTcpSocket(this);
@@ -105,7 +114,8 @@ void SocketComponent::Connect(const QString& host, const QString& port)
     });
     // Queued: QTcpSocket does not signal readyRead again while a readyRead handler runs, and a
     // DataArrival handler may sit in a modal box during which more data must be announced.
-    connect(s, &QTcpSocket::readyRead, this, [this] { announceData(); }, Qt::QueuedConnection);
+    connect(
+        s, &QTcpSocket::readyRead, this, [this] { announceData(); }, Qt::QueuedConnection);
     connect(s, &QTcpSocket::errorOccurred, this, [this] { onQtError(); });
     connect(s, &QTcpSocket::disconnected, this, [this] { onDisconnected(); });
     m_connectTimer.start();
@@ -169,7 +179,8 @@ void SocketComponent::Close()
 SocketResult SocketComponent::SendData(const QString& text)
 {
     if (!m_socket || m_state != Connected || m_socket->state() != QAbstractSocket::ConnectedState)
-        return {NotConnected, QStringLiteral("Соединение не в том состоянии, которое позволяет отправку данных")};
+        return {NotConnected,
+                QStringLiteral("Соединение не в том состоянии, которое позволяет отправку данных")};
     const QByteArray bytes = codec1251::encode(text);
     if (m_socket->write(bytes) != bytes.size())
         return {errorNumber(m_socket->error(), true), m_socket->errorString()};
@@ -192,4 +203,7 @@ QString SocketComponent::LocalIP() const
     return QStringLiteral("127.0.0.1");
 }
 
-int SocketComponent::State() const { return m_state; }
+int SocketComponent::State() const
+{
+    return m_state;
+}

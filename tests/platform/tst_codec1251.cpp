@@ -14,8 +14,11 @@ namespace {
 class Iconv {
 public:
     Iconv(const char* to, const char* from)
-        : m_cd(iconv_open(to, from)) {}
-    ~Iconv() {
+        : m_cd(iconv_open(to, from))
+    {
+    }
+    ~Iconv()
+    {
         if (valid())
             iconv_close(m_cd);
     }
@@ -24,7 +27,8 @@ public:
     bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
 
     // Nothing when the input has no mapping in the target.
-    std::optional<QByteArray> convert(QByteArray in) {
+    std::optional<QByteArray> convert(QByteArray in)
+    {
         iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
         char out[16];
         char* src = in.data();
@@ -52,7 +56,8 @@ private Q_SLOTS:
     void decodeAppendAddsToTheBuffer();
 };
 
-void TestCodec1251::everyByteDecodesAsTheCLibraryDoes() {
+void TestCodec1251::everyByteDecodesAsTheCLibraryDoes()
+{
     Iconv toUtf8("UTF-8", "CP1251");
     QVERIFY(toUtf8.valid());
     QByteArray all;
@@ -72,7 +77,8 @@ void TestCodec1251::everyByteDecodesAsTheCLibraryDoes() {
     QCOMPARE(codec1251::encode(expected), all);
 }
 
-void TestCodec1251::everyBmpCharacterEncodesAsTheCLibraryDoes() {
+void TestCodec1251::everyBmpCharacterEncodesAsTheCLibraryDoes()
+{
     Iconv fromUtf8("CP1251", "UTF-8");
     QVERIFY(fromUtf8.valid());
     for (char32_t u = 0; u <= 0xFFFF; ++u) {
@@ -90,7 +96,8 @@ void TestCodec1251::everyBmpCharacterEncodesAsTheCLibraryDoes() {
     }
 }
 
-void TestCodec1251::missingCharactersGoOutAsQuestionMarks_data() {
+void TestCodec1251::missingCharactersGoOutAsQuestionMarks_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
 
@@ -102,13 +109,15 @@ void TestCodec1251::missingCharactersGoOutAsQuestionMarks_data() {
     QTest::newRow("empty") << QString() << QByteArray();
 }
 
-void TestCodec1251::missingCharactersGoOutAsQuestionMarks() {
+void TestCodec1251::missingCharactersGoOutAsQuestionMarks()
+{
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QCOMPARE(codec1251::encode(text).toHex(' '), bytes.toHex(' '));
 }
 
-void TestCodec1251::decodeAppendAddsToTheBuffer() {
+void TestCodec1251::decodeAppendAddsToTheBuffer()
+{
     QString buffer = u"$BB="_s;
     codec1251::decodeAppend(QByteArray::fromHex("D1 F3 EF FB 3C"), buffer);
     codec1251::decodeAppend(QByteArray(), buffer);

@@ -26,7 +26,8 @@ namespace {
 class ModalCloser : public QObject {
 public:
     explicit ModalCloser(std::function<void(QWidget*)> act)
-        : m_act(std::move(act)) {
+        : m_act(std::move(act))
+    {
         m_timer.setInterval(10);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             QWidget* modal = QApplication::activeModalWidget();
@@ -59,7 +60,8 @@ private Q_SLOTS:
     void inputReturnsTheTypedTextOrNothing();
 };
 
-void TestQtPrompter::messageIsAPlainTextModalBox_data() {
+void TestQtPrompter::messageIsAPlainTextModalBox_data()
+{
     QTest::addColumn<BoxIcon>("icon");
     QTest::addColumn<BoxButtons>("buttons");
     QTest::addColumn<QString>("action"); // what the user does in the box
@@ -83,7 +85,8 @@ void TestQtPrompter::messageIsAPlainTextModalBox_data() {
                                             << QMessageBox::Question << BoxAnswer::No;
 }
 
-void TestQtPrompter::messageIsAPlainTextModalBox() {
+void TestQtPrompter::messageIsAPlainTextModalBox()
+{
     QFETCH(BoxIcon, icon);
     QFETCH(BoxButtons, buttons);
     QFETCH(QString, action);
@@ -138,7 +141,8 @@ void TestQtPrompter::messageIsAPlainTextModalBox() {
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
-void TestQtPrompter::inputReturnsTheTypedTextOrNothing_data() {
+void TestQtPrompter::inputReturnsTheTypedTextOrNothing_data()
+{
     QTest::addColumn<bool>("accept");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<std::optional<QString>>("result");
@@ -149,7 +153,8 @@ void TestQtPrompter::inputReturnsTheTypedTextOrNothing_data() {
     QTest::newRow("cancelled") << false << u"не отправлять"_s << std::optional<QString>();
 }
 
-void TestQtPrompter::inputReturnsTheTypedTextOrNothing() {
+void TestQtPrompter::inputReturnsTheTypedTextOrNothing()
+{
     QFETCH(bool, accept);
     QFETCH(QString, typed);
     QFETCH(std::optional<QString>, result);

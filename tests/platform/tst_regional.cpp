@@ -29,7 +29,8 @@ private Q_SLOTS:
     void longDate();
 };
 
-void TestRegional::readNumber_data() {
+void TestRegional::readNumber_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<Number>("value");
 
@@ -61,14 +62,16 @@ void TestRegional::readNumber_data() {
     QTest::newRow("overflow") << u"1e400"_s << Number();
 }
 
-void TestRegional::readNumber() {
+void TestRegional::readNumber()
+{
     QFETCH(QString, text);
     QFETCH(Number, value);
     QCOMPARE(regional::readNumber(text), value);
     QCOMPARE(regional::isNumeric(text), value.has_value());
 }
 
-void TestRegional::formatFixed_data() {
+void TestRegional::formatFixed_data()
+{
     QTest::addColumn<double>("value");
     QTest::addColumn<int>("decimals");
     QTest::addColumn<QString>("text");
@@ -97,14 +100,16 @@ void TestRegional::formatFixed_data() {
     QTest::newRow("nan is not shown") << kNaN << 1 << QString();
 }
 
-void TestRegional::formatFixed() {
+void TestRegional::formatFixed()
+{
     QFETCH(double, value);
     QFETCH(int, decimals);
     QFETCH(QString, text);
     QCOMPARE(regional::formatFixed(value, decimals), text);
 }
 
-void TestRegional::formatGeneral_data() {
+void TestRegional::formatGeneral_data()
+{
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("text");
 
@@ -128,13 +133,15 @@ void TestRegional::formatGeneral_data() {
     QTest::newRow("nan is not shown") << kNaN << QString();
 }
 
-void TestRegional::formatGeneral() {
+void TestRegional::formatGeneral()
+{
     QFETCH(double, value);
     QFETCH(QString, text);
     QCOMPARE(regional::formatGeneral(value), text);
 }
 
-void TestRegional::longDate_data() {
+void TestRegional::longDate_data()
+{
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QString>("text");
 
@@ -143,7 +150,8 @@ void TestRegional::longDate_data() {
     QTest::newRow("May") << QDate(2026, 5, 9) << u"9 мая 2026 г."_s;
 }
 
-void TestRegional::longDate() {
+void TestRegional::longDate()
+{
     QFETCH(QDate, date);
     QFETCH(QString, text);
     QCOMPARE(regional::longDate(date), text);

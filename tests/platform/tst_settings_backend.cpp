@@ -24,20 +24,23 @@ private:
     QString m_file;
 };
 
-void TestSettingsBackend::init() {
+void TestSettingsBackend::init()
+{
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_file = m_dir->filePath(u"store.ini"_s);
 }
 
-QString TestSettingsBackend::fileText() const {
+QString TestSettingsBackend::fileText() const
+{
     QFile file(m_file);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(file.readAll());
 }
 
-void TestSettingsBackend::valuesReadBackExactly_data() {
+void TestSettingsBackend::valuesReadBackExactly_data()
+{
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("value");
 
@@ -51,7 +54,8 @@ void TestSettingsBackend::valuesReadBackExactly_data() {
     QTest::newRow("no section") << QString() << u"x"_s;
 }
 
-void TestSettingsBackend::valuesReadBackExactly() {
+void TestSettingsBackend::valuesReadBackExactly()
+{
     QFETCH(QString, section);
     QFETCH(QString, value);
     {
@@ -63,7 +67,8 @@ void TestSettingsBackend::valuesReadBackExactly() {
     QCOMPARE(SettingsBackend(settings).read(section, u"Key.Name"_s, u"default"_s), value);
 }
 
-void TestSettingsBackend::backslashNestsTheSection() {
+void TestSettingsBackend::backslashNestsTheSection()
+{
     {
         QSettings settings(m_file, QSettings::IniFormat);
         SettingsBackend backend(settings);
@@ -80,7 +85,8 @@ void TestSettingsBackend::backslashNestsTheSection() {
     QVERIFY2(!fileText().contains(u"%5C"_s, Qt::CaseInsensitive), qPrintable(fileText()));
 }
 
-void TestSettingsBackend::missingKeyGivesTheDefaultAndStoresNothing() {
+void TestSettingsBackend::missingKeyGivesTheDefaultAndStoresNothing()
+{
     QSettings settings(m_file, QSettings::IniFormat);
     SettingsBackend backend(settings);
     QCOMPARE(backend.read(u"Data"_s, u"Server.Port"_s, u"400"_s), u"400"_s);
@@ -90,7 +96,8 @@ void TestSettingsBackend::missingKeyGivesTheDefaultAndStoresNothing() {
     QVERIFY(!QFile::exists(m_file) || !fileText().contains(u"Server.Port"_s));
 }
 
-void TestSettingsBackend::userStoreIsTheOrganisationFile() {
+void TestSettingsBackend::userStoreIsTheOrganisationFile()
+{
     // Points the user scope at the temporary folder, as XDG_CONFIG_HOME would.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir->path());
     {

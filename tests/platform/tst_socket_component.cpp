@@ -12,7 +12,8 @@ namespace {
 
 // Everything the component reported, in order, so a test can check that exactly one event came.
 struct Events {
-    explicit Events(SocketComponent& wC) {
+    explicit Events(SocketComponent& wC)
+    {
         QObject::connect(&wC, &SocketComponent::ConnectEvent, &wC, [this] { log << u"connect"_s; });
         QObject::connect(&wC, &SocketComponent::CloseEvent, &wC, [this] { log << u"close"_s; });
         QObject::connect(&wC, &SocketComponent::Error, &wC,
@@ -29,7 +30,8 @@ struct Events {
 };
 
 // Lets queued events that must not come have their chance to come.
-void settle() {
+void settle()
+{
     QTest::qWait(50);
 }
 
@@ -54,7 +56,8 @@ private Q_SLOTS:
     void localIpIsDottedIPv4();
 };
 
-void TestSocketComponent::connectsAndReportsItLater() {
+void TestSocketComponent::connectsAndReportsItLater()
+{
     LoopbackPeer peer;
     QVERIFY(peer.listen());
     SocketComponent wC;
@@ -72,7 +75,8 @@ void TestSocketComponent::connectsAndReportsItLater() {
     QVERIFY(peer.waitForClient());
 }
 
-void TestSocketComponent::cyrillicBothWays() {
+void TestSocketComponent::cyrillicBothWays()
+{
     LoopbackPeer peer;
     QVERIFY(peer.listen());
     SocketComponent wC;
@@ -98,7 +102,8 @@ void TestSocketComponent::cyrillicBothWays() {
     QCOMPARE(alphabet.back(), u'я');
 }
 
-void TestSocketComponent::refusedOnAClosedPort() {
+void TestSocketComponent::refusedOnAClosedPort()
+{
     SocketComponent wC;
     Events events(wC);
     wC.Connect(u"127.0.0.1"_s, QString::number(LoopbackPeer::closedPort()));
@@ -111,7 +116,8 @@ void TestSocketComponent::refusedOnAClosedPort() {
     QCOMPARE(wC.State(), 0);
 }
 
-void TestSocketComponent::peerCloseRaisesOnlyTheCloseEvent() {
+void TestSocketComponent::peerCloseRaisesOnlyTheCloseEvent()
+{
     LoopbackPeer peer;
     QVERIFY(peer.listen());
     SocketComponent wC;
@@ -133,7 +139,8 @@ void TestSocketComponent::peerCloseRaisesOnlyTheCloseEvent() {
     QCOMPARE(wC.State(), 0);
 }
 
-void TestSocketComponent::closeRaisesNoEventAndStateBecomesZero() {
+void TestSocketComponent::closeRaisesNoEventAndStateBecomesZero()
+{
     LoopbackPeer peer;
     QVERIFY(peer.listen());
     SocketComponent wC;
@@ -158,7 +165,8 @@ void TestSocketComponent::closeRaisesNoEventAndStateBecomesZero() {
     QCOMPARE(wC.State(), 0);
 }
 
-void TestSocketComponent::connectThatNeverCompletesTimesOut() {
+void TestSocketComponent::connectThatNeverCompletesTimesOut()
+{
     // A listener that never accepts, with its backlog filled by one connection: the kernel drops
     // further handshakes, so the next attempt stays pending on 127.0.0.1.
     QTcpServer stalled;
@@ -182,13 +190,15 @@ void TestSocketComponent::connectThatNeverCompletesTimesOut() {
     QCOMPARE(wC.SendData(u"x"_s).number, 40006);
 }
 
-void TestSocketComponent::sendingWithoutConnection_data() {
+void TestSocketComponent::sendingWithoutConnection_data()
+{
     QTest::addColumn<bool>("connectFirst");
     QTest::newRow("never connected") << false;
     QTest::newRow("closed after connecting") << true;
 }
 
-void TestSocketComponent::sendingWithoutConnection() {
+void TestSocketComponent::sendingWithoutConnection()
+{
     QFETCH(bool, connectFirst);
     LoopbackPeer peer;
     QVERIFY(peer.listen());
@@ -208,7 +218,8 @@ void TestSocketComponent::sendingWithoutConnection() {
     QCOMPARE(peer.received(), QByteArray());
 }
 
-void TestSocketComponent::badHostOrPortComesBackAsAnErrorEvent_data() {
+void TestSocketComponent::badHostOrPortComesBackAsAnErrorEvent_data()
+{
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("mentioned"); // the description names what was wrong
@@ -224,7 +235,8 @@ void TestSocketComponent::badHostOrPortComesBackAsAnErrorEvent_data() {
     QTest::newRow("fraction") << u"127.0.0.1"_s << u"400,5"_s << u"порт"_s;
 }
 
-void TestSocketComponent::badHostOrPortComesBackAsAnErrorEvent() {
+void TestSocketComponent::badHostOrPortComesBackAsAnErrorEvent()
+{
     QFETCH(QString, host);
     QFETCH(QString, port);
     QFETCH(QString, mentioned);
@@ -241,7 +253,8 @@ void TestSocketComponent::badHostOrPortComesBackAsAnErrorEvent() {
     QVERIFY(wC.State() != 0);
 }
 
-void TestSocketComponent::closeDropsAPendingBadAddressError() {
+void TestSocketComponent::closeDropsAPendingBadAddressError()
+{
     SocketComponent wC;
     Events events(wC);
     wC.Connect(QString(), u"400"_s);
@@ -259,7 +272,8 @@ void TestSocketComponent::closeDropsAPendingBadAddressError() {
     QCOMPARE(events.log, QStringList{u"connect"_s});
 }
 
-void TestSocketComponent::qtErrorsMapToSocketNumbers_data() {
+void TestSocketComponent::qtErrorsMapToSocketNumbers_data()
+{
     QTest::addColumn<QAbstractSocket::SocketError>("error");
     QTest::addColumn<bool>("wasConnected");
     QTest::addColumn<int>("number");
@@ -279,14 +293,16 @@ void TestSocketComponent::qtErrorsMapToSocketNumbers_data() {
     QTest::newRow("unknown while open") << E::UnknownSocketError << true << 10053;
 }
 
-void TestSocketComponent::qtErrorsMapToSocketNumbers() {
+void TestSocketComponent::qtErrorsMapToSocketNumbers()
+{
     QFETCH(QAbstractSocket::SocketError, error);
     QFETCH(bool, wasConnected);
     QFETCH(int, number);
     QCOMPARE(SocketComponent::errorNumber(error, wasConnected), number);
 }
 
-void TestSocketComponent::localIpIsDottedIPv4() {
+void TestSocketComponent::localIpIsDottedIPv4()
+{
     SocketComponent wC;
     const QString ip = wC.LocalIP();
     QHostAddress address;
