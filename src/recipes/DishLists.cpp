@@ -23,7 +23,9 @@ QString BasesFailureText(const BaseRecordFailure& failure) {
 
 DishesPayload ReadDishes(const QString& payload) {
     DishesPayload result;
-    if (payload.toUpper() == u"$NO_DISHES") {
+    // Upper-casing can only lengthen a text, so a longer payload is never the marker: a long
+    // dish list is not upper-cased as a whole just to learn that.
+    if (payload.size() <= 10 && payload.toUpper() == u"$NO_DISHES") {
         result.noDishes = true;
         return result;
     }
