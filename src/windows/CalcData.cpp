@@ -3,6 +3,7 @@
 #include "CalculationWindow.h"
 
 #include "CalcLink.h"
+#include "CalcList.h"
 #include "Composition.h"
 #include "DishLists.h"
 #include "DishState.h"
@@ -14,7 +15,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QSignalBlocker>
 
 namespace {

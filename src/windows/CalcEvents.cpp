@@ -3,6 +3,7 @@
 #include "CalculationWindow.h"
 
 #include "CalcLink.h"
+#include "CalcList.h"
 #include "CalcReportSource.h"
 #include "DishState.h"
 #include "Helpers.h"
@@ -16,7 +17,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 
 namespace {
@@ -58,14 +58,6 @@ int virtualKeyCode(int qtKey)
     }
 }
 
-// The selected entry of a single-choice list; the current entry alone (as the focus sets it on
-// an untouched list) is no choice.
-QListWidgetItem* selectedEntry(const QListWidget* list)
-{
-    QListWidgetItem* item = list->currentItem();
-    return item && item->isSelected() ? item : nullptr;
-}
-
 } // namespace
 
 void CalculationWindow::connectControls()
@@ -78,8 +70,8 @@ void CalculationWindow::connectControls()
         if (index >= 0)
             Form_Vozr();
     });
-    connect(lBases, &QListWidget::itemSelectionChanged, this, [this] { lBases_Click(); });
-    connect(lDishes, &QListWidget::itemSelectionChanged, this, [this] { lDishes_Click(); });
+    connect(lBases, &CalcList::itemSelectionChanged, this, [this] { lBases_Click(); });
+    connect(lDishes, &CalcList::itemSelectionChanged, this, [this] { lDishes_Click(); });
     connect(tOut, &QLineEdit::textChanged, this, [this] { tOut_Change(); });
     connect(cClear, &QPushButton::clicked, this, [this] { cClear_Click(); });
     connect(cAdd, &QPushButton::clicked, this, [this] { cAdd_Click(); });
@@ -100,23 +92,24 @@ void CalculationWindow::genderSteps(QCheckBox* clicked, QCheckBox* other)
 
 void CalculationWindow::lBases_Click()
 {
-    if (const QListWidgetItem* base = selectedEntry(lBases))
-        m_link.sendCommand(QStringLiteral("$GetDishes=") + base->text());
+    const int base = lBases->selectedRow();
+    if (base >= 0)
+        m_link.sendCommand(QStringLiteral("$GetDishes=") + lBases->text(base));
 }
 
 void CalculationWindow::lDishes_Click()
 {
-    const QListWidgetItem* dish = selectedEntry(lDishes);
-    if (!dish)
+    const int dish = lDishes->selectedRow();
+    if (dish < 0)
         return;
-    const QListWidgetItem* base = selectedEntry(lBases);
-    if (!base) {
+    const int base = lBases->selectedRow();
+    if (base < 0) {
         ShowError(m_prompter, QStringLiteral("Необходимо выбрать группу!"), QString(), QString(),
                   0);
         return;
     }
-    m_link.sendCommand(QStringLiteral("$GetHSDishes=") + base->text() + sep::Str.toString() +
-                       dish->text());
+    m_link.sendCommand(QStringLiteral("$GetHSDishes=") + lBases->text(base) +
+                       sep::Str.toString() + lDishes->text(dish));
 }
 
 void CalculationWindow::tOut_Change() { form_HSDish(m_dishes.sCurDish, false); }
@@ -164,7 +157,7 @@ void CalculationWindow::enterInDishes()
     lBases->setFocus(Qt::OtherFocusReason);
 }
 
-bool CalculationWindow::listKeyPress(QListWidget* list, QKeyEvent* key)
+bool CalculationWindow::listKeyPress(CalcList* list, QKeyEvent* key)
 {
     int code = characterCode(*key);
     if (code == kEnter) {
@@ -200,7 +193,7 @@ bool CalculationWindow::eventFilter(QObject* watched, QEvent* event)
             SelectAllText();
         return false;
     }
-    auto* list = qobject_cast<QListWidget*>(watched);
+    auto* list = qobject_cast<CalcList*>(watched);
     if (!list)
         return false;
     switch (event->type()) {

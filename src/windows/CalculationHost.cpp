@@ -53,6 +53,8 @@ CalculationWindow* CalculationHost::fEnergy()
     return m_window;
 }
 
+CalculationWindow* CalculationHost::existingWindow() const { return m_window; }
+
 void CalculationHost::form_Bases_Bl(const QString& payload) { fEnergy()->form_Bases_Bl(payload); }
 
 void CalculationHost::form_Dishes(const QString& payload) { fEnergy()->form_Dishes(payload); }

@@ -31,7 +31,7 @@ public:
     // fEnergy, created (with its load steps) if it doesn't exist.
     CalculationWindow* fEnergy();
     // The window if it exists, else nullptr.
-    CalculationWindow* existingWindow() const { return m_window; }
+    CalculationWindow* existingWindow() const;
 
     void form_Bases_Bl(const QString& payload) override;
     void form_Dishes(const QString& payload) override;

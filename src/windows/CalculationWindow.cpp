@@ -1,6 +1,7 @@
 #include "CalculationWindow.h"
 
 #include "CalcLink.h"
+#include "CalcList.h"
 #include "DishState.h"
 #include "Prompter.h"
 #include "Regional.h"
@@ -12,7 +13,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 
@@ -57,12 +57,10 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& cap
     return button;
 }
 
-QListWidget* makeList(QWidget* parent, const QString& name, const QString& searchLabel)
+CalcList* makeList(QWidget* parent, const QString& name, const QString& searchLabel)
 {
-    auto* list = makeControl<QListWidget>(parent, name);
+    auto* list = makeControl<CalcList>(parent, name);
     list->setProperty("tag", searchLabel);
-    // One line of text per entry: long dish lists lay out without measuring every entry.
-    list->setUniformItemSizes(true);
     return list;
 }
 

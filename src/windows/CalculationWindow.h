@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class CalcLink;
+class CalcList;
 class Prompter;
 class PrinterAccess;
 class QCheckBox;
@@ -13,7 +14,6 @@ class QComboBox;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class ReportBasket;
 class SettingsStore;
@@ -58,8 +58,8 @@ public:
     QComboBox* cKFA = nullptr;
     QLabel* lVozr = nullptr;
     QComboBox* cVozr = nullptr;
-    QListWidget* lBases = nullptr;
-    QListWidget* lDishes = nullptr;
+    CalcList* lBases = nullptr;
+    CalcList* lDishes = nullptr;
     QLabel* lFindBB = nullptr;
     QLabel* lFindD = nullptr;
     QLabel* lOut = nullptr;
@@ -97,7 +97,7 @@ private:
     void cClearall_Click();
     void cPrint_Click();
     void enterInDishes();
-    bool listKeyPress(QListWidget* list, QKeyEvent* key);
+    bool listKeyPress(CalcList* list, QKeyEvent* key);
     bool tOutKeyPress(QKeyEvent* key);
     void showNormFailure();
 

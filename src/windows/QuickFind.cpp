@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListView>
+#include <QStringListModel>
 
 namespace {
 
@@ -32,12 +33,29 @@ int rowCount(const QListView* list)
     return model ? model->rowCount(list->rootIndex()) : 0;
 }
 
-QString entryText(const QListView* list, int row)
+// The first row from `from` on, going by step (1 or -1), whose text matches; -1 when none.
+template <class Matches>
+int findRow(const QListView* list, int from, int step, Matches matches)
 {
-    return list->model()
-        ->index(row, list->modelColumn(), list->rootIndex())
-        .data(Qt::DisplayRole)
-        .toString();
+    const int count = rowCount(list);
+    // A string list model hands all its texts over at once, so a long list is searched as
+    // fast as a plain list of texts.
+    if (const auto* strings = qobject_cast<const QStringListModel*>(list->model());
+        strings && list->modelColumn() == 0 && !list->rootIndex().isValid()) {
+        const QStringList texts = strings->stringList();
+        for (int row = from; row >= 0 && row < count; row += step) {
+            if (matches(texts[row]))
+                return row;
+        }
+        return -1;
+    }
+    const QAbstractItemModel* model = list->model();
+    for (int row = from; row >= 0 && row < count; row += step) {
+        const QModelIndex index = model->index(row, list->modelColumn(), list->rootIndex());
+        if (matches(index.data(Qt::DisplayRole).toString()))
+            return row;
+    }
+    return -1;
 }
 
 // Through the view, so the list's selection handling runs as for a user's choice.
@@ -126,13 +144,10 @@ void FindKeyPress(int& keyAscii, QString& labelName)
     }
     label->setProperty(kTag, text);
 
-    const int count = rowCount(list);
-    for (int row = 0; row < count; ++row) {
-        if (FindMatches(entryText(list, row), text)) {
-            makeCurrent(list, row);
-            break;
-        }
-    }
+    const int row =
+        findRow(list, 0, 1, [&text](const QString& entry) { return FindMatches(entry, text); });
+    if (row >= 0)
+        makeCurrent(list, row);
     keyAscii = 0;
     setCaption(label, text);
 }
@@ -157,23 +172,20 @@ void FindKeyUp(int& keyCode, QString& labelName)
     if (!list)
         return;
 
-    const int count = rowCount(list);
+    int step = 0;
+    if (keyCode == findkey::Down)
+        step = 1;
+    else if (keyCode == findkey::Up)
+        step = -1;
+    else
+        return;
+    // The list has already moved its current entry on the key press: the search starts there.
     const int current = list->currentIndex().row();
-    if (keyCode == findkey::Down) {
-        for (int row = qMax(current, 0); row < count; ++row) {
-            if (FindMatchesLower(entryText(list, row), text)) {
-                makeCurrent(list, row);
-                keyCode = 0;
-                return;
-            }
-        }
-    } else if (keyCode == findkey::Up) {
-        for (int row = qMin(current, count - 1); row >= 0; --row) {
-            if (FindMatchesLower(entryText(list, row), text)) {
-                makeCurrent(list, row);
-                keyCode = 0;
-                return;
-            }
-        }
+    const int from = step > 0 ? qMax(current, 0) : qMin(current, rowCount(list) - 1);
+    const int row = findRow(list, from, step,
+                            [&text](const QString& entry) { return FindMatchesLower(entry, text); });
+    if (row >= 0) {
+        makeCurrent(list, row);
+        keyCode = 0;
     }
 }

@@ -1,5 +1,6 @@
 // The calculation window against a scripted server on 127.0.0.1, through the real connection
 // window, its socket and its receive loop.
+#include "CalcList.h"
 #include "CalculationHost.h"
 #include "CalculationWindow.h"
 #include "Codec1251.h"
@@ -16,7 +17,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -106,9 +106,9 @@ void TestCalcFlow::browseChooseAndCollect()
     p.peer.clearReceived();
 
     // A click on a dish asks for its composition.
-    QListWidgetItem* shchi = w->lDishes->item(1);
+    const QModelIndex shchi = w->lDishes->model()->index(1, 0);
     QTest::mouseClick(w->lDishes->viewport(), Qt::LeftButton, {},
-                      w->lDishes->visualItemRect(shchi).center());
+                      w->lDishes->visualRect(shchi).center());
     QVERIFY(p.waitFor({QStringLiteral("$GetHSDishes=Супы<Str>Щи")}));
 
     p.serverSends(QStringLiteral("$HSDishes=10<Sc>5<Sc>20<Sc>10,5<Str>Щи<Sc>150"));

@@ -1,12 +1,12 @@
 #include "test_calc_fixture.h"
 
+#include "CalcList.h"
 #include "Twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -36,13 +36,7 @@ bool showActive(QWidget& w)
     return QTest::qWaitForWindowActive(&w);
 }
 
-QStringList entries(const QListWidget* list)
-{
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out.append(list->item(i)->text());
-    return out;
-}
+QStringList entries(const CalcList* list) { return list->entries(); }
 
 QStringList entries(const QComboBox* box)
 {
@@ -607,12 +601,16 @@ void TestCalcWindow::longDishListInOneInsertion()
     QStringList names;
     for (int i = 0; i < 20000; ++i)
         names.append(u"Блюдо № "_qs + QString::number(i));
-    QSignalSpy inserted(w.lDishes->model(), &QAbstractItemModel::rowsInserted);
+    const QAbstractItemModel* model = w.lDishes->model();
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
 
+    // The view hears of the emptying and of the whole new list, not of every entry.
     f.host.form_Dishes(names.join(u"<BL>"_qs));
-    QCOMPARE(inserted.size(), 1);
+    QVERIFY(inserted.size() + reset.size() + changed.size() <= 2);
     QCOMPARE(w.lDishes->count(), 20000);
-    QCOMPARE(w.lDishes->item(19999)->text(), names.last());
+    QCOMPARE(w.lDishes->text(19999), names.last());
     QVERIFY(w.lDishes->updatesEnabled());
 }
 

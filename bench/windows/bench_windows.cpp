@@ -1,0 +1,248 @@
+// The calculation window's two list paths beside floors measured in the same run:
+//  - one "$Dishes=" message of 20,000 names, dispatched into lDishes, against
+//    QListWidget::addItems of the same names into a plain list;
+//  - one quick-search keystroke in lDishes holding 20,000 entries, against a plain loop of
+//    case-insensitive QString::contains over the same entries.
+// Both start from the same state on every iteration (an empty list; an empty search text, the
+// only match being the last entry). The summary gives each path's time as a multiple of its floor.
+
+#include "CalcLink.h"
+#include "CalcList.h"
+#include "CalculationHost.h"
+#include "CalculationWindow.h"
+#include "DishState.h"
+#include "PrinterAccess.h"
+#include "Prompter.h"
+#include "QuickFind.h"
+#include "ServerCommands.h"
+#include "ServerLog.h"
+#include "SettingsBackend.h"
+#include "SettingsStore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kNames = 20000;
+
+class SilentLink final : public CalcLink {
+public:
+    void sendCommand(const QString&) override {}
+    void logStatus(const QString&) override {}
+    void endProgram() override {}
+    void restoreConnectionWindow() override {}
+};
+
+class SilentPrompter final : public Prompter {
+public:
+    int boxes = 0;
+    BoxAnswer message(const QString&, const QString&, BoxIcon, BoxButtons) override
+    {
+        ++boxes;
+        return BoxAnswer::No;
+    }
+    std::optional<QString> input(const QString&, const QString&) override { return {}; }
+};
+
+// Dish names as a large base has them; only the last one holds a "Щ".
+QStringList dishNames()
+{
+    QStringList names;
+    names.reserve(kNames);
+    for (int i = 0; i < kNames - 1; ++i)
+        names.append(QStringLiteral("Блюдо из круп и зелени № ") + QString::number(i));
+    names.append(QStringLiteral("Щи зелёные со сметаной"));
+    return names;
+}
+
+// The program around one calculation window, shown and focused on its dish list.
+struct Program {
+    QTemporaryDir dir;
+    QSettings qsettings{dir.filePath(QStringLiteral("bench.ini")), QSettings::IniFormat};
+    SettingsBackend backend{qsettings};
+    SettingsStore store{backend};
+    SilentPrompter prompter;
+    SilentLink link;
+    ServerLog log;
+    DishState dishes;
+    PrinterAccess printers{dir.path()};
+    CalculationHost host{link, dishes, store, prompter, printers};
+
+    CalculationWindow& window() { return *host.fEnergy(); }
+};
+
+bool waitFor(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(5000);
+    while (!done() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+void dishesMessage(benchmark::State& state)
+{
+    Program p;
+    const QStringList names = dishNames();
+    const QString message = QStringLiteral("$Dishes=") + names.join(QStringLiteral("<BL>"));
+    p.window().show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.window().lDishes->clear();
+        state.ResumeTiming();
+        ParseServerCommand(message, p.host, p.prompter, p.log);
+    }
+    if (p.window().lDishes->count() != kNames || p.prompter.boxes != 0)
+        state.SkipWithError("the dishes did not arrive");
+}
+
+void dishesFloor(benchmark::State& state)
+{
+    const QStringList names = dishNames();
+    QWidget window;
+    auto* list = new QListWidget(&window);
+    list->resize(400, 300);
+    window.show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        list->clear();
+        state.ResumeTiming();
+        list->addItems(names);
+    }
+    if (list->count() != kNames)
+        state.SkipWithError("the list was not filled");
+}
+
+void searchKeystroke(benchmark::State& state)
+{
+    Program p;
+    CalculationWindow& w = p.window();
+    w.form_Dishes(dishNames().join(QStringLiteral("<BL>")));
+    w.show();
+    w.activateWindow();
+    w.lDishes->setFocus();
+    if (!waitFor([&] { return QApplication::focusWidget() == w.lDishes; })) {
+        state.SkipWithError("the dish list has no focus");
+        return;
+    }
+    const int typed = QChar(u'щ').unicode();
+    for (auto _ : state) {
+        w.lFindD->setProperty("tag", QString());
+        int key = typed;
+        QString labelName;
+        FindKeyPress(key, labelName);
+        benchmark::DoNotOptimize(key);
+    }
+    if (w.lDishes->currentRow() != kNames - 1)
+        state.SkipWithError("the search did not find the last entry");
+}
+
+void searchFloor(benchmark::State& state)
+{
+    const QStringList names = dishNames();
+    const QString needle = QStringLiteral("Щ");
+    qsizetype found = -1;
+    for (auto _ : state) {
+        found = -1;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (names[i].contains(needle, Qt::CaseInsensitive)) {
+                found = i;
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    if (found != kNames - 1)
+        state.SkipWithError("the loop did not find the last entry");
+}
+
+// Prints as usual and keeps each benchmark's fastest repetition for the summary: on a busy
+// machine the fastest run is the one least disturbed by others.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            const bool fastest = run.run_type == Run::RT_Iteration ||
+                                 (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min");
+            if (fastest && !run.error_occurred) {
+                const double time = run.GetAdjustedRealTime();
+                auto [it, added] = m_fastest.try_emplace(run.run_name.function_name, time);
+                if (!added)
+                    it->second = std::min(it->second, time);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    double fastest(const std::string& name) const
+    {
+        const auto it = m_fastest.find(name);
+        return it == m_fastest.end() ? 0 : it->second;
+    }
+
+private:
+    std::map<std::string, double> m_fastest;
+};
+
+double minimum(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
+struct Pair {
+    const char* path;
+    const char* floor;
+    const char* what;
+    double goal;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    const std::vector<Pair> pairs{
+        {"dishes/message", "dishes/floor", "a $Dishes= message of 20,000 names", 1.5},
+        {"search/keystroke", "search/floor", "a search keystroke in 20,000 entries", 2.0},
+    };
+    for (auto* benchmark : {benchmark::RegisterBenchmark("dishes/message", dishesMessage),
+                            benchmark::RegisterBenchmark("dishes/floor", dishesFloor),
+                            benchmark::RegisterBenchmark("search/keystroke", searchKeystroke),
+                            benchmark::RegisterBenchmark("search/floor", searchFloor)})
+        benchmark->Unit(benchmark::kMillisecond)
+            ->Repetitions(5)
+            ->ComputeStatistics("min", minimum)
+            ->DisplayAggregatesOnly(true);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::printf("\nCalculation window lists against their floors, fastest runs:\n");
+    for (const Pair& pair : pairs) {
+        const double path = reporter.fastest(pair.path);
+        const double floor = reporter.fastest(pair.floor);
+        if (path > 0 && floor > 0)
+            std::printf("  %-40s %.2fx (goal: at most %.1fx)\n", pair.what, path / floor,
+                        pair.goal);
+    }
+    return 0;
+}
