@@ -31,7 +31,10 @@ void refill(QComboBox* box, const QStringList& entries)
 
 } // namespace
 
-const ReportBasket& CalculationWindow::basket() const { return m_dishes.sRepDishes; }
+const ReportBasket& CalculationWindow::basket() const
+{
+    return m_dishes.sRepDishes;
+}
 
 void CalculationWindow::form_Bases_Bl(const QString& payload)
 {
@@ -42,8 +45,8 @@ void CalculationWindow::form_Bases_Bl(const QString& payload)
     for (const BaseRecordFailure& failure : bases.failures) {
         lBases->addItems(bases.names.mid(listed, failure.namesBefore - listed));
         listed = failure.namesBefore;
-        ShowError(m_prompter, BasesFailureText(failure), BasesErrorSource(),
-                  BasesErrorProcedure(), failure.code);
+        ShowError(m_prompter, BasesFailureText(failure), BasesErrorSource(), BasesErrorProcedure(),
+                  failure.code);
     }
     lBases->addItems(bases.names.mid(listed));
 
@@ -137,9 +140,8 @@ void CalculationWindow::Form_Vozr()
 
 QString CalculationWindow::GetFullGroup()
 {
-    const norms::GroupText group =
-        norms::GetFullGroup(sNorm, cMan->isChecked(), cGirl->isChecked(), cKFA->currentText(),
-                            cVozr->currentText());
+    const norms::GroupText group = norms::GetFullGroup(sNorm, cMan->isChecked(), cGirl->isChecked(),
+                                                       cKFA->currentText(), cVozr->currentText());
     if (group.failed)
         showNormFailure();
     return group.text;

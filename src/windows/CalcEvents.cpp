@@ -34,8 +34,7 @@ int characterCode(const QKeyEvent& key)
     case Qt::Key_Escape:
         return findkey::Escape;
     case Qt::Key_Backspace:
-        return key.modifiers() & Qt::ControlModifier ? findkey::CtrlBackspace
-                                                     : findkey::Backspace;
+        return key.modifiers() & Qt::ControlModifier ? findkey::CtrlBackspace : findkey::Backspace;
     case Qt::Key_Delete:
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
@@ -52,9 +51,12 @@ int characterCode(const QKeyEvent& key)
 int virtualKeyCode(int qtKey)
 {
     switch (qtKey) {
-    case Qt::Key_Down: return findkey::Down;
-    case Qt::Key_Up: return findkey::Up;
-    default: return 0;
+    case Qt::Key_Down:
+        return findkey::Down;
+    case Qt::Key_Up:
+        return findkey::Up;
+    default:
+        return 0;
     }
 }
 
@@ -108,11 +110,14 @@ void CalculationWindow::lDishes_Click()
                   0);
         return;
     }
-    m_link.sendCommand(QStringLiteral("$GetHSDishes=") + lBases->text(base) +
-                       sep::Str.toString() + lDishes->text(dish));
+    m_link.sendCommand(QStringLiteral("$GetHSDishes=") + lBases->text(base) + sep::Str.toString() +
+                       lDishes->text(dish));
 }
 
-void CalculationWindow::tOut_Change() { form_HSDish(m_dishes.sCurDish, false); }
+void CalculationWindow::tOut_Change()
+{
+    form_HSDish(m_dishes.sCurDish, false);
+}
 
 void CalculationWindow::cClear_Click()
 {
@@ -141,7 +146,10 @@ void CalculationWindow::cAdd_Click()
         cAdd->setText(result.caption);
 }
 
-void CalculationWindow::cClearall_Click() { cAdd->setText(m_dishes.sRepDishes.clear()); }
+void CalculationWindow::cClearall_Click()
+{
+    cAdd->setText(m_dishes.sRepDishes.clear());
+}
 
 void CalculationWindow::cPrint_Click()
 {

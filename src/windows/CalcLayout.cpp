@@ -38,8 +38,7 @@ void LayoutCalc(double W, double H, CalcGeometry& g, const ApplyPlacement& apply
     move(P::lVozr, g[P::cKFA].left + g[P::cKFA].width, g[P::lVozr].top);
     move(P::cVozr, g[P::lVozr].left + g[P::lVozr].width, g[P::cVozr].top);
 
-    place(P::lBases,
-          {g[P::lBases].left, g[P::lBases].top, W / 3, H - g[P::lBases].top - 4000});
+    place(P::lBases, {g[P::lBases].left, g[P::lBases].top, W / 3, H - g[P::lBases].top - 4000});
     move(P::lFindBB, g[P::lBases].left, g[P::lBases].top + g[P::lBases].height + 50);
     place(P::lDishes, {g[P::lBases].left + g[P::lBases].width + 100, g[P::lDishes].top,
                        g[P::lBases].width * 2 - 300, g[P::lBases].height});

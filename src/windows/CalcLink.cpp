@@ -8,7 +8,10 @@ void FeatLink::sendCommand(const QString& command)
     SendCommand(m_fFeat.wC(), m_prompter, command);
 }
 
-void FeatLink::logStatus(const QString& line) { m_fFeat.serverLog().LogStatus(line); }
+void FeatLink::logStatus(const QString& line)
+{
+    m_fFeat.serverLog().LogStatus(line);
+}
 
 void FeatLink::endProgram()
 {

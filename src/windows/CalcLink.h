@@ -22,7 +22,11 @@ public:
 // The link through the real connection window.
 class FeatLink final : public CalcLink {
 public:
-    FeatLink(ConnectionWindow& fFeat, Prompter& prompter) : m_fFeat(fFeat), m_prompter(prompter) {}
+    FeatLink(ConnectionWindow& fFeat, Prompter& prompter)
+        : m_fFeat(fFeat)
+        , m_prompter(prompter)
+    {
+    }
 
     void sendCommand(const QString& command) override;
     void logStatus(const QString& line) override;

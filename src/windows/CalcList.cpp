@@ -2,7 +2,9 @@
 
 #include <QStringListModel>
 
-CalcList::CalcList(QWidget* parent) : QListView(parent), m_model(new QStringListModel(this))
+CalcList::CalcList(QWidget* parent)
+    : QListView(parent)
+    , m_model(new QStringListModel(this))
 {
     setModel(m_model);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -13,16 +15,25 @@ CalcList::CalcList(QWidget* parent) : QListView(parent), m_model(new QStringList
             [this] { Q_EMIT itemSelectionChanged(); });
 }
 
-int CalcList::count() const { return m_model->rowCount(); }
+int CalcList::count() const
+{
+    return m_model->rowCount();
+}
 
 QString CalcList::text(int row) const
 {
     return m_model->data(m_model->index(row), Qt::DisplayRole).toString();
 }
 
-QStringList CalcList::entries() const { return m_model->stringList(); }
+QStringList CalcList::entries() const
+{
+    return m_model->stringList();
+}
 
-void CalcList::clear() { m_model->setStringList({}); }
+void CalcList::clear()
+{
+    m_model->setStringList({});
+}
 
 void CalcList::addItems(const QStringList& texts)
 {
@@ -39,9 +50,15 @@ void CalcList::addItems(const QStringList& texts)
         m_model->setData(m_model->index(first + i), texts[i]);
 }
 
-int CalcList::currentRow() const { return currentIndex().row(); }
+int CalcList::currentRow() const
+{
+    return currentIndex().row();
+}
 
-void CalcList::setCurrentRow(int row) { setCurrentIndex(m_model->index(row)); }
+void CalcList::setCurrentRow(int row)
+{
+    setCurrentIndex(m_model->index(row));
+}
 
 int CalcList::selectedRow() const
 {

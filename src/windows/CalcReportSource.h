@@ -7,7 +7,10 @@ class CalculationWindow;
 // The report's view of the calculation window: its basket and its chosen population group.
 class CalcReportSource final : public ReportSource {
 public:
-    explicit CalcReportSource(CalculationWindow& window) : m_window(window) {}
+    explicit CalcReportSource(CalculationWindow& window)
+        : m_window(window)
+    {
+    }
 
     int upperBound() override;
     bool isEmpty() override;

@@ -36,7 +36,10 @@ CalculationHost::CalculationHost(CalcLink& link, DishState& dishes, SettingsStor
 {
 }
 
-CalculationHost::~CalculationHost() { delete m_window; }
+CalculationHost::~CalculationHost()
+{
+    delete m_window;
+}
 
 CalculationWindow* CalculationHost::fEnergy()
 {
@@ -53,15 +56,30 @@ CalculationWindow* CalculationHost::fEnergy()
     return m_window;
 }
 
-CalculationWindow* CalculationHost::existingWindow() const { return m_window; }
+CalculationWindow* CalculationHost::existingWindow() const
+{
+    return m_window;
+}
 
-void CalculationHost::form_Bases_Bl(const QString& payload) { fEnergy()->form_Bases_Bl(payload); }
+void CalculationHost::form_Bases_Bl(const QString& payload)
+{
+    fEnergy()->form_Bases_Bl(payload);
+}
 
-void CalculationHost::form_Dishes(const QString& payload) { fEnergy()->form_Dishes(payload); }
+void CalculationHost::form_Dishes(const QString& payload)
+{
+    fEnergy()->form_Dishes(payload);
+}
 
-void CalculationHost::setCurDish(const QString& payload) { m_dishes.sCurDish = payload; }
+void CalculationHost::setCurDish(const QString& payload)
+{
+    m_dishes.sCurDish = payload;
+}
 
-const QString& CalculationHost::curDish() const { return m_dishes.sCurDish; }
+const QString& CalculationHost::curDish() const
+{
+    return m_dishes.sCurDish;
+}
 
 void CalculationHost::form_HSDish(const QString& payload, bool fromServer)
 {

@@ -24,8 +24,8 @@ public:
     CalculationHost(ConnectionWindow& fFeat, DishState& dishes, SettingsStore& settings,
                     Prompter& prompter, PrinterAccess& printers, QObject* parent = nullptr);
     // Through any link; every reference must outlive the host.
-    CalculationHost(CalcLink& link, DishState& dishes, SettingsStore& settings,
-                    Prompter& prompter, PrinterAccess& printers, QObject* parent = nullptr);
+    CalculationHost(CalcLink& link, DishState& dishes, SettingsStore& settings, Prompter& prompter,
+                    PrinterAccess& printers, QObject* parent = nullptr);
     ~CalculationHost() override;
 
     // fEnergy, created (with its load steps) if it doesn't exist.

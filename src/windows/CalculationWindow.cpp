@@ -97,8 +97,7 @@ TwipRect twipRectOf(const QWidget* control)
 } // namespace
 
 CalculationWindow::CalculationWindow(CalcLink& link, DishState& dishes, SettingsStore& settings,
-                                     Prompter& prompter, PrinterAccess& printers,
-                                     QWidget* parent)
+                                     Prompter& prompter, PrinterAccess& printers, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_link(link)
     , m_dishes(dishes)
@@ -175,8 +174,8 @@ void CalculationWindow::createControls()
     lKFA->setBuddy(cKFA);
     lVozr->setBuddy(cVozr);
     lOut->setBuddy(tOut);
-    QWidget* order[] = {cMan, cGirl, cKFA, cVozr, lBases, lDishes, tOut, cClear, cAdd, cClearall,
-                        cPrint};
+    QWidget* order[] = {cMan, cGirl,  cKFA, cVozr,     lBases, lDishes,
+                        tOut, cClear, cAdd, cClearall, cPrint};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -218,21 +217,36 @@ void CalculationWindow::Get_Font()
 QWidget* CalculationWindow::control(CalcPart part) const
 {
     switch (part) {
-    case CalcPart::lKFA: return lKFA;
-    case CalcPart::cKFA: return cKFA;
-    case CalcPart::lVozr: return lVozr;
-    case CalcPart::cVozr: return cVozr;
-    case CalcPart::lBases: return lBases;
-    case CalcPart::lFindBB: return lFindBB;
-    case CalcPart::lDishes: return lDishes;
-    case CalcPart::lFindD: return lFindD;
-    case CalcPart::cPrint: return cPrint;
-    case CalcPart::cClearall: return cClearall;
-    case CalcPart::cAdd: return cAdd;
-    case CalcPart::lOut: return lOut;
-    case CalcPart::tOut: return tOut;
-    case CalcPart::cClear: return cClear;
-    case CalcPart::lHS: return lHS;
+    case CalcPart::lKFA:
+        return lKFA;
+    case CalcPart::cKFA:
+        return cKFA;
+    case CalcPart::lVozr:
+        return lVozr;
+    case CalcPart::cVozr:
+        return cVozr;
+    case CalcPart::lBases:
+        return lBases;
+    case CalcPart::lFindBB:
+        return lFindBB;
+    case CalcPart::lDishes:
+        return lDishes;
+    case CalcPart::lFindD:
+        return lFindD;
+    case CalcPart::cPrint:
+        return cPrint;
+    case CalcPart::cClearall:
+        return cClearall;
+    case CalcPart::cAdd:
+        return cAdd;
+    case CalcPart::lOut:
+        return lOut;
+    case CalcPart::tOut:
+        return tOut;
+    case CalcPart::cClear:
+        return cClear;
+    case CalcPart::lHS:
+        return lHS;
     }
     return nullptr;
 }

@@ -10,7 +10,10 @@ namespace {
 
 const char* const kTag = "tag";
 
-QString tagOf(const QObject* control) { return control->property(kTag).toString(); }
+QString tagOf(const QObject* control)
+{
+    return control->property(kTag).toString();
+}
 
 // The label of that name on the window of the focused control (the active window).
 QLabel* labelOn(const QWidget* focused, const QString& name)
@@ -34,8 +37,7 @@ int rowCount(const QListView* list)
 }
 
 // The first row from `from` on, going by step (1 or -1), whose text matches; -1 when none.
-template <class Matches>
-int findRow(const QListView* list, int from, int step, Matches matches)
+template <class Matches> int findRow(const QListView* list, int from, int step, Matches matches)
 {
     const int count = rowCount(list);
     // A string list model hands all its texts over at once, so a long list is searched as
@@ -138,8 +140,8 @@ void FindKeyPress(int& keyAscii, QString& labelName)
         text.clear();
         break;
     default:
-        text = text.isEmpty() ? typedCharacter(keyAscii).toUpper()
-                              : text + typedCharacter(keyAscii);
+        text =
+            text.isEmpty() ? typedCharacter(keyAscii).toUpper() : text + typedCharacter(keyAscii);
         break;
     }
     label->setProperty(kTag, text);
@@ -182,8 +184,8 @@ void FindKeyUp(int& keyCode, QString& labelName)
     // The list has already moved its current entry on the key press: the search starts there.
     const int current = list->currentIndex().row();
     const int from = step > 0 ? qMax(current, 0) : qMin(current, rowCount(list) - 1);
-    const int row = findRow(list, from, step,
-                            [&text](const QString& entry) { return FindMatchesLower(entry, text); });
+    const int row = findRow(
+        list, from, step, [&text](const QString& entry) { return FindMatchesLower(entry, text); });
     if (row >= 0) {
         makeCurrent(list, row);
         keyCode = 0;

@@ -32,5 +32,5 @@ void FindKeyPress(int& keyAscii, QString& labelName);
 void FindKeyUp(int& keyCode, QString& labelName);
 
 // The matches, case-insensitive and anywhere in the entry.
-bool FindMatches(const QString& entry, const QString& searchText);   // as a typed key searches
+bool FindMatches(const QString& entry, const QString& searchText);      // as a typed key searches
 bool FindMatchesLower(const QString& entry, const QString& searchText); // as the arrows search

@@ -9,7 +9,10 @@
 
 namespace {
 
-int code(QChar c) { return c.unicode(); }
+int code(QChar c)
+{
+    return c.unicode();
+}
 
 // A window with one searchable list and its label, the list focused.
 struct SearchWindow {
@@ -30,8 +33,7 @@ struct SearchWindow {
         list->addItems(entries);
         label->setObjectName(QStringLiteral("lFindD"));
         label->setProperty("autoSize", true);
-        QObject::connect(list, &QListWidget::itemSelectionChanged, list,
-                         [this] { ++selections; });
+        QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this] { ++selections; });
         window.show();
         window.activateWindow();
         list->setFocus();

@@ -70,8 +70,7 @@ struct Program {
 void typeIn(QWidget* widget, const QString& text)
 {
     for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.unicode()), QString(c),
-                            Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.unicode()), QString(c), Qt::NoModifier);
 }
 
 } // namespace
@@ -135,8 +134,8 @@ void TestCalcFlow::browseChooseAndCollect()
     QVERIFY(p.prompter.boxes.isEmpty());
     w->cAdd->click();
     QCOMPARE(p.prompter.texts(),
-             QStringList{QStringLiteral(
-                 "Один отчет может содержать не больше 25 рецептур!\r\r\rКод: 0")});
+             QStringList{
+                 QStringLiteral("Один отчет может содержать не больше 25 рецептур!\r\r\rКод: 0")});
     QCOMPARE(w->cAdd->text(), QStringLiteral("Добавить (25)"));
     QCOMPARE(p.dishes.sRepDishes.upperBound(), 25);
 
@@ -146,9 +145,8 @@ void TestCalcFlow::browseChooseAndCollect()
     QVERIFY(p.waitFor({QStringLiteral("$Get_Girl_Norm"), QStringLiteral("$Get_Girl_Norm")}));
     QVERIFY(w->cGirl->isChecked());
     QVERIFY(!w->cMan->isChecked());
-    QCOMPARE(p.fFeat.serverLog()
-                 .text()
-                 .count(QStringLiteral("Отправили запрос на физиологические нормы для женщин...")),
+    QCOMPARE(p.fFeat.serverLog().text().count(
+                 QStringLiteral("Отправили запрос на физиологические нормы для женщин...")),
              2);
 }
 

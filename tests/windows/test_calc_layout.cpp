@@ -8,8 +8,7 @@ Q_DECLARE_METATYPE(CalcPart)
 Q_DECLARE_METATYPE(TwipRect)
 
 namespace QTest {
-template <>
-char* toString(const TwipRect& r)
+template <> char* toString(const TwipRect& r)
 {
     return qstrdup(QByteArray("(" + QByteArray::number(r.left) + ", " + QByteArray::number(r.top) +
                               ", " + QByteArray::number(r.width) + " x " +
@@ -124,9 +123,9 @@ void TestCalcLayout::readsBackAppliedGeometry()
     QCOMPARE(g[P::lFindBB].top, 840.0 + 2700 + 50);
     QCOMPARE(g[P::lFindD].top, 840.0 + 2700 + 50);
     QCOMPARE(g[P::lOut].top, 840.0 + 2700 + 50 + 435 + 100);
-    QCOMPARE(applied, (QList<P>{P::cKFA, P::lVozr, P::cVozr, P::lBases, P::lFindBB, P::lDishes,
-                                P::lFindD, P::cPrint, P::cClearall, P::cAdd, P::lOut, P::tOut,
-                                P::cClear, P::lHS}));
+    QCOMPARE(applied,
+             (QList<P>{P::cKFA, P::lVozr, P::cVozr, P::lBases, P::lFindBB, P::lDishes, P::lFindD,
+                       P::cPrint, P::cClearall, P::cAdd, P::lOut, P::tOut, P::cClear, P::lHS}));
 }
 
 void TestCalcLayout::biggerFontMovesChains()

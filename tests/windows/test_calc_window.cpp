@@ -26,8 +26,7 @@ void typeText(QWidget* widget, const QString& text)
 const QString kManNorm = QStringLiteral("$Get_Man_Norm");
 const QString kGirlNorm = QStringLiteral("$Get_Girl_Norm");
 const QString kManLog = QStringLiteral("Отправили запрос на физиологические нормы для мужчин...");
-const QString kGirlLog =
-    QStringLiteral("Отправили запрос на физиологические нормы для женщин...");
+const QString kGirlLog = QStringLiteral("Отправили запрос на физиологические нормы для женщин...");
 
 bool showActive(QWidget& w)
 {
@@ -36,7 +35,10 @@ bool showActive(QWidget& w)
     return QTest::qWaitForWindowActive(&w);
 }
 
-QStringList entries(const CalcList* list) { return list->entries(); }
+QStringList entries(const CalcList* list)
+{
+    return list->entries();
+}
 
 QStringList entries(const QComboBox* box)
 {
@@ -48,8 +50,9 @@ QStringList entries(const QComboBox* box)
 
 QList<QWidget*> controls(CalculationWindow& w)
 {
-    return {w.cMan,  w.cGirl, w.lKFA,   w.cKFA, w.lVozr, w.cVozr,     w.lBases, w.lDishes, w.lFindBB,
-            w.lFindD, w.lOut, w.tOut, w.cClear, w.lHS,   w.cAdd,  w.cClearall, w.cPrint};
+    return {w.cMan,   w.cGirl,   w.lKFA,    w.cKFA,      w.lVozr, w.cVozr,
+            w.lBases, w.lDishes, w.lFindBB, w.lFindD,    w.lOut,  w.tOut,
+            w.cClear, w.lHS,     w.cAdd,    w.cClearall, w.cPrint};
 }
 
 } // namespace
@@ -94,10 +97,10 @@ void TestCalcWindow::creation()
     QCOMPARE(w.windowTitle(), u"Запрос калорийности с сервера"_qs);
     QVERIFY(!w.windowIcon().isNull());
     QVERIFY(!w.isVisible());
-    const QStringList names{u"cMan"_qs,   u"cGirl"_qs,  u"lKFA"_qs,    u"cKFA"_qs,    u"lVozr"_qs,
-                            u"cVozr"_qs,  u"lBases"_qs, u"lDishes"_qs, u"lFindBB"_qs, u"lFindD"_qs,
-                            u"lOut"_qs,   u"tOut"_qs,   u"cClear"_qs,  u"lHS"_qs,     u"cAdd"_qs,
-                            u"cClearall"_qs, u"cPrint"_qs};
+    const QStringList names{
+        u"cMan"_qs,   u"cGirl"_qs,   u"lKFA"_qs,    u"cKFA"_qs,      u"lVozr"_qs, u"cVozr"_qs,
+        u"lBases"_qs, u"lDishes"_qs, u"lFindBB"_qs, u"lFindD"_qs,    u"lOut"_qs,  u"tOut"_qs,
+        u"cClear"_qs, u"lHS"_qs,     u"cAdd"_qs,    u"cClearall"_qs, u"cPrint"_qs};
     const QList<QWidget*> all = controls(w);
     for (int i = 0; i < names.size(); ++i)
         QCOMPARE(all[i]->objectName(), names[i]);
@@ -249,8 +252,9 @@ void TestCalcWindow::basesFillAndRequestDishes()
     QCOMPARE(f.link.sent, sent);
     QCOMPARE(f.prompter.boxes.size(), boxes);
     if (boxes) {
-        QCOMPARE(f.prompter.boxes[0].text,
-                 u"Ошибка выполнения функции.\rИндекс вне диапазона\rDish_Cli\rform_Bases_Bl\rКод: 9"_qs);
+        QCOMPARE(
+            f.prompter.boxes[0].text,
+            u"Ошибка выполнения функции.\rИндекс вне диапазона\rDish_Cli\rform_Bases_Bl\rКод: 9"_qs);
         QCOMPARE(listedAtBox, bases); // the box comes at the empty record's turn
     }
     QVERIFY(w.isVisible());
@@ -580,7 +584,8 @@ void TestCalcWindow::printOpensPreviews()
     QVERIFY(!previews[0]->isModal());
     QVERIFY(w.isVisible());
     // Each one warned about the empty basket.
-    QCOMPARE(f.prompter.texts(), (QStringList{u"Не выбраны рецептуры!"_qs, u"Не выбраны рецептуры!"_qs}));
+    QCOMPARE(f.prompter.texts(),
+             (QStringList{u"Не выбраны рецептуры!"_qs, u"Не выбраны рецептуры!"_qs}));
     qDeleteAll(previews);
 }
 
