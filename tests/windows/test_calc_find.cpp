@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStringListModel>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -14,31 +15,44 @@ int code(QChar c)
     return c.unicode();
 }
 
-// A window with one searchable list and its label, the list focused.
+// A window with one searchable list and its label, the list focused. The list is a list
+// widget or a view over a string list model, as the run's global data says: the search reads
+// the two differently.
 struct SearchWindow {
     QWidget window;
-    QListWidget* list = new QListWidget(&window);
+    QListView* list = nullptr;
     QLabel* label = new QLabel(&window);
     QLineEdit* other = new QLineEdit(&window);
     int selections = 0;
 
     explicit SearchWindow(const QStringList& entries)
     {
+        QFETCH_GLOBAL(bool, stringModel);
+        if (stringModel) {
+            list = new QListView(&window);
+            list->setModel(new QStringListModel(entries, list));
+        } else {
+            auto* widget = new QListWidget(&window);
+            widget->addItems(entries);
+            list = widget;
+        }
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(list);
         layout->addWidget(label);
         layout->addWidget(other);
         list->setObjectName(QStringLiteral("lDishes"));
         list->setProperty("tag", QStringLiteral("lFindD"));
-        list->addItems(entries);
         label->setObjectName(QStringLiteral("lFindD"));
         label->setProperty("autoSize", true);
-        QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this] { ++selections; });
+        QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, list,
+                         [this] { ++selections; });
         window.show();
         window.activateWindow();
         list->setFocus();
     }
     bool ready() { return QTest::qWaitForWindowActive(&window) && list->hasFocus(); }
+    int currentRow() const { return list->currentIndex().row(); }
+    void setCurrentRow(int row) { list->setCurrentIndex(list->model()->index(row, 0)); }
     QString searchText() const { return label->property("tag").toString(); }
     void setSearchText(const QString& text)
     {
@@ -52,6 +66,7 @@ struct SearchWindow {
 class TestCalcFind : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data();
     void typing_data();
     void typing();
     void keysLeftToTheList_data();
@@ -62,6 +77,13 @@ private Q_SLOTS:
     void focusEmptiesLabel();
     void labelSizesItselfToCaption();
 };
+
+void TestCalcFind::initTestCase_data()
+{
+    QTest::addColumn<bool>("stringModel");
+    QTest::newRow("list widget") << false;
+    QTest::newRow("string list model") << true;
+}
 
 void TestCalcFind::typing_data()
 {
@@ -79,6 +101,8 @@ void TestCalcFind::typing_data()
         << kasha << -1 << QList<int>{code(u'к'), code(u'а')} << u"Ка"_qs << 0;
     QTest::newRow("match anywhere in the entry")
         << soups << -1 << QList<int>{code(u'с'), code(u'у'), code(u'п')} << u"Суп"_qs << 1;
+    QTest::newRow("the last entry is searched too")
+        << soups << -1 << QList<int>{code(u'л')} << u"Л"_qs << 2;
     QTest::newRow("upper-case typing finds lower-case text")
         << soups << -1 << QList<int>{code(u'Г'), code(u'О')} << u"ГО"_qs << 1;
     QTest::newRow("no match keeps the current entry")
@@ -109,7 +133,7 @@ void TestCalcFind::typing()
 
     SearchWindow w(entries);
     QVERIFY(w.ready());
-    w.list->setCurrentRow(startRow);
+    w.setCurrentRow(startRow);
     const int before = w.selections;
 
     for (int key : keys) {
@@ -120,7 +144,7 @@ void TestCalcFind::typing()
     }
     QCOMPARE(w.searchText(), text);
     QCOMPARE(w.label->text(), text);
-    QCOMPARE(w.list->currentRow(), row);
+    QCOMPARE(w.currentRow(), row);
     QCOMPARE(w.selections > before, row != startRow);
 }
 
@@ -151,7 +175,7 @@ void TestCalcFind::keysLeftToTheList()
     if (!focusOnList)
         w.other->setFocus();
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
-    w.list->setCurrentRow(1);
+    w.setCurrentRow(1);
 
     const int typed = key;
     QString labelName;
@@ -159,7 +183,7 @@ void TestCalcFind::keysLeftToTheList()
     QCOMPARE(key, typed);
     QCOMPARE(w.label->text(), u"прежний"_qs);
     QVERIFY(w.searchText().isEmpty());
-    QCOMPARE(w.list->currentRow(), 1);
+    QCOMPARE(w.currentRow(), 1);
 }
 
 void TestCalcFind::arrows_data()
@@ -190,12 +214,12 @@ void TestCalcFind::arrows()
     QVERIFY(w.ready());
     w.setSearchText(u"Суп"_qs);
     // Where the list's own handling of the arrow put the current entry.
-    w.list->setCurrentRow(movedTo);
+    w.setCurrentRow(movedTo);
 
     const int pressed = key;
     QString labelName;
     FindKeyUp(key, labelName);
-    QCOMPARE(w.list->currentRow(), row);
+    QCOMPARE(w.currentRow(), row);
     QCOMPARE(key, consumed ? 0 : pressed);
 }
 
@@ -206,7 +230,7 @@ void TestCalcFind::arrowsWithoutSearchText()
         QVERIFY(w.ready());
         if (!entries.isEmpty()) {
             w.setSearchText(QString());
-            w.list->setCurrentRow(0);
+            w.setCurrentRow(0);
         } else {
             w.setSearchText(u"Суп"_qs);
         }
@@ -214,7 +238,7 @@ void TestCalcFind::arrowsWithoutSearchText()
         QString labelName;
         FindKeyUp(key, labelName);
         QCOMPARE(key, int(findkey::Down));
-        QCOMPARE(w.list->currentRow(), entries.isEmpty() ? -1 : 0);
+        QCOMPARE(w.currentRow(), entries.isEmpty() ? -1 : 0);
     }
 }
 
