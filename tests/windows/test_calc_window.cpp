@@ -222,14 +222,18 @@ void TestCalcWindow::basesFillAndRequestDishes_data()
     QTest::addColumn<QStringList>("bases");
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<int>("boxes");
+    QTest::addColumn<QStringList>("listedAtBox");
 
     QTest::newRow("two bases, the first selected")
         << u"A<TB>x<EB>B<TB>y"_qs << QStringList{u"A"_qs, u"B"_qs}
-        << QStringList{u"$GetDishes=A"_qs} << 0;
-    QTest::newRow("no bases") << QString() << QStringList{} << QStringList{} << 0;
+        << QStringList{u"$GetDishes=A"_qs} << 0 << QStringList{};
+    QTest::newRow("no bases") << QString() << QStringList{} << QStringList{} << 0 << QStringList{};
     QTest::newRow("trailing separator: one box, all names")
         << u"Супы<EB>Салаты<EB>"_qs << QStringList{u"Супы"_qs, u"Салаты"_qs}
-        << QStringList{u"$GetDishes=Супы"_qs} << 1;
+        << QStringList{u"$GetDishes=Супы"_qs} << 1 << QStringList{u"Супы"_qs, u"Салаты"_qs};
+    QTest::newRow("empty record in the middle: the box at its turn")
+        << u"Супы<EB><EB>Салаты"_qs << QStringList{u"Супы"_qs, u"Салаты"_qs}
+        << QStringList{u"$GetDishes=Супы"_qs} << 1 << QStringList{u"Супы"_qs};
 }
 
 void TestCalcWindow::basesFillAndRequestDishes()
@@ -238,13 +242,14 @@ void TestCalcWindow::basesFillAndRequestDishes()
     QFETCH(QStringList, bases);
     QFETCH(QStringList, sent);
     QFETCH(int, boxes);
+    QFETCH(QStringList, listedAtBox);
 
     CalcFixture f;
     CalculationWindow& w = f.window();
     w.lBases->addItem(u"старая"_qs);
     f.link.sent.clear();
-    QStringList listedAtBox;
-    f.prompter.whileOpen = [&](const ScriptedPrompter::Box&) { listedAtBox = entries(w.lBases); };
+    QStringList listed;
+    f.prompter.whileOpen = [&](const ScriptedPrompter::Box&) { listed = entries(w.lBases); };
 
     f.host.form_Bases_Bl(payload);
     QCOMPARE(entries(w.lBases), bases);
@@ -255,7 +260,7 @@ void TestCalcWindow::basesFillAndRequestDishes()
         QCOMPARE(
             f.prompter.boxes[0].text,
             u"Ошибка выполнения функции.\rИндекс вне диапазона\rDish_Cli\rform_Bases_Bl\rКод: 9"_qs);
-        QCOMPARE(listedAtBox, bases); // the box comes at the empty record's turn
+        QCOMPARE(listed, listedAtBox);
     }
     QVERIFY(w.isVisible());
 }
