@@ -9,7 +9,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${TAVREL_BUILD_DIR:-$here/build}"
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-translations-l10n fonts-liberation2
-          libgl-dev libbenchmark-dev poppler-utils)
+          fonts-dejavu-core libgl-dev libbenchmark-dev poppler-utils)
 
 install_missing() {
     local missing=()
@@ -25,7 +25,7 @@ install_missing() {
     fi
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    apt-get install -y -qq "${missing[@]}"
 }
 
 configure_and_build() {
