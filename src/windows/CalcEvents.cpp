@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -197,8 +198,9 @@ bool CalculationWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == tOut) {
         if (event->type() == QEvent::KeyPress)
             return tOutKeyPress(static_cast<QKeyEvent*>(event));
+        // After the focus event settles, so the click that gave the focus keeps the selection.
         if (event->type() == QEvent::FocusIn)
-            SelectAllText();
+            QTimer::singleShot(0, this, [] { SelectAllText(); });
         return false;
     }
     auto* list = qobject_cast<CalcList*>(watched);

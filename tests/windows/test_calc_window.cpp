@@ -325,8 +325,14 @@ void TestCalcWindow::compositionAndWeight()
     QTest::mouseClick(w.cClear, Qt::LeftButton);
     QCOMPARE(w.tOut->text(), u"150"_qs);
     QVERIFY(w.tOut->hasFocus());
-    QCOMPARE(w.tOut->selectedText(), u"150"_qs);
+    QTRY_COMPARE(w.tOut->selectedText(), u"150"_qs);
     QCOMPARE(w.lHS->text(), u"Белки-10,0г, Жиры-5,0г, Углеводы-30,5г, Калорийность-204ккал"_qs);
+
+    // A click into the box selects its text too: typing then replaces the weight.
+    w.cPrint->setFocus();
+    QTest::mouseClick(w.tOut, Qt::LeftButton);
+    QVERIFY(w.tOut->hasFocus());
+    QTRY_COMPARE(w.tOut->selectedText(), u"150"_qs);
 
     // Server text in the composition line stays text.
     QCOMPARE(w.lHS->textFormat(), Qt::PlainText);
