@@ -1,0 +1,386 @@
+// The whole client program, as main() builds it, against a real quosten-demo process serving
+// its sample data on 127.0.0.1. Expected figures are worked out by hand from dishes.tsv and
+// norms.tsv: energy = 9 F + 4 P + 3,8 C1 + 4,1 C2.
+#include "CalcList.h"
+#include "CalcReportSource.h"
+#include "CalculationHost.h"
+#include "CalculationWindow.h"
+#include "ClientProgram.h"
+#include "PageRecorder.h"
+#include "PrinterAccess.h"
+#include "ReportPage.h"
+#include "test_connection_window_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <memory>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
+namespace {
+
+QStringList womensKfa()
+{
+    return {QStringLiteral("1,4"), QStringLiteral("1,6"), QStringLiteral("1,9"),
+            QStringLiteral("2,2"), QStringLiteral("—")};
+}
+
+QStringList mensKfa()
+{
+    return {QStringLiteral("1,4"), QStringLiteral("1,6"), QStringLiteral("1,9"),
+            QStringLiteral("2,2"), QStringLiteral("2,5"), QStringLiteral("—")};
+}
+
+QStringList workingAges()
+{
+    return {QStringLiteral("18-29"), QStringLiteral("30-39"), QStringLiteral("40-59")};
+}
+
+// The texts of one line of the page as "x: text", from left to right.
+QStringList cells(const QMap<int, QString>& byX)
+{
+    QStringList out;
+    for (auto it = byX.cbegin(); it != byX.cend(); ++it)
+        out.append(QString::number(it.key()) + QStringLiteral(": ") + it.value());
+    return out;
+}
+
+QStringList comboTexts(const QComboBox* box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out.append(box->itemText(i));
+    return out;
+}
+
+// The program as main() builds it, over a settings file of its own that points at the server,
+// scripted boxes, a recording tray shell and a PDF folder in place of a printer.
+struct Client {
+    explicit Client(quint16 port)
+    {
+        store.WriteSetting(SettingsStore::User, settingkey::serverAddress(),
+                           QStringLiteral("127.0.0.1"));
+        store.WriteSetting(SettingsStore::Data, settingkey::serverPort(), QString::number(port));
+        program = std::make_unique<ClientProgram>(prompter, store, shell, printers);
+    }
+
+    CalculationWindow* fEnergy() const { return program->host().existingWindow(); }
+    const QString& curDish() const { return program->dishes().sCurDish; }
+
+    QTemporaryDir dir;
+    QSettings qsettings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
+    SettingsBackend backend{qsettings};
+    SettingsStore store{backend};
+    ScriptedPrompter prompter;
+    RecordingShell shell;
+    PrinterAccess printers{dir.path()};
+    std::unique_ptr<ClientProgram> program;
+};
+
+// A click on the entry's row, as the user makes it.
+void clickEntry(CalcList* list, int row)
+{
+    const QModelIndex index = list->model()->index(row, 0);
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+}
+
+} // namespace
+
+class TestE2eClient : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void startUpFillsBasesDishesAndNorms();
+    void dishShowsItsComposition_data();
+    void dishShowsItsComposition();
+    void basketOfThreeDishes();
+    void reportPageOfTheBasket();
+    void womensBoxBringsWomensNorms();
+
+private:
+    // Picks the base (if it isn't the selected one) and the dish, and waits for its composition.
+    bool chooseDish(const QString& base, const QString& dish);
+    // Replaces the weight box's text by typing, as the user does.
+    bool typeWeight(const QString& weight);
+    // Soup at 300 g (typed, Enter), mashed potatoes at their yield (cAdd), goulash at 100/100
+    // (typed, Enter); each typed weight rescales the composition line.
+    void fillBasket();
+
+    QProcess m_server;
+    quint16 m_port = 0;
+    std::unique_ptr<Client> m_client;
+};
+
+void TestE2eClient::initTestCase()
+{
+    m_server.setProgram(QString::fromUtf8(QUOSTEN_DEMO_EXECUTABLE));
+    m_server.setArguments({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                           QStringLiteral("--data"), QString::fromUtf8(QUOSTEN_DEMO_DATA_DIR)});
+#ifdef Q_OS_LINUX
+    // The server keeps serving when its input closes; if this test dies, it must go too.
+    m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#endif
+    m_server.start(); // its standard input stays open: closing it is no reason to stop
+    QVERIFY2(m_server.waitForStarted(), qPrintable(m_server.errorString()));
+    while (!m_server.canReadLine() && m_server.waitForReadyRead(10000)) {
+    }
+    const QString first = QString::fromUtf8(m_server.readLine()).trimmed();
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)$")).match(first);
+    QVERIFY2(match.hasMatch(),
+             qPrintable(first + u' ' + QString::fromUtf8(m_server.readAllStandardError())));
+    m_port = match.captured(1).toUShort();
+    QVERIFY(m_port != 0);
+    // The server reports every connection on its output; nobody reads it from here on.
+    connect(&m_server, &QProcess::readyReadStandardOutput, this,
+            [this] { m_server.readAllStandardOutput(); });
+}
+
+void TestE2eClient::cleanupTestCase()
+{
+    m_server.kill();
+    m_server.waitForFinished(5000);
+}
+
+void TestE2eClient::init()
+{
+    m_client = std::make_unique<Client>(m_port);
+    m_client->program->start();
+    // Bases, the first base's dishes and the men's norms, all from the server.
+    QVERIFY(waitUntil([this] {
+        const CalculationWindow* w = m_client->fEnergy();
+        return w && w->lBases->count() > 0 && w->lDishes->count() > 0 && w->cKFA->count() > 0 &&
+               w->cVozr->count() > 0;
+    }));
+}
+
+void TestE2eClient::cleanup()
+{
+    // No path of these cases has any reason to show a box.
+    const QStringList boxes = m_client ? m_client->prompter.texts() : QStringList();
+    m_client.reset();
+    QCOMPARE(boxes, QStringList());
+}
+
+bool TestE2eClient::chooseDish(const QString& base, const QString& dish)
+{
+    CalculationWindow* w = m_client->fEnergy();
+    const int baseRow = w->lBases->entries().indexOf(base);
+    if (baseRow < 0)
+        return false;
+    if (w->lBases->selectedRow() != baseRow) {
+        clickEntry(w->lBases, baseRow);
+        if (!waitUntil([&] { return w->lDishes->entries().contains(dish); }))
+            return false;
+    }
+    clickEntry(w->lDishes, w->lDishes->entries().indexOf(dish));
+    const QString named = QStringLiteral("<Str>") + dish + QStringLiteral("<Sc>");
+    return waitUntil([&] { return m_client->curDish().contains(named); });
+}
+
+bool TestE2eClient::typeWeight(const QString& weight)
+{
+    CalculationWindow* w = m_client->fEnergy();
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w))
+        return false;
+    w->tOut->setFocus();
+    w->tOut->selectAll();
+    QTest::keyClicks(w->tOut, weight);
+    return w->tOut->text() == weight;
+}
+
+void TestE2eClient::fillBasket()
+{
+    CalculationWindow* w = m_client->fEnergy();
+    QVERIFY(chooseDish(QStringLiteral("Первые блюда"), QStringLiteral("Суп гороховый")));
+    QVERIFY(typeWeight(QStringLiteral("300")));
+    QCOMPARE(w->lHS->text(),
+             QStringLiteral("Белки-8,2г, Жиры-6,6г, Углеводы-24,1г, Калорийность-190ккал"));
+    QTest::keyClick(w->tOut, Qt::Key_Return);
+
+    QVERIFY(chooseDish(QStringLiteral("Гарниры"), QStringLiteral("Картофельное пюре")));
+    QCOMPARE(w->tOut->text(), QStringLiteral("150"));
+    QTest::mouseClick(w->cAdd, Qt::LeftButton);
+
+    QVERIFY(chooseDish(QStringLiteral("Вторые блюда"), QStringLiteral("Гуляш из говядины")));
+    QVERIFY(typeWeight(QStringLiteral("100/100")));
+    QCOMPARE(w->lHS->text(),
+             QStringLiteral("Белки-27,2г, Жиры-28,0г, Углеводы-6,3г, Калорийность-386ккал"));
+    QTest::keyClick(w->tOut, Qt::Key_Return);
+}
+
+void TestE2eClient::startUpFillsBasesDishesAndNorms()
+{
+    const CalculationWindow* w = m_client->fEnergy();
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->lBases->entries(),
+             QStringList({QStringLiteral("Первые блюда"), QStringLiteral("Вторые блюда"),
+                          QStringLiteral("Гарниры"), QStringLiteral("Салаты и закуски"),
+                          QStringLiteral("Каши и молочные блюда"),
+                          QStringLiteral("Напитки и выпечка")}));
+    QCOMPARE(w->lBases->selectedRow(), 0);
+    QCOMPARE(w->lDishes->entries(),
+             QStringList({QStringLiteral("Борщ с капустой и картофелем со сметаной"),
+                          QStringLiteral("Щи из свежей капусты с картофелем"),
+                          QStringLiteral("Рассольник ленинградский со сметаной"),
+                          QStringLiteral("Суп гороховый"), QStringLiteral("Солянка сборная мясная"),
+                          QStringLiteral("Суп картофельный с макаронными изделиями на курином "
+                                         "бульоне"),
+                          QStringLiteral("Суп-лапша домашняя с курицей"),
+                          QStringLiteral("Суп молочный с макаронными изделиями")}));
+    QVERIFY(w->lDishes->isEnabled());
+    QVERIFY(w->cMan->isChecked());
+    QCOMPARE(comboTexts(w->cKFA), mensKfa());
+    QCOMPARE(w->cKFA->currentText(), QStringLiteral("1,4"));
+    QCOMPARE(comboTexts(w->cVozr), workingAges());
+    QCOMPARE(w->cVozr->currentText(), QStringLiteral("18-29"));
+}
+
+void TestE2eClient::dishShowsItsComposition_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("dish");
+    QTest::addColumn<QString>("yield");
+    QTest::addColumn<QString>("line");
+
+    // 9 * 5,5 + 4 * 6,8 + 3,8 * 2,8 + 4,1 * 17,3 = 158,27
+    QTest::newRow("first base")
+        << QStringLiteral("Первые блюда") << QStringLiteral("Суп гороховый")
+        << QStringLiteral("250")
+        << QStringLiteral("Белки-6,8г, Жиры-5,5г, Углеводы-20,1г, Калорийность-158ккал");
+    // 49,5 + 13,6 + 43,7 + 6,15 = 112,95; "ё" crosses the wire both ways
+    QTest::newRow("another base, ё")
+        << QStringLiteral("Гарниры") << QStringLiteral("Капуста тушёная") << QStringLiteral("150")
+        << QStringLiteral("Белки-3,4г, Жиры-5,5г, Углеводы-13,0г, Калорийность-113ккал");
+    // 110,7 + 26 + 38,38 + 56,17 = 231,25
+    QTest::newRow("guillemets, two-part yield")
+        << QStringLiteral("Каши и молочные блюда")
+        << QStringLiteral("Каша овсяная «Геркулес» молочная с маслом") << QStringLiteral("200/10")
+        << QStringLiteral("Белки-6,5г, Жиры-12,3г, Углеводы-23,8г, Калорийность-231ккал");
+}
+
+void TestE2eClient::dishShowsItsComposition()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, dish);
+    QFETCH(QString, yield);
+    QFETCH(QString, line);
+
+    QVERIFY(chooseDish(base, dish));
+    const CalculationWindow* w = m_client->fEnergy();
+    QCOMPARE(w->tOut->text(), yield);
+    QCOMPARE(w->lHS->text(), line);
+}
+
+void TestE2eClient::basketOfThreeDishes()
+{
+    fillBasket();
+    if (QTest::currentTestFailed())
+        return;
+    const CalculationWindow* w = m_client->fEnergy();
+    QCOMPARE(w->cAdd->text(), QStringLiteral("Добавить (3)"));
+    QVERIFY(w->lBases->hasFocus());
+}
+
+void TestE2eClient::reportPageOfTheBasket()
+{
+    fillBasket();
+    if (QTest::currentTestFailed())
+        return;
+    CalculationWindow* w = m_client->fEnergy();
+    // Men, KFA 1,6, 30-39: 2650 kcal a day.
+    w->cKFA->setCurrentIndex(w->cKFA->findText(QStringLiteral("1,6")));
+    QCOMPARE(comboTexts(w->cVozr), workingAges());
+    w->cVozr->setCurrentIndex(w->cVozr->findText(QStringLiteral("30-39")));
+
+    CalcReportSource source(*w);
+    const QList<PrintedText> texts = recordTexts(Form_Kkal(source, QDate(2026, 3, 2)));
+
+    QStringList groupLines;
+    QList<qsizetype> rules;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (texts[i].text.startsWith(QStringLiteral("группа: ")))
+            groupLines.append(texts[i].text);
+        if (texts[i].text == QString(96, u'_'))
+            rules.append(i);
+    }
+    QCOMPARE(groupLines,
+             QStringList{QStringLiteral("группа: Мужчины II группа (1,6), 30-39 лет (2650 ккал)")});
+    // Above the header, below it, below the dishes, below the totals.
+    QCOMPARE(rules.size(), 4);
+
+    QList<QMap<int, QString>> rows;
+    double top = -1;
+    for (qsizetype i = rules[1] + 1; i < rules[2]; ++i) {
+        QVERIFY(!texts[i].bold);
+        if (texts[i].top != top) {
+            rows.append(QMap<int, QString>());
+            top = texts[i].top;
+        }
+        rows.last().insert(int(texts[i].x), texts[i].text);
+    }
+    // Scaled by 300/250, 1 and 200/150; each row's energy from its own scaled nutrients,
+    // rounded, then its share of 2650.
+    const QList<QStringList> expectedRows = {
+        // 8,16 6,6 3,36+20,76; 189,924 kcal
+        {QStringLiteral("70: Суп гороховый"), QStringLiteral("280: 300"),
+         QStringLiteral("320: 8,2"), QStringLiteral("380: 6,6"), QStringLiteral("450: 24,1"),
+         QStringLiteral("520: 190"), QStringLiteral("620: 7%")},
+        // 131,87 kcal
+        {QStringLiteral("70: Картофельное пюре"), QStringLiteral("280: 150"),
+         QStringLiteral("320: 3,0"), QStringLiteral("380: 4,2"), QStringLiteral("450: 20,2"),
+         QStringLiteral("520: 132"), QStringLiteral("620: 5%")},
+        // 27,2 28 2,8+3,47; 385,65 kcal
+        {QStringLiteral("70: Гуляш из говядины"), QStringLiteral("280: 100/100"),
+         QStringLiteral("320: 27,2"), QStringLiteral("380: 28,0"), QStringLiteral("450: 6,3"),
+         QStringLiteral("520: 386"), QStringLiteral("620: 15%")},
+    };
+    QCOMPARE(rows.size(), expectedRows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        QCOMPARE(cells(rows[i]), expectedRows[i]);
+
+    // From the summed nutrients: P 38,36, F 38,8, C1 8,66, C2 41,93; 707,45 kcal, 26,7 %.
+    QMap<int, QString> totals;
+    for (qsizetype i = rules[2] + 1; i < rules[3]; ++i) {
+        QVERIFY(texts[i].bold);
+        QCOMPARE(texts[i].top, texts[rules[2] + 1].top);
+        totals.insert(int(texts[i].x), texts[i].text);
+    }
+    QCOMPARE(cells(totals), QStringList({QStringLiteral("70: Итого:"), QStringLiteral("320: 38,4"),
+                                         QStringLiteral("380: 38,8"), QStringLiteral("450: 50,6"),
+                                         QStringLiteral("520: 707"), QStringLiteral("620: 27%")}));
+}
+
+void TestE2eClient::womensBoxBringsWomensNorms()
+{
+    CalculationWindow* w = m_client->fEnergy();
+    QTest::mouseClick(w->cGirl, Qt::LeftButton);
+    QVERIFY(w->cGirl->isChecked());
+    QVERIFY(!w->cMan->isChecked());
+    QVERIFY(waitUntil([w] { return comboTexts(w->cKFA) == womensKfa(); }));
+    QCOMPARE(w->cKFA->currentText(), QStringLiteral("1,4"));
+    QCOMPARE(comboTexts(w->cVozr), workingAges());
+    // The women's table, not the men's 2450.
+    QCOMPARE(w->GetFullGroup(), QStringLiteral("Женщины I группа (1,4), 18-29 лет (2000 ккал)"));
+    QCOMPARE(w->GetFizEnergy(), 2000.0);
+}
+
+QTEST_MAIN(TestE2eClient)
+#include "test_e2e_client.moc"
