@@ -51,8 +51,9 @@ case "$cmd" in
     bench)
         install_missing
         configure_and_build
-        for b in "$build"/bench/bench_*; do
-            [ -x "$b" ] && QT_QPA_PLATFORM=offscreen "$b"
+        for b in "$build"/bench/*/bench_*; do
+            [ -f "$b" ] && [ -x "$b" ] || continue
+            QT_QPA_PLATFORM=offscreen "$b"
         done
         ;;
     *)
