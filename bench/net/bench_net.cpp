@@ -8,6 +8,8 @@
 #include "ServerLog.h"
 #include "SocketComponent.h"
 
+#include "FastestRunReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -115,40 +117,6 @@ void floorPath(benchmark::State& state, const Stream& stream)
     state.SetBytesProcessed(state.iterations() * stream.bytes);
 }
 
-// Prints as usual and keeps each benchmark's fastest repetition for the summary: on a busy
-// machine the fastest run is the one least disturbed by others.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const bool fastest = run.run_type == Run::RT_Iteration ||
-                                 (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min");
-            if (fastest && !run.error_occurred) {
-                const double time = run.GetAdjustedRealTime();
-                auto [it, added] = m_fastest.try_emplace(run.run_name.function_name, time);
-                if (!added)
-                    it->second = std::min(it->second, time);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    double fastest(const std::string& name) const
-    {
-        const auto it = m_fastest.find(name);
-        return it == m_fastest.end() ? 0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> m_fastest;
-};
-
-double minimum(const std::vector<double>& values)
-{
-    return *std::min_element(values.begin(), values.end());
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -167,16 +135,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    SummaryReporter reporter;
+    FastestRunReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\nReceive path against its floor, fastest runs (goal: at most 2x):\n");
-    for (const Stream& stream : streams) {
-        const double path = reporter.fastest("receive/" + stream.name);
-        const double floor = reporter.fastest("floor/" + stream.name);
-        if (path > 0 && floor > 0)
-            std::printf("  %-48s %.2fx\n", stream.name.c_str(), path / floor);
-    }
+    std::printf("\nReceive path against its floor, fastest runs:\n");
+    for (const Stream& stream : streams)
+        reporter.printRatio(stream.name, "receive/" + stream.name, "floor/" + stream.name, 2.0);
     return 0;
 }

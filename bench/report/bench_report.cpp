@@ -9,6 +9,8 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include "FastestRunReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -131,35 +133,6 @@ void printPdfFloor(benchmark::State& state)
     }
 }
 
-// Prints as usual and keeps each benchmark's mean time for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                Mean& mean = m_means[run.benchmark_name()];
-                mean.sum += run.GetAdjustedRealTime();
-                ++mean.count;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    double mean(const std::string& name) const
-    {
-        const auto it = m_means.find(name);
-        return it == m_means.end() || it->second.count == 0 ? 0 : it->second.sum / it->second.count;
-    }
-
-private:
-    struct Mean {
-        double sum = 0;
-        int count = 0;
-    };
-    std::map<std::string, Mean> m_means;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -174,19 +147,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    SummaryReporter reporter;
+    FastestRunReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf(
-        "\nReport against its floor, the same texts drawn straight (goal: at most 1.5x):\n");
-    const std::pair<const char*, const char*> pairs[] = {{"page/25 dishes", "floor/page"},
-                                                         {"pdf/25 dishes", "floor/pdf"}};
-    for (const auto& [path, floor] : pairs) {
-        const double p = reporter.mean(path);
-        const double f = reporter.mean(floor);
-        if (p > 0 && f > 0)
-            std::printf("  %-24s %.2fx\n", path, p / f);
-    }
+    std::printf("\nReport against its floor, the same texts drawn straight:\n");
+    reporter.printRatio("the page of 25 dishes", "page/25 dishes", "floor/page", 1.5);
+    reporter.printRatio("the page of 25 dishes printed to a PDF", "pdf/25 dishes", "floor/pdf", 1.5);
     return 0;
 }

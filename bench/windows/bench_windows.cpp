@@ -19,6 +19,8 @@
 #include "SettingsBackend.h"
 #include "SettingsStore.h"
 
+#include "FastestRunReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -168,40 +170,6 @@ void searchFloor(benchmark::State& state)
         state.SkipWithError("the loop did not find the last entry");
 }
 
-// Prints as usual and keeps each benchmark's fastest repetition for the summary: on a busy
-// machine the fastest run is the one least disturbed by others.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const bool fastest = run.run_type == Run::RT_Iteration ||
-                                 (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min");
-            if (fastest && !run.error_occurred) {
-                const double time = run.GetAdjustedRealTime();
-                auto [it, added] = m_fastest.try_emplace(run.run_name.function_name, time);
-                if (!added)
-                    it->second = std::min(it->second, time);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    double fastest(const std::string& name) const
-    {
-        const auto it = m_fastest.find(name);
-        return it == m_fastest.end() ? 0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> m_fastest;
-};
-
-double minimum(const std::vector<double>& values)
-{
-    return *std::min_element(values.begin(), values.end());
-}
-
 struct Pair {
     const char* path;
     const char* floor;
@@ -232,17 +200,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    SummaryReporter reporter;
+    FastestRunReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     std::printf("\nCalculation window lists against their floors, fastest runs:\n");
-    for (const Pair& pair : pairs) {
-        const double path = reporter.fastest(pair.path);
-        const double floor = reporter.fastest(pair.floor);
-        if (path > 0 && floor > 0)
-            std::printf("  %-40s %.2fx (goal: at most %.1fx)\n", pair.what, path / floor,
-                        pair.goal);
-    }
+    for (const Pair& pair : pairs)
+        reporter.printRatio(pair.what, pair.path, pair.floor, pair.goal);
     return 0;
 }
