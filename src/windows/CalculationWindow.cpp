@@ -84,6 +84,7 @@ QIcon calculationIcon()
     p.drawEllipse(QRectF(8, 12, 12, 12));
     p.setPen(QPen(QColor(0x55, 0x55, 0x55), 3, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(29, 3), QPointF(29, 29));
+    p.end(); // the pixmap is copied next: no painter may still hold it
     return QIcon(pixmap);
 }
 
