@@ -49,6 +49,13 @@ int characterCode(const QKeyEvent& key)
     return int(text.toUcs4().value(0));
 }
 
+// A character typed with Alt held is a menu or access key on the desktop, not a typed
+// character: neither the quick search nor the weight box sees it.
+bool isAltCharacter(const QKeyEvent& key)
+{
+    return (key.modifiers() & Qt::AltModifier) && !key.text().isEmpty();
+}
+
 int virtualKeyCode(int qtKey)
 {
     switch (qtKey) {
@@ -168,6 +175,8 @@ void CalculationWindow::enterInDishes()
 
 bool CalculationWindow::listKeyPress(CalcList* list, QKeyEvent* key)
 {
+    if (isAltCharacter(*key))
+        return true;
     int code = characterCode(*key);
     if (code == kEnter) {
         if (list == lBases)
@@ -185,6 +194,8 @@ bool CalculationWindow::listKeyPress(CalcList* list, QKeyEvent* key)
 
 bool CalculationWindow::tOutKeyPress(QKeyEvent* key)
 {
+    if (isAltCharacter(*key))
+        return true;
     const int code = characterCode(*key);
     if (code == kEnter) {
         enterInDishes();

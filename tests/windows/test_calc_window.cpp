@@ -363,6 +363,10 @@ void TestCalcWindow::weightBoxKeys()
     typeText(w.tOut, typed);
     QCOMPARE(w.tOut->text(), text);
 
+    // A digit typed with Alt held is an access key, not a weight.
+    QTest::sendKeyEvent(QTest::Click, w.tOut, Qt::Key_5, u"5"_qs, Qt::AltModifier);
+    QCOMPARE(w.tOut->text(), text);
+
     // Backspace is a control character: it passes.
     QTest::keyClick(w.tOut, Qt::Key_Backspace);
     QCOMPARE(w.tOut->text(), text.left(text.size() - 1));
@@ -431,6 +435,9 @@ void TestCalcWindow::quickSearchInDishes()
     QCOMPARE(w.lDishes->currentRow(), 0);
 
     typeText(w.lDishes, u"б"_qs);
+    QCOMPARE(w.lFindD->text(), u"Б"_qs);
+    // A letter typed with Alt held is no part of the search.
+    QTest::sendKeyEvent(QTest::Click, w.lDishes, Qt::Key(u'З'), u"з"_qs, Qt::AltModifier);
     QCOMPARE(w.lFindD->text(), u"Б"_qs);
     // Leaving and coming back starts the search afresh.
     w.lBases->setFocus();
