@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSessionManager>
 #include <QSettings>
 #include <QTranslator>
 
@@ -52,6 +53,17 @@ int main(int argc, char* argv[])
     // without any other window's question.
     QObject::connect(&program.fFeat(), &ConnectionWindow::programEnded, &app,
                      [] { QCoreApplication::exit(0); });
+
+    // The end of the desktop session is a close request like any other: it asks its question,
+    // and No keeps the program (and, where the session allows it, the session) going.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                     [&program](QSessionManager& manager) {
+                         ConnectionWindow& fFeat = program.fFeat();
+                         if (fFeat.bUnLoadQues && !manager.allowsInteraction())
+                             return;
+                         if (!fFeat.requestClose())
+                             manager.cancel();
+                     });
 
     program.start();
     return QApplication::exec();
