@@ -132,12 +132,9 @@ int main(int argc, char** argv)
                 ->ComputeStatistics("min", minimum)
                 ->DisplayAggregatesOnly(true);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     FastestRunReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!runBenchmarks(argc, argv, reporter))
+        return 1;
 
     std::printf("\nReceive path against its floor, fastest runs:\n");
     for (const Stream& stream : streams)

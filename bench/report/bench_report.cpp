@@ -144,12 +144,9 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("floor/page", drawPageFloor)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("pdf/25 dishes", printPdf)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("floor/pdf", printPdfFloor)->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     FastestRunReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!runBenchmarks(argc, argv, reporter))
+        return 1;
 
     std::printf("\nReport against its floor, the same texts drawn straight:\n");
     reporter.printRatio("the page of 25 dishes", "page/25 dishes", "floor/page", 1.5);

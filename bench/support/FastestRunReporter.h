@@ -48,6 +48,18 @@ private:
     std::map<std::string, double> m_fastest;
 };
 
+// Runs the registered benchmarks through the reporter; false when the command line holds an
+// argument the library does not know.
+inline bool runBenchmarks(int& argc, char** argv, FastestRunReporter& reporter)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return false;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return true;
+}
+
 // The statistic that feeds the reporter's fastest run when a benchmark repeats.
 inline double minimum(const std::vector<double>& values)
 {

@@ -197,12 +197,9 @@ int main(int argc, char** argv)
             ->Repetitions(5)
             ->ComputeStatistics("min", minimum)
             ->DisplayAggregatesOnly(true);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     FastestRunReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!runBenchmarks(argc, argv, reporter))
+        return 1;
 
     std::printf("\nCalculation window lists against their floors, fastest runs:\n");
     for (const Pair& pair : pairs)

@@ -45,47 +45,47 @@ QString genderWord(bool manChecked, bool girlChecked) {
     return QString();
 }
 
-} // namespace
-
-NormList KfaValues(const QString& sNorm) {
+// Walks the records in payload order for a chooser's entries. A record that lacks a field the
+// reader needs (take returns false) stops the walk with failed set, keeping what came before.
+template <class Take>
+NormList collect(const QString& sNorm, Take take) {
     NormList list;
     if (sNorm.isEmpty()) {
         list.unchanged = true;
         return list;
     }
     for (const QString& record : SplitText(sNorm, sep::Str)) {
-        const QStringList fields = SplitText(record, sep::Sc);
-        if (fields.size() <= Kfa) {
+        if (!take(SplitText(record, sep::Sc), list.entries)) {
             list.failed = true;
             break;
         }
-        if (!list.entries.contains(fields[Kfa]))
-            list.entries.append(fields[Kfa]);
     }
     return list;
 }
 
+} // namespace
+
+NormList KfaValues(const QString& sNorm) {
+    return collect(sNorm, [](const QStringList& fields, QStringList& entries) {
+        if (fields.size() <= Kfa)
+            return false;
+        if (!entries.contains(fields[Kfa]))
+            entries.append(fields[Kfa]);
+        return true;
+    });
+}
+
 NormList Ages(const QString& sNorm, const QString& kfaText) {
-    NormList list;
-    if (sNorm.isEmpty()) {
-        list.unchanged = true;
-        return list;
-    }
-    for (const QString& record : SplitText(sNorm, sep::Str)) {
-        const QStringList fields = SplitText(record, sep::Sc);
-        if (fields.size() <= Kfa) {
-            list.failed = true;
-            break;
-        }
+    return collect(sNorm, [&kfaText](const QStringList& fields, QStringList& entries) {
+        if (fields.size() <= Kfa)
+            return false;
         if (fields[Kfa] != kfaText)
-            continue;
-        if (fields.size() <= Age) {
-            list.failed = true;
-            break;
-        }
-        list.entries.append(fields[Age]);
-    }
-    return list;
+            return true;
+        if (fields.size() <= Age)
+            return false;
+        entries.append(fields[Age]);
+        return true;
+    });
 }
 
 GroupText GetFullGroup(const QString& sNorm, bool manChecked, bool girlChecked,
