@@ -1,7 +1,6 @@
 #include "Helpers.h"
 
 #include "Prompter.h"
-#include "Regional.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -20,28 +19,6 @@ void ShowError(Prompter& prompter, const QString& message, const QString& source
 {
     prompter.message(ErrorBoxText(message, source, procedure, code), QStringLiteral("Кводима"),
                      BoxIcon::Critical, BoxButtons::Ok);
-}
-
-std::optional<double> ParseAmount(const QString& amount)
-{
-    double sum = 0;
-    if (amount.isEmpty())
-        return sum;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= amount.size(); ++i) {
-        if (i < amount.size() && amount[i] != u'/' && amount[i] != u'\\')
-            continue;
-        QString part = amount.mid(start, i - start);
-        start = i + 1;
-        if (part.isEmpty())
-            continue;
-        part.replace(u'.', u',');
-        const auto value = regional::readNumber(part);
-        if (!value)
-            return std::nullopt;
-        sum += *value;
-    }
-    return sum;
 }
 
 bool IsNumericKey(int charCode, bool wide)

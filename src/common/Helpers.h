@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <optional>
-
 class Prompter;
 class QWidget;
 
@@ -13,10 +11,6 @@ QString ErrorBoxText(const QString& message, const QString& source, const QStrin
                      int code);
 void ShowError(Prompter& prompter, const QString& message, const QString& source,
                const QString& procedure, int code);
-
-// An amount such as 150/50: the sum of its parts split at "/" and "\", an empty part counting
-// as 0; a point reads as the decimal comma. Nothing when a part is not a number.
-std::optional<double> ParseAmount(const QString& amount);
 
 // The key filter of the numeric boxes: control characters up to 26 pass; then the digits and
 // "," in narrow mode, and also "\" and "/" in wide mode.

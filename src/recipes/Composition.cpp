@@ -1,7 +1,7 @@
 #include "Composition.h"
 
 #include "CompositionFields.h"
-#include "Helpers.h"
+#include "Amount.h"
 #include "Regional.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+#include "Amount.h"
 #include "Helpers.h"
 #include "ScriptedPrompter.h"
 #include "ServerLog.h"
