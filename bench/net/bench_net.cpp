@@ -85,11 +85,11 @@ void receivePath(benchmark::State& state, const Stream& stream)
     });
     for (auto _ : state) {
         dispatched = 0;
-        // As an arrival does: the socket hands the chunk over as text.
+        // As an arrival does: the socket's bytes go to the receive loop.
         for (const QByteArray& chunk : stream.chunks)
-            receiver.receive(codec1251::decode(chunk));
+            receiver.receive(chunk);
     }
-    if (dispatched != stream.messages || !receiver.sRecvBuffer().isEmpty())
+    if (dispatched != stream.messages || !receiver.pending().isEmpty())
         state.SkipWithError("wrong number of messages dispatched");
     state.SetBytesProcessed(state.iterations() * stream.bytes);
 }

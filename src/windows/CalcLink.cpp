@@ -5,7 +5,7 @@
 
 void FeatLink::sendCommand(const QString& command)
 {
-    SendCommand(m_fFeat.wC(), m_prompter, command);
+    ::sendCommand(m_fFeat.wC(), m_prompter, command);
 }
 
 void FeatLink::logStatus(const QString& line)

@@ -81,7 +81,7 @@ void ConnectionWindow::m_fTray_MenuClick(int lIndex, const QString& sKey)
         const auto text = m_prompter.input(QStringLiteral("Введите текст сообщения:"),
                                            QStringLiteral("Отправка сообщения администратору"));
         if (text && !text->isEmpty())
-            SendCommand(m_wC, m_prompter, QStringLiteral("$Mess=") + *text);
+            sendCommand(m_wC, m_prompter, QStringLiteral("$Mess=") + *text);
     } else if (sKey == u"close") {
         requestClose();
     }
@@ -92,7 +92,7 @@ void ConnectionWindow::m_fTray_SysTrayMouseDown(int eButton)
     // Restored and raised, not shown: showing is for the double-click and "feat".
     setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
     raise();
-    const bool closed = m_wC.State() == SocketComponent::Closed;
+    const bool closed = m_wC.state() == SocketComponent::State::Closed;
     // The menu is shown whatever these steps meet.
     QPointer<TrayIcon> tray = m_fTray;
     if (tray) {

@@ -172,15 +172,15 @@ void ConnectionWindow::connectControls()
 
     connect(cCon, &QPushButton::clicked, this, [this] { connectAction(); });
     connect(cDisCon, &QPushButton::clicked, this, [this] { disconnectAction(); });
-    connect(cLocal, &QPushButton::clicked, this, [this] { tIP->setText(m_wC.LocalIP()); });
+    connect(cLocal, &QPushButton::clicked, this, [this] { tIP->setText(m_wC.localAddress()); });
     connect(cSend, &QPushButton::clicked, this,
-            [this] { SendCommand(m_wC, m_prompter, tCom->toPlainText()); });
+            [this] { sendCommand(m_wC, m_prompter, tCom->toPlainText()); });
 
     connect(&m_log, &ServerLog::appended, this, &ConnectionWindow::showLogText);
 
-    connect(&m_wC, &SocketComponent::ConnectEvent, this, &ConnectionWindow::wC_Connect);
-    connect(&m_wC, &SocketComponent::CloseEvent, this, &ConnectionWindow::wC_Close);
-    connect(&m_wC, &SocketComponent::Error, this, &ConnectionWindow::wC_Error);
+    connect(&m_wC, &SocketComponent::connected, this, &ConnectionWindow::wC_Connect);
+    connect(&m_wC, &SocketComponent::closedByPeer, this, &ConnectionWindow::wC_Close);
+    connect(&m_wC, &SocketComponent::errorOccurred, this, &ConnectionWindow::wC_Error);
 }
 
 void ConnectionWindow::startUp()
@@ -216,17 +216,17 @@ void ConnectionWindow::Show_Font()
 
 void ConnectionWindow::connectAction()
 {
-    m_wC.Close();
+    m_wC.close();
     const QString host = tIP->text();
     const QString port = tPort->text();
-    m_wC.Connect(host, port);
+    m_wC.connectToServer(host, port);
     m_log.LogStatus(QStringLiteral("Подключаемся к серверу: ") + host +
                     QStringLiteral(" через порт ") + port);
 }
 
 void ConnectionWindow::disconnectAction()
 {
-    m_wC.Close();
+    m_wC.close();
     setConnectionControls(false);
     setTrayItems(false);
 }
@@ -252,7 +252,7 @@ void ConnectionWindow::setTrayItems(bool connected)
 void ConnectionWindow::wC_Connect()
 {
     m_log.LogStatus(QStringLiteral("Подключислись к серверу!"));
-    SendCommand(m_wC, m_prompter, QStringLiteral("$GetDishTables"));
+    sendCommand(m_wC, m_prompter, QStringLiteral("$GetDishTables"));
     setConnectionControls(true);
     setTrayItems(true);
 }
@@ -269,7 +269,7 @@ void ConnectionWindow::wC_Close()
     if (answer == BoxAnswer::Yes)
         connectAction();
     else
-        m_wC.Close();
+        m_wC.close();
 }
 
 void ConnectionWindow::wC_Error(int number, const QString& description)
@@ -280,7 +280,7 @@ void ConnectionWindow::wC_Error(int number, const QString& description)
     case SocketComponent::ConnectionAborted:
         ShowError(m_prompter, QStringLiteral("Сервер отклонил соединение\r(") + description + u')',
                   source, procedure, number);
-        m_wC.Close();
+        m_wC.close();
         break;
     case SocketComponent::TimedOut:
         ShowError(m_prompter,
@@ -288,10 +288,10 @@ void ConnectionWindow::wC_Error(int number, const QString& description)
                                  "Возможно сервер занят или недоступен\r"
                                  "Повторите попытку подключения позже"),
                   source, procedure, number);
-        m_wC.Close();
+        m_wC.close();
         break;
     case SocketComponent::ConnectionRefused:
-        m_wC.Close();
+        m_wC.close();
         if (m_prompter.message(QStringLiteral("Соединение не установлено!\r"
                                               "Возможно сервер занят или недоступен\r\r"
                                               "Повторить попытку подключения?"),
@@ -341,7 +341,7 @@ bool ConnectionWindow::requestClose()
         m_fTray->deleteLater();
         m_fTray = nullptr;
     }
-    m_wC.Close();
+    m_wC.close();
     Q_EMIT programEnded();
     return true;
 }

@@ -34,7 +34,7 @@ public:
 
     SocketComponent& wC() { return m_wC; }
     ServerLog& serverLog() { return m_log; }
-    QString sRecvBuffer() const { return m_receiver.sRecvBuffer(); }
+    QString sRecvBuffer() const { return m_receiver.pending(); }
     // Where server messages go; without a target they are not dispatched.
     void setCommandTarget(ServerCommandTarget* target) { m_target = target; }
 

@@ -31,7 +31,7 @@ private:
 // behind it, each dispatched message recorded first.
 struct Link {
     LoopbackPeer peer;
-    SocketComponent wC;
+    SocketComponent socket;
     ServerLog log;
     ScriptedPrompter prompter;
     NoTarget target;
@@ -42,7 +42,7 @@ struct Link {
     explicit Link(qsizetype limit = Framer::kDefaultLimit)
     {
         receiver = std::make_unique<Receiver>(
-            wC, log,
+            socket, log,
             [this](const QString& message) {
                 dispatched << message;
                 ParseServerCommand(message, target, prompter, log);
@@ -57,8 +57,8 @@ struct Link {
     {
         if (!peer.listen())
             return false;
-        wC.Connect(u"127.0.0.1"_s, peer.portText());
-        return waitUntil([this] { return wC.State() == SocketComponent::Connected; }) &&
+        socket.connectToServer(u"127.0.0.1"_s, peer.portText());
+        return waitUntil([this] { return socket.state() == SocketComponent::State::Connected; }) &&
                peer.waitForClient();
     }
 };
@@ -89,7 +89,7 @@ void TestReceiveLoop::nestedArrivalsDispatchEachMessageOnceInOrder()
     link.prompter.whileOpen = [&](const ScriptedPrompter::Box& box) {
         if (box.text == u"one"_s) {
             link.peer.sendText(u"A<"_s);
-            heldPartial = waitUntil([&] { return link.receiver->sRecvBuffer() == u"A<"_s; });
+            heldPartial = waitUntil([&] { return link.receiver->pending() == u"A<"_s; });
             link.peer.sendText(u"Ґ>$Mess=two<Ґ>B<Ґ>"_s);
             waitUntil(has(u"C"_s));
         } else if (box.text == u"two"_s) {
@@ -108,7 +108,7 @@ void TestReceiveLoop::nestedArrivalsDispatchEachMessageOnceInOrder()
     QCOMPARE(link.dispatched,
              (QStringList{u"$Mess=one"_s, u"A"_s, u"$Mess=two"_s, u"B"_s, u"C"_s, u"D"_s}));
     QCOMPARE(link.prompter.texts(), (QStringList{u"one"_s, u"two"_s}));
-    QCOMPARE(link.receiver->sRecvBuffer(), QString());
+    QCOMPARE(link.receiver->pending(), QString());
 }
 
 void TestReceiveLoop::cyrillicArrivesAsLetters()
@@ -134,7 +134,7 @@ void TestReceiveLoop::lastMessagesComeBeforeTheServersClose()
 {
     Link link;
     QVERIFY(link.open());
-    connect(&link.wC, &SocketComponent::CloseEvent, this,
+    connect(&link.socket, &SocketComponent::closedByPeer, this,
             [&link] { link.dispatched << u"(closed)"_s; });
 
     link.peer.sendText(u"$Dishes=a<Ґ>$Mess=bye<Ґ>"_s);
@@ -150,7 +150,7 @@ void TestReceiveLoop::oversizedMessageIsDroppedAndLoggedOnce()
     QVERIFY(link.open());
     const QByteArray piece(50, 'x');
     link.peer.send(piece);
-    QVERIFY(waitUntil([&] { return link.receiver->sRecvBuffer().size() == 50; }));
+    QVERIFY(waitUntil([&] { return link.receiver->pending().size() == 50; }));
     link.peer.send(piece); // grows past the limit
     QVERIFY(waitUntil([&] { return link.logLines.size() == 1; }));
     for (int i = 0; i < 8; ++i)
@@ -176,22 +176,19 @@ void TestReceiveLoop::limitIsSixteenMiB()
     QFETCH(qsizetype, length);
     QFETCH(bool, dispatched);
 
-    SocketComponent wC;
+    SocketComponent socket;
     ServerLog log;
     qsizetype got = -1;
-    Receiver receiver(wC, log, [&](const QString& message) { got = message.size(); });
-    const QString piece(64 * 1024, u'щ');
-    QString message;
-    while (message.size() < length)
-        message += piece;
-    message.truncate(length);
+    Receiver receiver(socket, log, [&](const QString& message) { got = message.size(); });
+    const QByteArray message(length, '\xF9'); // щ
     for (qsizetype at = 0; at < message.size(); at += 1460)
-        receiver.receive(QStringView(message).mid(at, 1460));
-    receiver.receive(u"<Ґ>"_s);
+        receiver.receive(
+            QByteArrayView(message).sliced(at, std::min<qsizetype>(1460, length - at)));
+    receiver.receive("<\xA5>");
 
     QCOMPARE(got, dispatched ? length : qsizetype(-1));
     QCOMPARE(log.text().contains(u"Сообщение сервера длиннее 16 МиБ отброшено"_s), !dispatched);
-    QCOMPARE(receiver.sRecvBuffer(), QString());
+    QCOMPARE(receiver.pending(), QString());
 }
 
 QTEST_MAIN(TestReceiveLoop)

@@ -246,12 +246,12 @@ void TestConnectionWindow::enabledStatesFollowTheConnection()
     COMPARE_STATES(w, kConnected);
 
     // An error that leaves the socket alone changes nothing.
-    Q_EMIT w.wC().Error(10049, QStringLiteral("адрес"));
+    Q_EMIT w.wC().errorOccurred(10049, QStringLiteral("адрес"));
     COMPARE_STATES(w, kConnected);
 
     w.cDisCon->click();
     COMPARE_STATES(w, kDisconnected);
-    QCOMPARE(w.wC().State(), 0);
+    QCOMPARE(w.wC().state(), SocketComponent::State::Closed);
     w.disconnectAction();
     COMPARE_STATES(w, kDisconnected);
 
@@ -284,9 +284,9 @@ void TestConnectionWindow::refusedAsksToRetry()
     ConnectionWindow& w = fx.window;
     const quint16 port = LoopbackPeer::closedPort();
     fx.storeServer(port);
-    QList<int> statesInBox;
+    QList<SocketComponent::State> statesInBox;
     fx.prompter.whileOpen = [&](const ScriptedPrompter::Box&) {
-        statesInBox.append(w.wC().State());
+        statesInBox.append(w.wC().state());
     };
     if (retry)
         fx.prompter.queueAnswer(BoxAnswer::Yes); // the second refusal is answered No
@@ -301,10 +301,10 @@ void TestConnectionWindow::refusedAsksToRetry()
         QCOMPARE(box.icon, BoxIcon::Question);
         QCOMPARE(box.buttons, BoxButtons::YesNo);
     }
-    QCOMPARE(statesInBox, QList<int>(boxes, 0));
+    QCOMPARE(statesInBox, QList<SocketComponent::State>(boxes, SocketComponent::State::Closed));
     QCOMPARE(countOf(w.serverLog().text(), connectingLine(port)), boxes);
     COMPARE_STATES(w, kAsCreated);
-    QCOMPARE(w.wC().State(), 0);
+    QCOMPARE(w.wC().state(), SocketComponent::State::Closed);
 }
 
 void TestConnectionWindow::errorRows_data()
@@ -339,13 +339,13 @@ void TestConnectionWindow::errorRows()
     ConnectionWindow& w = fx.window;
     QVERIFY(fx.startConnected(peer));
 
-    Q_EMIT w.wC().Error(number, QStringLiteral("Описание"));
+    Q_EMIT w.wC().errorOccurred(number, QStringLiteral("Описание"));
     QCOMPARE(fx.prompter.boxes.size(), 1);
     QCOMPARE(fx.prompter.boxes[0].text, text);
     QCOMPARE(fx.prompter.boxes[0].title, title);
     QCOMPARE(fx.prompter.boxes[0].icon, BoxIcon::Critical);
     QCOMPARE(fx.prompter.boxes[0].buttons, BoxButtons::Ok);
-    QCOMPARE(w.wC().State() == 0, closes);
+    QCOMPARE(w.wC().state() == SocketComponent::State::Closed, closes);
     if (closes)
         QVERIFY(
             waitUntil([&] { return peer.client()->state() != QAbstractSocket::ConnectedState; }));
@@ -390,7 +390,7 @@ void TestConnectionWindow::serverClose()
         QVERIFY(waitUntil([&] { return enabledStates(w) == kConnected; }));
         QCOMPARE(countOf(w.serverLog().text(), connectingLine(peer.port())), 2);
     } else {
-        QCOMPARE(w.wC().State(), 0);
+        QCOMPARE(w.wC().state(), SocketComponent::State::Closed);
         COMPARE_STATES(w, kDisconnected);
         QCOMPARE(countOf(w.serverLog().text(), QStringLiteral("Подключаемся")), 1);
     }
@@ -446,9 +446,9 @@ void TestConnectionWindow::localAndSendButtons()
     const QString log = w.serverLog().text();
 
     w.cLocal->click();
-    QCOMPARE(w.tIP->text(), w.wC().LocalIP());
-    QCOMPARE(fx.value(QStringLiteral("User/DefaultIPQuosten")), w.wC().LocalIP());
-    QCOMPARE(w.wC().State(), int(SocketComponent::Connected));
+    QCOMPARE(w.tIP->text(), w.wC().localAddress());
+    QCOMPARE(fx.value(QStringLiteral("User/DefaultIPQuosten")), w.wC().localAddress());
+    QCOMPARE(w.wC().state(), SocketComponent::State::Connected);
     QCOMPARE(w.serverLog().text(), log);
 
     // The hidden command field goes out as it is, in Windows-1251.
@@ -503,13 +503,13 @@ void TestConnectionWindow::closeRequest()
     QCOMPARE(fx.shell.messages().contains(notify::Delete), ends);
     QCOMPARE(w.trayIcon() == nullptr, ends);
     if (ends) {
-        QCOMPARE(w.wC().State(), 0);
+        QCOMPARE(w.wC().state(), SocketComponent::State::Closed);
         // No second question once the program has ended.
         QVERIFY(w.requestClose());
         QCOMPARE(ended.size(), 1);
         QCOMPARE(fx.prompter.boxes.size(), ask ? 1 : 0);
     } else {
-        QCOMPARE(w.wC().State(), int(SocketComponent::Connected));
+        QCOMPARE(w.wC().state(), SocketComponent::State::Connected);
         QVERIFY(w.isVisible());
         QVERIFY(w.isMinimized());
     }

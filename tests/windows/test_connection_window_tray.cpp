@@ -190,7 +190,7 @@ void TestConnectionWindowTray::onAndOff()
     const QString log = w.serverLog().text();
 
     Q_EMIT w.trayIcon()->MenuClick(5, QStringLiteral("off"));
-    QCOMPARE(w.wC().State(), 0);
+    QCOMPARE(w.wC().state(), SocketComponent::State::Closed);
     QVERIFY(w.cCon->isEnabled());
     QVERIFY(!w.cDisCon->isEnabled());
     QVERIFY(menu->IsEntryEnabled(4));
@@ -264,7 +264,8 @@ void TestConnectionWindowTray::closeCommand()
     const bool yes = answer == BoxAnswer::Yes;
     QCOMPARE(ended.size(), yes ? 1 : 0);
     QCOMPARE(fx.shell.messages().contains(notify::Delete), yes);
-    QCOMPARE(w.wC().State(), yes ? 0 : int(SocketComponent::Connected));
+    QCOMPARE(w.wC().state(),
+             yes ? SocketComponent::State::Closed : SocketComponent::State::Connected);
     QCOMPARE(w.trayIcon() != nullptr, !yes);
 }
 
