@@ -23,8 +23,9 @@ public:
     bool waitForClient(int timeoutMs = 5000);
     bool waitForBytes(qsizetype n, int timeoutMs = 5000);
 
-    QTcpSocket* client() const;  // the latest accepted client
-    QByteArray received() const; // everything the latest client sent
+    QTcpSocket* client() const;                               // the latest accepted client
+    int clientCount() const { return int(m_clients.size()); } // accepted so far
+    QByteArray received() const;                              // everything the latest client sent
     void clearReceived();
     void send(const QByteArray& bytes);
     void sendText(const QString& text); // Windows-1251
