@@ -76,10 +76,10 @@ Stream smallMessages()
 
 void receivePath(benchmark::State& state, const Stream& stream)
 {
-    SocketComponent wC;
+    SocketComponent socket;
     ServerLog log;
     qsizetype dispatched = 0;
-    Receiver receiver(wC, log, [&dispatched](const QString& message) {
+    Receiver receiver(socket, log, [&dispatched](const QString& message) {
         benchmark::DoNotOptimize(message.constData());
         ++dispatched;
     });

@@ -46,7 +46,7 @@ private Q_SLOTS:
     void connectsAndReportsItLater();
     void cyrillicBothWays();
     void refusedOnAClosedPort();
-    void peerCloseRaisesOnlyTheCloseEvent();
+    void peerCloseSignalsOnlyClosedByPeer();
     void closeRaisesNoSignalAndLeavesItClosed();
     void connectThatNeverCompletesTimesOut();
     void sendingWithoutConnection_data();
@@ -119,7 +119,7 @@ void TestSocketComponent::refusedOnAClosedPort()
     QCOMPARE(socket.state(), SocketComponent::State::Closed);
 }
 
-void TestSocketComponent::peerCloseRaisesOnlyTheCloseEvent()
+void TestSocketComponent::peerCloseSignalsOnlyClosedByPeer()
 {
     LoopbackPeer peer;
     QVERIFY(peer.listen());
