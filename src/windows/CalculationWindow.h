@@ -20,9 +20,9 @@ class ReportBasket;
 class SettingsStore;
 struct DishState;
 
-// fEnergy, the calculation window: the population group (gender, KFA, age), the bases and
-// their dishes, the chosen dish's composition at a typed weight, the report basket and the
-// report preview. Creating it runs its load steps, which request the men's norms; closing it
+// The calculation window (objectName fEnergy): the population group (gender, KFA, age), the
+// bases and their dishes, the chosen dish's composition at a typed weight, the report basket and
+// the report preview. Creating it runs its load steps, which request the men's norms; closing it
 // asks whether to end the whole program and destroys it either way.
 class CalculationWindow : public QWidget {
     Q_OBJECT

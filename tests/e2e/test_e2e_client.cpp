@@ -165,8 +165,8 @@ void TestE2eClient::init()
     // Bases, the first base's dishes and the men's norms, all from the server.
     QVERIFY(waitUntil([this] {
         const CalculationWindow* w = m_client->fEnergy();
-        return w && w->basesList()->count() > 0 && w->dishesList()->count() > 0 && w->activityBox()->count() > 0 &&
-               w->ageBox()->count() > 0;
+        return w && w->basesList()->count() > 0 && w->dishesList()->count() > 0 &&
+               w->activityBox()->count() > 0 && w->ageBox()->count() > 0;
     }));
 }
 
