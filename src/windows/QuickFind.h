@@ -21,7 +21,6 @@ public:
     QuickFind(QListView& list, QLabel& label, QObject* parent = nullptr);
 
     QString searchText() const { return m_searchText; }
-    QLabel& label() const { return m_label; }
 
     // The focus has entered the list: the search starts afresh, the label shows nothing.
     void restart();
