@@ -183,7 +183,7 @@ QList<CellLine> shrinkToColumn(const PageWriter& out, const QString& line)
     QList<CellLine> lines;
     QString piece;
     for (const QChar c : line) {
-        if (!piece.isEmpty() && out.widthOf(piece + c, font) > kYieldWidth) {
+        if (!piece.isEmpty() && !c.isLowSurrogate() && out.widthOf(piece + c, font) > kYieldWidth) {
             lines.append({piece, kSmallestYieldPointSize});
             piece.clear();
         }

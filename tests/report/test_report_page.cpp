@@ -380,6 +380,7 @@ void TestReportPage::nothingOverlaps_data()
     add(QStringLiteral("Сок"), QStringLiteral("//////////"));
     add(QStringLiteral("Хлеб"), QStringLiteral("\\\\\\50\\50\\50"));
     add(QStringLiteral("Вода"), QStringLiteral("200,5/15,25/7,125"));
+    add(QStringLiteral("Торт"), QStringLiteral("🍰").repeated(12));
     QTest::newRow("hostile yields") << hostile;
 }
 
