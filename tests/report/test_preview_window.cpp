@@ -287,7 +287,7 @@ void TestPreviewWindow::printsOnTheDefaultPrinter()
     auto* print = w->findChild<QToolButton*>(QStringLiteral("cmdPrint"));
     QTest::mouseClick(print, Qt::LeftButton);
     QTest::mouseClick(print, Qt::LeftButton);
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(); // a box would come now
     QCOMPARE(m_printers->printedOn, (QStringList{QStringLiteral("Офис"), QStringLiteral("Офис")}));
     QVERIFY(m_prompter.boxes.isEmpty());
     QVERIFY(QDir(m_dir.path()).isEmpty());
