@@ -45,9 +45,11 @@ private:
     QString m_curDish;
 };
 
-// One step of the server's script: some bytes, or a new connection.
+// One step of the server's script: some bytes, perhaps after a new connection; a box that
+// delivers the step may also give the event loop a turn, as a modal box's loop does.
 struct Step {
     bool newConnection = false;
+    bool turnInBox = false;
     QByteArray bytes;
 };
 
@@ -107,10 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider in(data, size);
     const qsizetype limit =
         in.ConsumeBool() ? in.ConsumeIntegralInRange<qsizetype>(0, 40) : Framer::kDefaultLimit;
+    // A zero slice yields after every message, so the continuations meet the nesting.
+    const bool yieldAlways = in.ConsumeBool();
     std::deque<Step> script;
     while (in.remaining_bytes() > 0) {
         Step step;
         step.newConnection = in.ConsumeIntegralInRange(0, 15) == 0;
+        step.turnInBox = in.ConsumeBool();
         const std::string chunk = in.ConsumeBytesAsString(in.ConsumeIntegralInRange(0, 32));
         step.bytes = QByteArray(chunk.data(), qsizetype(chunk.size()));
         script.push_back(std::move(step));
@@ -129,6 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ParseServerCommand(message, target, prompter, log);
         },
         nullptr, limit);
+    if (yieldAlways)
+        receiver.setDispatchSlice(std::chrono::milliseconds(0));
 
     const auto nextStep = [&] {
         Step step = std::move(script.front());
@@ -141,13 +148,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         receiver.receive(step.bytes);
     };
     prompter.duringBox = [&] {
-        if (!script.empty())
-            nextStep();
+        if (script.empty())
+            return;
+        const bool turn = script.front().turnInBox;
+        nextStep();
+        if (turn)
+            QCoreApplication::processEvents();
     };
     while (!script.empty())
         nextStep();
     // A long run goes on after the event loop's turn.
-    for (int turn = 0; turn < 1000 && dispatched.size() < model.expected.size(); ++turn)
+    for (qsizetype turn = 0;
+         turn <= model.expected.size() && dispatched.size() < model.expected.size(); ++turn)
         QCoreApplication::processEvents();
 
     check(dispatched == model.expected);

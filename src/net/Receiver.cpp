@@ -80,7 +80,7 @@ void Receiver::dispatchWaiting()
             return;
         qCDebug(lcNet) << "dispatching" << message->size() << "characters at depth" << m_nesting;
         m_dispatch(*message);
-        if (slice.elapsed() >= kDispatchSlice.count()) {
+        if (slice.elapsed() >= m_slice.count()) {
             continueLater();
             return;
         }

@@ -36,6 +36,8 @@ public:
     QString pending() const { return m_framer.pending(); }
     // Handles Windows-1251 bytes as if they had just arrived; arrivals come through here.
     void receive(QByteArrayView windows1251);
+    // How long one run dispatches before the event loop's turn (kDispatchSlice unless set).
+    void setDispatchSlice(std::chrono::milliseconds slice) { m_slice = slice; }
 
 private:
     void onReadyRead();
@@ -50,4 +52,5 @@ private:
     Framer m_framer;
     int m_nesting = 0; // dispatch loops running, one inside another's box
     bool m_continuationPosted = false;
+    std::chrono::milliseconds m_slice = kDispatchSlice;
 };
