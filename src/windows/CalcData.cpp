@@ -33,19 +33,18 @@ void refill(QComboBox* box, const QStringList& entries)
 
 const ReportBasket& CalculationWindow::basket() const
 {
-    return m_dishes.sRepDishes;
+    return m_dishes.basket;
 }
 
-void CalculationWindow::form_Bases_Bl(const QString& payload)
+void CalculationWindow::showBases(const BaseList& bases)
 {
-    const BasesPayload bases = ReadBases(payload);
     lBases->clear();
     // Each failing record's box comes at its turn in the filling.
     qsizetype listed = 0;
     for (const BaseRecordFailure& failure : bases.failures) {
         lBases->addItems(bases.names.mid(listed, failure.namesBefore - listed));
         listed = failure.namesBefore;
-        ShowError(m_prompter, BasesFailureText(failure), BasesErrorSource(), BasesErrorProcedure(),
+        ShowError(m_prompter, basesFailureText(failure), basesErrorSource(), basesErrorProcedure(),
                   failure.code);
     }
     lBases->addItems(bases.names.mid(listed));
@@ -58,14 +57,13 @@ void CalculationWindow::form_Bases_Bl(const QString& payload)
     activateWindow();
 }
 
-void CalculationWindow::form_Dishes(const QString& payload)
+void CalculationWindow::showDishes(const DishList& dishes)
 {
-    const DishesPayload dishes = ReadDishes(payload);
     // One insertion and no repaint until the list is complete, however long it is.
     lDishes->setUpdatesEnabled(false);
     lDishes->clear();
     if (dishes.noDishes) {
-        lDishes->addItem(NoDishesPlaceholder());
+        lDishes->addItem(noDishesPlaceholder());
         lDishes->setEnabled(false);
         lDishes->setUpdatesEnabled(true);
         return;
@@ -76,32 +74,32 @@ void CalculationWindow::form_Dishes(const QString& payload)
     show();
 }
 
-void CalculationWindow::form_HSDish(const QString& payload, bool fromServer)
+void CalculationWindow::showComposition(bool fromServer)
 {
-    const HSDishResult result = ComposeHSDish(payload, fromServer, tOut->text());
-    switch (result.outcome) {
-    case HSDishOutcome::NotLoaded:
-        ShowError(m_prompter, HSDishNotLoadedText(), QString(), QString(), 0);
+    const CompositionLine line = compositionLine(m_dishes.currentDish, fromServer, tOut->text());
+    switch (line.outcome) {
+    case LineOutcome::NotLoaded:
+        ShowError(m_prompter, compositionNotLoadedText(), QString(), QString(), 0);
         return;
-    case HSDishOutcome::LoadError:
-        ShowError(m_prompter, HSDishLoadErrorText(), QString(), QString(), 0);
+    case LineOutcome::LoadError:
+        ShowError(m_prompter, compositionLoadErrorText(), QString(), QString(), 0);
         return;
-    case HSDishOutcome::Keep:
+    case LineOutcome::Keep:
         return;
-    case HSDishOutcome::Show:
+    case LineOutcome::Show:
         break;
     }
     // Writing the box runs its change handler, which comes back here; an unchanged text is
     // not written, so that nesting ends.
-    if (tOut->text() != result.weight)
-        tOut->setText(result.weight);
-    lHS->setText(result.caption);
+    if (tOut->text() != line.weight)
+        tOut->setText(line.weight);
+    lHS->setText(line.caption);
 }
 
-void CalculationWindow::Zapros_Fiz()
+void CalculationWindow::requestNorms()
 {
     for (const norms::NormRequest& request :
-         norms::Zapros_Fiz(cMan->isChecked(), cGirl->isChecked())) {
+         norms::normRequests(cMan->isChecked(), cGirl->isChecked())) {
         m_link.sendCommand(request.command);
         m_link.logStatus(request.logLine);
     }
@@ -109,13 +107,19 @@ void CalculationWindow::Zapros_Fiz()
 
 void CalculationWindow::showNormFailure()
 {
-    m_prompter.message(norms::NormLoadErrorText(), applicationTitle(), BoxIcon::None,
+    m_prompter.message(norms::normLoadErrorText(), applicationTitle(), BoxIcon::None,
                        BoxButtons::Ok);
 }
 
-void CalculationWindow::form_fiz_Norm()
+void CalculationWindow::setNormTable(norms::NormTable table)
 {
-    const norms::NormList kfa = norms::KfaValues(sNorm);
+    m_normTable = std::move(table);
+    fillKfaValues();
+}
+
+void CalculationWindow::fillKfaValues()
+{
+    const norms::NormList kfa = norms::kfaValues(m_normTable);
     if (kfa.unchanged)
         return;
     refill(cKFA, kfa.entries);
@@ -126,9 +130,9 @@ void CalculationWindow::form_fiz_Norm()
         cKFA->setCurrentIndex(0);
 }
 
-void CalculationWindow::Form_Vozr()
+void CalculationWindow::fillAges()
 {
-    const norms::NormList ages = norms::Ages(sNorm, cKFA->currentText());
+    const norms::NormList ages = norms::ages(m_normTable, cKFA->currentText());
     if (ages.unchanged)
         return;
     refill(cVozr, ages.entries);
@@ -138,20 +142,21 @@ void CalculationWindow::Form_Vozr()
         cVozr->setCurrentIndex(0);
 }
 
-QString CalculationWindow::GetFullGroup()
+QString CalculationWindow::groupText()
 {
-    const norms::GroupText group = norms::GetFullGroup(sNorm, cMan->isChecked(), cGirl->isChecked(),
-                                                       cKFA->currentText(), cVozr->currentText());
+    const norms::GroupText group =
+        norms::groupText(m_normTable, cMan->isChecked(), cGirl->isChecked(), cKFA->currentText(),
+                         cVozr->currentText());
     if (group.failed)
         showNormFailure();
     return group.text;
 }
 
-double CalculationWindow::GetFizEnergy()
+double CalculationWindow::dailyEnergyNeed()
 {
-    const norms::FizEnergy energy =
-        norms::GetFizEnergy(sNorm, cKFA->currentText(), cVozr->currentText());
-    if (energy.failed)
+    const norms::EnergyNeed need =
+        norms::energyNeed(m_normTable, cKFA->currentText(), cVozr->currentText());
+    if (need.failed)
         showNormFailure();
-    return energy.kcal;
+    return need.kcal;
 }

@@ -78,7 +78,7 @@ void CalculationWindow::connectControls()
     connect(cGirl, &QCheckBox::toggled, this, [this] { genderSteps(cGirl, cMan); });
     connect(cKFA, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
-            Form_Vozr();
+            fillAges();
     });
     connect(lBases, &CalcList::itemSelectionChanged, this, [this] { lBases_Click(); });
     connect(lDishes, &CalcList::itemSelectionChanged, this, [this] { lDishes_Click(); });
@@ -97,7 +97,7 @@ void CalculationWindow::connectControls()
 void CalculationWindow::genderSteps(QCheckBox* clicked, QCheckBox* other)
 {
     other->setChecked(!clicked->isChecked());
-    Zapros_Fiz();
+    requestNorms();
 }
 
 void CalculationWindow::lBases_Click()
@@ -124,7 +124,7 @@ void CalculationWindow::lDishes_Click()
 
 void CalculationWindow::tOut_Change()
 {
-    form_HSDish(m_dishes.sCurDish, false);
+    showComposition(false);
 }
 
 void CalculationWindow::cClear_Click()
@@ -139,7 +139,7 @@ void CalculationWindow::cClear_Click()
 
 void CalculationWindow::cAdd_Click()
 {
-    const AddResult result = m_dishes.sRepDishes.add(m_dishes.sCurDish, tOut->text());
+    const AddResult result = m_dishes.basket.add(m_dishes.currentDish, tOut->text());
     switch (result.box) {
     case RefusalBox::None:
         break;
@@ -156,7 +156,7 @@ void CalculationWindow::cAdd_Click()
 
 void CalculationWindow::cClearall_Click()
 {
-    cAdd->setText(m_dishes.sRepDishes.clear());
+    cAdd->setText(m_dishes.basket.clear());
 }
 
 void CalculationWindow::cPrint_Click()

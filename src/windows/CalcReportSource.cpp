@@ -13,37 +13,37 @@ bool CalcReportSource::isEmpty()
 }
 QString CalcReportSource::GetRepName(int i)
 {
-    return m_window.basket().GetRepName(i);
+    return m_window.basket().entry(i).name;
 }
 QString CalcReportSource::GetRepOut(int i)
 {
-    return m_window.basket().GetRepOut(i);
+    return m_window.basket().entry(i).yield;
 }
 double CalcReportSource::GetRepProtein(int i)
 {
-    return m_window.basket().GetRepProtein(i);
+    return m_window.basket().entry(i).protein;
 }
 double CalcReportSource::GetRepFat(int i)
 {
-    return m_window.basket().GetRepFat(i);
+    return m_window.basket().entry(i).fat;
 }
 double CalcReportSource::GetRepCarb1(int i)
 {
-    return m_window.basket().GetRepCarb1(i);
+    return m_window.basket().entry(i).carbs38;
 }
 double CalcReportSource::GetRepCarb2(int i)
 {
-    return m_window.basket().GetRepCarb2(i);
+    return m_window.basket().entry(i).carbs41;
 }
 double CalcReportSource::GetRepKkal(int i)
 {
-    return m_window.basket().GetRepKkal(i);
+    return m_window.basket().entry(i).kcal;
 }
 QString CalcReportSource::GetFullGroup()
 {
-    return m_window.GetFullGroup();
+    return m_window.groupText();
 }
 double CalcReportSource::GetFizEnergy()
 {
-    return m_window.GetFizEnergy();
+    return m_window.dailyEnergyNeed();
 }

@@ -189,8 +189,8 @@ void CalculationWindow::loadSteps()
     if (state.trimmed().toInt(&whole) == 2 && whole)
         setWindowState(windowState() | Qt::WindowMaximized);
 
-    m_dishes.sRepDishes.reset();
-    cAdd->setText(m_dishes.sRepDishes.caption());
+    m_dishes.basket.reset();
+    cAdd->setText(m_dishes.basket.caption());
 
     Get_Font();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CalcLayout.h"
+#include "NormTable.h"
 
 #include <QString>
 #include <QWidget>
@@ -17,6 +18,8 @@ class QLineEdit;
 class QPushButton;
 class ReportBasket;
 class SettingsStore;
+struct BaseList;
+struct DishList;
 struct DishState;
 
 // fEnergy, the calculation window: the population group (gender, KFA, age), the bases and
@@ -30,21 +33,22 @@ public:
     CalculationWindow(CalcLink& link, DishState& dishes, SettingsStore& settings,
                       Prompter& prompter, PrinterAccess& printers, QWidget* parent = nullptr);
 
-    // The last norm table received ("$Man_Norm=" / "$Girl_Norm="); the dispatcher writes it.
-    QString sNorm;
-
     // The lists from the server.
-    void form_Bases_Bl(const QString& payload);
-    void form_Dishes(const QString& payload);
-    // The composition line for payload (sCurDish); fromServer: it has just arrived.
-    void form_HSDish(const QString& payload, bool fromServer);
+    void showBases(const BaseList& bases);
+    void showDishes(const DishList& dishes);
+    // The composition line of the current dish; fromServer: it has just arrived.
+    void showComposition(bool fromServer);
 
-    // The norm operations.
-    void Zapros_Fiz();
-    void form_fiz_Norm();
-    void Form_Vozr();
-    QString GetFullGroup();
-    double GetFizEnergy();
+    // The last norm table received: stored, then the KFA chooser is filled from it. The host
+    // sets it with every norm message; nothing else does.
+    void setNormTable(norms::NormTable table);
+    // Asks the server for the norms of the checked gender.
+    void requestNorms();
+    // Fills the age chooser for the chosen KFA value.
+    void fillAges();
+    // The report's "группа: " text and the group's daily energy need in kcal.
+    QString groupText();
+    double dailyEnergyNeed();
 
     const ReportBasket& basket() const;
 
@@ -99,6 +103,7 @@ private:
     void enterInDishes();
     bool listKeyPress(CalcList* list, QKeyEvent* key);
     bool tOutKeyPress(QKeyEvent* key);
+    void fillKfaValues();
     void showNormFailure();
 
     CalcLink& m_link;
@@ -107,4 +112,5 @@ private:
     Prompter& m_prompter;
     PrinterAccess& m_printers;
     bool m_closeAnswered = false;
+    norms::NormTable m_normTable;
 };

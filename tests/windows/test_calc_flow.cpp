@@ -126,7 +126,7 @@ void TestCalcFlow::browseChooseAndCollect()
     QTest::keyClick(w->tOut, Qt::Key_Return);
     QCOMPARE(w->cAdd->text(), QStringLiteral("Добавить (1)"));
     QVERIFY(w->lBases->hasFocus());
-    QCOMPARE(p.dishes.sRepDishes.GetRepOut(1), QStringLiteral("300"));
+    QCOMPARE(p.dishes.basket.entry(1).yield, QStringLiteral("300"));
 
     for (int i = 2; i <= 25; ++i)
         w->cAdd->click();
@@ -137,7 +137,7 @@ void TestCalcFlow::browseChooseAndCollect()
              QStringList{
                  QStringLiteral("Один отчет может содержать не больше 25 рецептур!\r\r\rКод: 0")});
     QCOMPARE(w->cAdd->text(), QStringLiteral("Добавить (25)"));
-    QCOMPARE(p.dishes.sRepDishes.upperBound(), 25);
+    QCOMPARE(p.dishes.basket.upperBound(), 25);
 
     // One click on the women's box asks twice.
     p.peer.clearReceived();
@@ -162,8 +162,10 @@ void TestCalcFlow::closeDialogue()
     p.serverSends(QStringLiteral("$BB=Супы"));
     QVERIFY(p.waitFor({QStringLiteral("$Get_Man_Norm"), QStringLiteral("$GetDishes=Супы")}));
     QPointer<CalculationWindow> w = p.host.existingWindow();
-    p.dishes.sCurDish = QStringLiteral("10<Sc>5<Sc>20<Sc>10,5<Str>Щи<Sc>150");
+    p.serverSends(QStringLiteral("$HSDishes=10<Sc>5<Sc>20<Sc>10,5<Str>Щи<Sc>150"));
+    QVERIFY(waitUntil([&] { return w->tOut->text() == QStringLiteral("150"); }));
     w->cAdd->click();
+    QCOMPARE(w->cAdd->text(), QStringLiteral("Добавить (1)"));
 
     // No: the connection window comes back, this one goes.
     p.prompter.queueAnswer(BoxAnswer::No);
@@ -183,7 +185,7 @@ void TestCalcFlow::closeDialogue()
     QVERIFY(p.waitFor({QStringLiteral("$Get_Man_Norm"), QStringLiteral("$GetDishes=Супы")}));
     w = p.host.existingWindow();
     QVERIFY(w);
-    QVERIFY(p.dishes.sRepDishes.isEmpty());
+    QVERIFY(p.dishes.basket.isEmpty());
     QCOMPARE(w->cAdd->text(), QStringLiteral("&Добавить"));
     QCOMPARE(w->tOut->font().pointSizeF(), 16.0);
 

@@ -90,7 +90,7 @@ private Q_SLOTS:
 void TestCalcWindow::creation()
 {
     CalcFixture f;
-    f.dishes.sRepDishes.add(shchiComposition(), QStringLiteral("150"));
+    f.dishes.basket.add(readComposition(shchiComposition()), QStringLiteral("150"));
     CalculationWindow& w = f.window();
 
     QCOMPARE(w.objectName(), u"fEnergy"_qs);
@@ -111,7 +111,7 @@ void TestCalcWindow::creation()
     QCOMPARE(w.lOut->buddy(), static_cast<QWidget*>(w.tOut));
 
     // Load: the basket is reset, and cMan's steps ask for the men's norms once.
-    QVERIFY(f.dishes.sRepDishes.isEmpty());
+    QVERIFY(f.dishes.basket.isEmpty());
     QCOMPARE(w.cAdd->text(), u"&Добавить"_qs);
     QVERIFY(w.cMan->isChecked());
     QVERIFY(!w.cGirl->isChecked());
@@ -251,7 +251,7 @@ void TestCalcWindow::basesFillAndRequestDishes()
     QStringList listed;
     f.prompter.whileOpen = [&](const ScriptedPrompter::Box&) { listed = entries(w.lBases); };
 
-    f.host.form_Bases_Bl(payload);
+    f.host.basesReceived(payload);
     QCOMPARE(entries(w.lBases), bases);
     QCOMPARE(w.lBases->currentRow(), bases.isEmpty() ? -1 : 0);
     QCOMPARE(f.link.sent, sent);
@@ -270,12 +270,12 @@ void TestCalcWindow::dishesAndPlaceholder()
     CalcFixture f;
     CalculationWindow& w = f.window();
 
-    f.host.form_Dishes(u"$no_dishes"_qs);
+    f.host.dishesReceived(u"$no_dishes"_qs);
     QCOMPARE(entries(w.lDishes), QStringList{u"База не содержит рецептур"_qs});
     QVERIFY(!w.lDishes->isEnabled());
     QVERIFY(!w.isVisible());
 
-    f.host.form_Dishes(u"x<BL><BL><b>y</b>"_qs);
+    f.host.dishesReceived(u"x<BL><BL><b>y</b>"_qs);
     QCOMPARE(entries(w.lDishes), (QStringList{u"x"_qs, QString(), u"<b>y</b>"_qs}));
     QVERIFY(w.lDishes->isEnabled());
     QVERIFY(w.isVisible());
@@ -286,8 +286,8 @@ void TestCalcWindow::dishClick()
 {
     CalcFixture f;
     CalculationWindow& w = f.window();
-    f.host.form_Bases_Bl(u"Первые блюда<EB>Вторые"_qs);
-    f.host.form_Dishes(u"Борщ<BL>Щи на квасе"_qs);
+    f.host.basesReceived(u"Первые блюда<EB>Вторые"_qs);
+    f.host.dishesReceived(u"Борщ<BL>Щи на квасе"_qs);
     f.link.sent.clear();
 
     w.lDishes->setCurrentRow(1);
@@ -312,8 +312,7 @@ void TestCalcWindow::compositionAndWeight()
     QCOMPARE(f.prompter.texts(), QStringList{u"Рецептура не загружена\r\r\rКод: 0"_qs});
     f.prompter.clear();
 
-    f.host.setCurDish(shchiComposition());
-    f.host.form_HSDish(f.host.curDish(), true);
+    f.host.compositionReceived(shchiComposition());
     QCOMPARE(w.tOut->text(), u"150"_qs);
     QCOMPARE(w.lHS->text(), u"Белки-10,0г, Жиры-5,0г, Углеводы-30,5г, Калорийность-204ккал"_qs);
 
@@ -376,12 +375,11 @@ void TestCalcWindow::enterKeys()
 {
     CalcFixture f;
     CalculationWindow& w = f.window();
-    f.host.form_Bases_Bl(u"Супы"_qs);
-    f.host.form_Dishes(u"Щи"_qs);
+    f.host.basesReceived(u"Супы"_qs);
+    f.host.dishesReceived(u"Щи"_qs);
     QVERIFY(showActive(w));
     w.lDishes->setCurrentRow(0);
-    f.host.setCurDish(shchiComposition());
-    f.host.form_HSDish(f.host.curDish(), true);
+    f.host.compositionReceived(shchiComposition());
     f.link.sent.clear();
 
     // Enter in the bases only moves on to the dishes.
@@ -402,8 +400,8 @@ void TestCalcWindow::enterKeys()
     typeText(w.tOut, u"300"_qs);
     QTest::keyClick(w.tOut, Qt::Key_Return);
     QCOMPARE(w.cAdd->text(), u"Добавить (2)"_qs);
-    QCOMPARE(f.dishes.sRepDishes.GetRepOut(2), u"300"_qs);
-    QCOMPARE(f.dishes.sRepDishes.GetRepKkal(2), 408.0);
+    QCOMPARE(f.dishes.basket.entry(2).yield, u"300"_qs);
+    QCOMPARE(f.dishes.basket.entry(2).kcal, 408.0);
     QVERIFY(w.lBases->hasFocus());
     QVERIFY(f.link.sent.isEmpty());
 }
@@ -412,8 +410,8 @@ void TestCalcWindow::quickSearchInDishes()
 {
     CalcFixture f;
     CalculationWindow& w = f.window();
-    f.host.form_Bases_Bl(u"Супы"_qs);
-    f.host.form_Dishes(u"Каша<BL>Гороховый суп<BL>Борщ<BL>Суп-лапша"_qs);
+    f.host.basesReceived(u"Супы"_qs);
+    f.host.dishesReceived(u"Каша<BL>Гороховый суп<BL>Борщ<BL>Суп-лапша"_qs);
     QVERIFY(showActive(w));
     f.link.sent.clear();
     // The focus alone chooses no dish.
@@ -457,14 +455,13 @@ void TestCalcWindow::basketButtons()
     QCOMPARE(f.prompter.boxes[0].icon, BoxIcon::None);
     QCOMPARE(w.cAdd->text(), u"&Добавить"_qs);
 
-    f.host.setCurDish(shchiComposition());
-    f.host.form_HSDish(f.host.curDish(), true);
+    f.host.compositionReceived(shchiComposition());
     w.cAdd->click();
     w.cAdd->click();
     QCOMPARE(w.cAdd->text(), u"Добавить (2)"_qs);
     w.cClearall->click();
     QCOMPARE(w.cAdd->text(), u"Добавить"_qs);
-    QVERIFY(f.dishes.sRepDishes.isEmpty());
+    QVERIFY(f.dishes.basket.isEmpty());
 }
 
 void TestCalcWindow::normsFillChoosers()
@@ -474,10 +471,9 @@ void TestCalcWindow::normsFillChoosers()
                           "0<Sc>Группа I<Sc>1,4<Sc>30-39<Sc>2350<Str>"
                           "0<Sc>Группа II<Sc>1,6<Sc>18-29<Sc>2800"_qs;
     // The norms may be the first thing to arrive: the window is made for them.
-    f.host.loadNorm(table);
+    f.host.normTableReceived(table);
     QVERIFY(f.host.existingWindow());
     CalculationWindow& w = f.window();
-    QCOMPARE(w.sNorm, table);
     QCOMPARE(entries(w.cKFA), (QStringList{u"1,4"_qs, u"1,6"_qs}));
     QCOMPARE(w.cKFA->currentIndex(), 0);
     QCOMPARE(entries(w.cVozr), (QStringList{u"18-29"_qs, u"30-39"_qs}));
@@ -485,11 +481,11 @@ void TestCalcWindow::normsFillChoosers()
 
     w.cKFA->setCurrentIndex(1);
     QCOMPARE(entries(w.cVozr), QStringList{u"18-29"_qs});
-    QCOMPARE(w.GetFullGroup(), u"Мужчины Группа II (1,6), 18-29 лет (2800 ккал)"_qs);
-    QCOMPARE(w.GetFizEnergy(), 2800.0);
+    QCOMPARE(w.groupText(), u"Мужчины Группа II (1,6), 18-29 лет (2800 ккал)"_qs);
+    QCOMPARE(w.dailyEnergyNeed(), 2800.0);
 
     // A cut record: a box, the KFA values before it, nothing selected.
-    f.host.loadNorm(u"0<Sc>Г<Sc>1,9<Sc>18-29<Sc>2000<Str>"_qs);
+    f.host.normTableReceived(u"0<Sc>Г<Sc>1,9<Sc>18-29<Sc>2000<Str>"_qs);
     QCOMPARE(f.prompter.texts(),
              QStringList{u"Ошибка загрузки дополнительного массива физиологических норм!"_qs});
     QCOMPARE(entries(w.cKFA), QStringList{u"1,9"_qs});
@@ -497,9 +493,9 @@ void TestCalcWindow::normsFillChoosers()
     QCOMPARE(entries(w.cVozr), QStringList{u"18-29"_qs}); // not rebuilt
 
     // An empty table leaves both choosers alone.
-    f.host.loadNorm(QString());
+    f.host.normTableReceived(QString());
     QCOMPARE(entries(w.cKFA), QStringList{u"1,9"_qs});
-    QCOMPARE(w.GetFullGroup(), u"Мужчины "_qs);
+    QCOMPARE(w.groupText(), u"Мужчины "_qs);
 }
 
 void TestCalcWindow::layoutFollowsWindow()
@@ -556,10 +552,9 @@ void TestCalcWindow::closeDialogue()
     QFETCH(BoxAnswer, answer);
 
     CalcFixture f;
-    f.host.form_Bases_Bl(u"Супы"_qs);
-    f.host.setCurDish(shchiComposition());
-    f.host.form_HSDish(f.host.curDish(), true);
-    QPointer<CalculationWindow> w = f.host.fEnergy();
+    f.host.basesReceived(u"Супы"_qs);
+    f.host.compositionReceived(shchiComposition());
+    QPointer<CalculationWindow> w = f.host.calculationWindow();
     w->cAdd->click();
     QVERIFY(w->isVisible());
 
@@ -579,7 +574,7 @@ void TestCalcWindow::closeDialogue()
     f.storeSetting(u"Quosten.FontSize"_qs, u"14"_qs);
     f.link.sent.clear();
     CalculationWindow& again = f.window();
-    QVERIFY(f.dishes.sRepDishes.isEmpty());
+    QVERIFY(f.dishes.basket.isEmpty());
     QCOMPARE(again.cAdd->text(), u"&Добавить"_qs);
     QCOMPARE(again.lBases->font().pointSizeF(), 14.0);
     QCOMPARE(f.link.sent, QStringList{kManNorm});
@@ -610,8 +605,7 @@ void TestCalcWindow::printOpensPreviews()
 void TestCalcWindow::emptyCompositionCreatesNoWindow()
 {
     CalcFixture f;
-    f.host.setCurDish(QString());
-    f.host.form_HSDish(f.host.curDish(), true);
+    f.host.compositionReceived(QString());
     QCOMPARE(f.prompter.texts(), QStringList{u"Рецептура не загружена\r\r\rКод: 0"_qs});
     QVERIFY(!f.host.existingWindow());
     QVERIFY(f.link.sent.isEmpty());
@@ -630,7 +624,7 @@ void TestCalcWindow::longDishListInOneInsertion()
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
 
     // The view hears of the emptying and of the whole new list, not of every entry.
-    f.host.form_Dishes(names.join(u"<BL>"_qs));
+    f.host.dishesReceived(names.join(u"<BL>"_qs));
     QVERIFY(inserted.size() + reset.size() + changed.size() <= 2);
     QCOMPARE(w.lDishes->count(), 20000);
     QCOMPARE(w.lDishes->text(19999), names.last());
