@@ -42,10 +42,6 @@ public:
     // The last norm table received: stored, then the KFA chooser is filled from it. The host
     // sets it with every norm message; nothing else does.
     void setNormTable(norms::NormTable table);
-    // Asks the server for the norms of the checked gender.
-    void requestNorms();
-    // Fills the age chooser for the chosen KFA value.
-    void fillAges();
     // The report's "группа: " text and the group's daily energy need in kcal.
     QString groupText();
     double dailyEnergyNeed();
@@ -103,7 +99,11 @@ private:
     void enterInDishes();
     bool listKeyPress(CalcList* list, QKeyEvent* key);
     bool tOutKeyPress(QKeyEvent* key);
+    // Asks the server for the norms of the checked gender.
+    void requestNorms();
     void fillKfaValues();
+    // Fills the age chooser for the chosen KFA value.
+    void fillAges();
     void showNormFailure();
 
     CalcLink& m_link;

@@ -34,21 +34,21 @@ struct Program {
     SettingsStore store{backend};
     ScriptedPrompter prompter;
     SystemTrayShell shell;
-    ConnectionWindow fFeat{prompter, store, shell};
+    ConnectionWindow connection{prompter, store, shell};
     DishState dishes;
     PrinterAccess printers{dir.path()};
-    CalculationHost host{fFeat, dishes, store, prompter, printers};
+    CalculationHost host{connection, dishes, store, prompter, printers};
     LoopbackPeer peer;
 
-    Program() { fFeat.setCommandTarget(&host); }
+    Program() { connection.setCommandTarget(&host); }
 
     bool connect()
     {
         if (!peer.listen())
             return false;
-        fFeat.tIP->setText(QStringLiteral("127.0.0.1"));
-        fFeat.tPort->setText(peer.portText());
-        fFeat.connectAction();
+        connection.tIP->setText(QStringLiteral("127.0.0.1"));
+        connection.tPort->setText(peer.portText());
+        connection.connectAction();
         return peer.waitForClient() && waitFor({QStringLiteral("$GetDishTables")});
     }
 
@@ -94,7 +94,7 @@ void TestCalcFlow::browseChooseAndCollect()
     CalculationWindow* w = p.host.existingWindow();
     QVERIFY(w);
     QVERIFY(w->isVisible());
-    QVERIFY(p.fFeat.serverLog().text().contains(
+    QVERIFY(p.connection.serverLog().text().contains(
         QStringLiteral("Отправили запрос на физиологические нормы для мужчин...")));
 
     p.serverSends(QStringLiteral("$Man_Norm=0<Sc>Группа I<Sc>1,4<Sc>18-29<Sc>2450"));
@@ -145,7 +145,7 @@ void TestCalcFlow::browseChooseAndCollect()
     QVERIFY(p.waitFor({QStringLiteral("$Get_Girl_Norm"), QStringLiteral("$Get_Girl_Norm")}));
     QVERIFY(w->cGirl->isChecked());
     QVERIFY(!w->cMan->isChecked());
-    QCOMPARE(p.fFeat.serverLog().text().count(
+    QCOMPARE(p.connection.serverLog().text().count(
                  QStringLiteral("Отправили запрос на физиологические нормы для женщин...")),
              2);
 }
@@ -154,8 +154,8 @@ void TestCalcFlow::closeDialogue()
 {
     Program p;
     QVERIFY(p.connect());
-    p.fFeat.bUnLoadQues = true;
-    p.fFeat.setWindowState(Qt::WindowMinimized);
+    p.connection.bUnLoadQues = true;
+    p.connection.setWindowState(Qt::WindowMinimized);
     p.store.WriteSetting(SettingsStore::UserInterface, settingkey::fontSize(),
                          QStringLiteral("12"));
     p.peer.clearReceived();
@@ -169,11 +169,11 @@ void TestCalcFlow::closeDialogue()
 
     // No: the connection window comes back, this one goes.
     p.prompter.queueAnswer(BoxAnswer::No);
-    QSignalSpy ended(&p.fFeat, &ConnectionWindow::programEnded);
+    QSignalSpy ended(&p.connection, &ConnectionWindow::programEnded);
     QVERIFY(w->close());
     QCOMPARE(p.prompter.texts(), QStringList{QStringLiteral("Закрыть всю программу?")});
-    QVERIFY(p.fFeat.isVisible());
-    QVERIFY(!p.fFeat.isMinimized());
+    QVERIFY(p.connection.isVisible());
+    QVERIFY(!p.connection.isMinimized());
     QTRY_VERIFY(w.isNull());
     QCOMPARE(ended.size(), 0);
 
@@ -195,7 +195,7 @@ void TestCalcFlow::closeDialogue()
     QVERIFY(w->close());
     QCOMPARE(ended.size(), 1);
     QCOMPARE(p.prompter.texts(), QStringList{QStringLiteral("Закрыть всю программу?")});
-    QVERIFY(!p.fFeat.bUnLoadQues);
+    QVERIFY(!p.connection.bUnLoadQues);
 }
 
 QTEST_MAIN(TestCalcFlow)
