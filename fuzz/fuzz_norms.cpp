@@ -106,5 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               std::isfinite(record.energyKcal) && payload.contains(record.kfa));
     checkKfaValues(table);
     checkLookups(table, parts.value(1), parts.value(2));
+    for (bool men : {false, true}) {
+        for (bool women : {false, true})
+            check(norms::normRequests(men, women).size() == int(men) + int(women));
+    }
     return 0;
 }

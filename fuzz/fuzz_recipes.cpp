@@ -46,6 +46,7 @@ void checkBases(const QString& payload)
     qsizetype before = 0;
     for (const BaseRecordFailure& f : bases.failures) {
         check(f.code == 9 && f.namesBefore >= before && f.namesBefore <= bases.names.size());
+        check(basesFailureText(f).startsWith(u"Ошибка выполнения функции.\r"));
         before = f.namesBefore;
     }
     for (const QString& name : bases.names)
@@ -97,6 +98,14 @@ void checkBasket(const CurrentDish& current, const QString& weight)
               std::isfinite(e.carbs38) && std::isfinite(e.carbs41) && e.kcal == std::round(e.kcal));
     }
     check(basket.entry(basket.upperBound() + 1) == BasketEntry());
+
+    // A dish that adds fills the basket up to 25 and no further; clearing empties it.
+    if (!basket.isEmpty()) {
+        while (basket.add(current, weight).added())
+            check(basket.upperBound() <= ReportBasket::kMaxDishes);
+        check(basket.upperBound() == ReportBasket::kMaxDishes);
+    }
+    check(basket.clear() == u"Добавить" && basket.isEmpty() && basket.entry(1) == BasketEntry());
 }
 
 } // namespace
