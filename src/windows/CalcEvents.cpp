@@ -161,9 +161,7 @@ void CalculationWindow::cClearall_Click()
 
 void CalculationWindow::cPrint_Click()
 {
-    // The preview draws its page from the source while it is made and keeps no reference.
-    CalcReportSource source(*this);
-    auto* preview = new PreviewWindow(source, m_prompter, m_printers);
+    auto* preview = new PreviewWindow(reportSource(*this), m_prompter, m_printers);
     preview->show();
 }
 

@@ -309,8 +309,8 @@ void TestE2eClient::reportPageOfTheBasket()
     QCOMPARE(comboTexts(w->cVozr), workingAges());
     w->cVozr->setCurrentIndex(w->cVozr->findText(QStringLiteral("30-39")));
 
-    CalcReportSource source(*w);
-    const QList<PrintedText> texts = recordTexts(Form_Kkal(source, QDate(2026, 3, 2)));
+    const QList<PrintedText> texts =
+        recordTexts(drawReportPage(reportSource(*w), QDate(2026, 3, 2)));
 
     QStringList groupLines;
     QList<qsizetype> rules;
@@ -347,9 +347,11 @@ void TestE2eClient::reportPageOfTheBasket()
          QStringLiteral("320: 3,0"), QStringLiteral("380: 4,2"), QStringLiteral("450: 20,2"),
          QStringLiteral("520: 132"), QStringLiteral("620: 5%")},
         // 27,2 28 2,8+3,47; 385,65 kcal
-        {QStringLiteral("70: Гуляш из говядины"), QStringLiteral("280: 100/100"),
+        // A yield wider than its column goes on over the row's next line.
+        {QStringLiteral("70: Гуляш из говядины"), QStringLiteral("280: 100/"),
          QStringLiteral("320: 27,2"), QStringLiteral("380: 28,0"), QStringLiteral("450: 6,3"),
          QStringLiteral("520: 386"), QStringLiteral("620: 15%")},
+        {QStringLiteral("280: 100")},
     };
     QCOMPARE(rows.size(), expectedRows.size());
     for (qsizetype i = 0; i < rows.size(); ++i)
