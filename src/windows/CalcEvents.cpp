@@ -70,7 +70,7 @@ void CalculationWindow::connectControls()
     connect(m_womenBox, &QCheckBox::toggled, this, [this] { genderSteps(m_womenBox, m_menBox); });
     connect(m_activityBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
-            Form_Vozr();
+            fillAges();
     });
     connect(m_basesList, &CalcList::itemSelectionChanged, this, [this] { requestDishes(); });
     connect(m_dishesList, &CalcList::itemSelectionChanged, this, [this] { requestComposition(); });
@@ -89,7 +89,7 @@ void CalculationWindow::connectControls()
 void CalculationWindow::genderSteps(QCheckBox* clicked, QCheckBox* other)
 {
     other->setChecked(!clicked->isChecked());
-    Zapros_Fiz();
+    requestNorms();
 }
 
 void CalculationWindow::requestDishes()
@@ -119,7 +119,7 @@ void CalculationWindow::requestComposition()
 void CalculationWindow::weightChanged()
 {
     if (!m_writingWeight)
-        form_HSDish(m_dishes.sCurDish, false);
+        showComposition(false);
 }
 
 void CalculationWindow::writeWeight(const QString& text)
@@ -139,7 +139,7 @@ void CalculationWindow::selectWholeWeight()
     m_weightBox->setSelection(length, -length);
 }
 
-void CalculationWindow::showComposition(const QString& text)
+void CalculationWindow::setCompositionText(const QString& text)
 {
     m_compositionLabel->setText(text);
     m_compositionLabel->setAccessibleDescription(text);
@@ -158,7 +158,7 @@ void CalculationWindow::clearWeight()
 
 void CalculationWindow::addToBasket()
 {
-    const AddResult result = m_dishes.sRepDishes.add(m_dishes.sCurDish, m_weightBox->text());
+    const AddResult result = m_dishes.basket.add(m_dishes.currentDish, m_weightBox->text());
     switch (result.box) {
     case RefusalBox::None:
         break;
@@ -175,7 +175,7 @@ void CalculationWindow::addToBasket()
 
 void CalculationWindow::clearBasket()
 {
-    m_addButton->setText(m_dishes.sRepDishes.clear());
+    m_addButton->setText(m_dishes.basket.clear());
 }
 
 void CalculationWindow::openPreview()
