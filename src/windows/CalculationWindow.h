@@ -98,7 +98,8 @@ private:
     void selectWholeWeight();
     void setCompositionText(const QString& text);
     void clearWeight();
-    void addToBasket();
+    enum class BoxTiming { Now, Later };
+    void addToBasket(BoxTiming timing);
     void clearBasket();
     void openPreview();
     void addAndGoToBases();

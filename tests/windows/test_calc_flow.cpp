@@ -133,9 +133,9 @@ void TestCalcFlow::browseChooseAndCollect()
     QCOMPARE(w->addButton()->text(), QStringLiteral("Добавить (25)"));
     QVERIFY(p.prompter.boxes.isEmpty());
     w->addButton()->click();
-    QCOMPARE(p.prompter.texts(),
-             QStringList{
-                 QStringLiteral("Один отчет может содержать не больше 25 рецептур!\r\r\rКод: 0")});
+    QTRY_COMPARE(p.prompter.texts(),
+                 QStringList{QStringLiteral(
+                     "Один отчет может содержать не больше 25 рецептур!\r\r\rКод: 0")});
     QCOMPARE(w->addButton()->text(), QStringLiteral("Добавить (25)"));
     QCOMPARE(p.dishes.basket.upperBound(), 25);
 
