@@ -37,7 +37,7 @@ void ParseServerCommand(const QString& message, ServerCommandTarget& target, Pro
     } else if (constexpr QStringView k = u"$BB="; hasKeyword(message, k)) {
         target.form_Bases_Bl(payload(k));
     } else if (constexpr QStringView k = u"$HSDishes="; hasKeyword(message, k)) {
-        log.LogStatus(QStringLiteral("Получили ХС рецептуры... "));
+        log.addLine(QStringLiteral("Получили ХС рецептуры... "));
         target.setCurDish(payload(k));
         target.form_HSDish(target.curDish(), true);
     } else if (constexpr QStringView k = u"$Dishes="; hasKeyword(message, k)) {
@@ -51,6 +51,6 @@ void ParseServerCommand(const QString& message, ServerCommandTarget& target, Pro
     } else if (constexpr QStringView k = u"$Girl_Norm="; hasKeyword(message, k)) {
         target.loadNorm(payload(k));
     } else {
-        log.LogStatus(QStringLiteral("Неизвестная команда сервера: ") + message);
+        log.addLine(QStringLiteral("Неизвестная команда сервера: ") + message);
     }
 }

@@ -55,7 +55,7 @@ struct FizEnergy {
 
 FizEnergy GetFizEnergy(const QString& sNorm, const QString& kfaText, const QString& ageText);
 
-// One norm request: send command with SendCommand, then log logLine with LogStatus.
+// One norm request: send command with SendCommand, then log logLine in the server log.
 struct NormRequest {
     QString command;
     QString logLine;

@@ -27,8 +27,8 @@ double Calc_Kkal(const QStringList& values, bool rounding);
 
 enum class HSDishOutcome {
     Show,      // put weight into tOut (only when it differs from the box) then caption into lHS
-    NotLoaded, // empty payload: ShowError(HSDishNotLoadedText(), "", "", 0); nothing else changes
-    LoadError, // malformed composition or unreadable yield: ShowError(HSDishLoadErrorText(),
+    NotLoaded, // empty payload: showError(HSDishNotLoadedText(), "", "", 0); nothing else changes
+    LoadError, // malformed composition or unreadable yield: showError(HSDishLoadErrorText(),
                // "", "", 0); tOut and lHS keep what they show
     Keep,      // the scaling factor is undefined (the typed weight can't be read, the yield
                // reads as zero while the box holds another weight, or the scaled values overflow

@@ -26,7 +26,7 @@ struct BasesPayload {
 BasesPayload ReadBases(const QString& payload);
 
 // The error box text for one failing record: "Ошибка выполнения функции." CR description.
-// Show it with ShowError(prompter, text, BasesErrorSource(), BasesErrorProcedure(), code).
+// Show it with showError(prompter, text, BasesErrorSource(), BasesErrorProcedure(), code).
 QString BasesFailureText(const BaseRecordFailure& failure);
 inline QString BasesErrorSource() {
     return QStringLiteral("Dish_Cli");

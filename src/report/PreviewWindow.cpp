@@ -242,12 +242,12 @@ void PreviewWindow::cmdPrint_Click()
                            applicationTitle(), BoxIcon::Information, BoxButtons::Ok);
         break;
     case PrintResult::Kind::PrinterFailed:
-        ShowError(m_prompter,
+        showError(m_prompter,
                   QStringLiteral("Не удалось напечатать отчет на принтере ") + result.target,
                   objectName(), QStringLiteral("cmdPrint_Click"), 0);
         break;
     case PrintResult::Kind::PdfFailed:
-        ShowError(m_prompter,
+        showError(m_prompter,
                   QStringLiteral("Принтер не установлен, и не удалось сохранить отчет в файл:\r") +
                       result.target,
                   objectName(), QStringLiteral("cmdPrint_Click"), 0);

@@ -45,7 +45,7 @@ void CalculationWindow::form_Bases_Bl(const QString& payload)
     for (const BaseRecordFailure& failure : bases.failures) {
         lBases->addItems(bases.names.mid(listed, failure.namesBefore - listed));
         listed = failure.namesBefore;
-        ShowError(m_prompter, BasesFailureText(failure), BasesErrorSource(), BasesErrorProcedure(),
+        showError(m_prompter, BasesFailureText(failure), BasesErrorSource(), BasesErrorProcedure(),
                   failure.code);
     }
     lBases->addItems(bases.names.mid(listed));
@@ -81,10 +81,10 @@ void CalculationWindow::form_HSDish(const QString& payload, bool fromServer)
     const HSDishResult result = ComposeHSDish(payload, fromServer, tOut->text());
     switch (result.outcome) {
     case HSDishOutcome::NotLoaded:
-        ShowError(m_prompter, HSDishNotLoadedText(), QString(), QString(), 0);
+        showError(m_prompter, HSDishNotLoadedText(), QString(), QString(), 0);
         return;
     case HSDishOutcome::LoadError:
-        ShowError(m_prompter, HSDishLoadErrorText(), QString(), QString(), 0);
+        showError(m_prompter, HSDishLoadErrorText(), QString(), QString(), 0);
         return;
     case HSDishOutcome::Keep:
         return;

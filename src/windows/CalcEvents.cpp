@@ -12,6 +12,7 @@
 #include "QuickFind.h"
 #include "TextSplit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -114,7 +115,7 @@ void CalculationWindow::lDishes_Click()
         return;
     const int base = lBases->selectedRow();
     if (base < 0) {
-        ShowError(m_prompter, QStringLiteral("Необходимо выбрать группу!"), QString(), QString(),
+        showError(m_prompter, QStringLiteral("Необходимо выбрать группу!"), QString(), QString(),
                   0);
         return;
     }
@@ -147,7 +148,7 @@ void CalculationWindow::cAdd_Click()
         m_prompter.message(result.text, applicationTitle(), BoxIcon::None, BoxButtons::Ok);
         break;
     case RefusalBox::Error:
-        ShowError(m_prompter, result.text, QString(), QString(), 0);
+        showError(m_prompter, result.text, QString(), QString(), 0);
         break;
     }
     if (result.added())
@@ -201,7 +202,7 @@ bool CalculationWindow::tOutKeyPress(QKeyEvent* key)
         enterInDishes();
         return true;
     }
-    return code >= 0 && !IsNumericKey(code, true);
+    return code >= 0 && !isNumericKey(QChar(code), true);
 }
 
 bool CalculationWindow::eventFilter(QObject* watched, QEvent* event)
@@ -211,7 +212,7 @@ bool CalculationWindow::eventFilter(QObject* watched, QEvent* event)
             return tOutKeyPress(static_cast<QKeyEvent*>(event));
         // After the focus event settles, so the click that gave the focus keeps the selection.
         if (event->type() == QEvent::FocusIn)
-            QTimer::singleShot(0, this, [] { SelectAllText(); });
+            QTimer::singleShot(0, this, [] { selectAllText(QApplication::focusWidget()); });
         return false;
     }
     auto* list = qobject_cast<CalcList*>(watched);

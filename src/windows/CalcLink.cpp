@@ -5,17 +5,17 @@
 
 void FeatLink::sendCommand(const QString& command)
 {
-    SendCommand(m_fFeat.wC(), m_prompter, command);
+    SendCommand(m_fFeat.socket(), m_prompter, command);
 }
 
 void FeatLink::logStatus(const QString& line)
 {
-    m_fFeat.serverLog().LogStatus(line);
+    m_fFeat.serverLog().addLine(line);
 }
 
 void FeatLink::endProgram()
 {
-    m_fFeat.bUnLoadQues = false;
+    m_fFeat.setAsksBeforeClosing(false);
     m_fFeat.close();
 }
 

@@ -7,9 +7,8 @@
 #include "DishState.h"
 #include "Helpers.h"
 
-CalculationHost::CalculationHost(ConnectionWindow& fFeat, DishState& dishes,
-                                 SettingsStore& settings, Prompter& prompter,
-                                 PrinterAccess& printers, QObject* parent)
+CalculationHost::CalculationHost(ConnectionWindow& fFeat, DishState& dishes, Settings& settings,
+                                 Prompter& prompter, PrinterAccess& printers, QObject* parent)
     : QObject(parent)
     , m_ownLink(std::make_unique<FeatLink>(fFeat, prompter))
     , m_link(*m_ownLink)
@@ -25,7 +24,7 @@ CalculationHost::CalculationHost(ConnectionWindow& fFeat, DishState& dishes,
     });
 }
 
-CalculationHost::CalculationHost(CalcLink& link, DishState& dishes, SettingsStore& settings,
+CalculationHost::CalculationHost(CalcLink& link, DishState& dishes, Settings& settings,
                                  Prompter& prompter, PrinterAccess& printers, QObject* parent)
     : QObject(parent)
     , m_link(link)
@@ -85,7 +84,7 @@ void CalculationHost::form_HSDish(const QString& payload, bool fromServer)
 {
     // The empty composition is refused before anything of the window is touched.
     if (payload.isEmpty()) {
-        ShowError(m_prompter, HSDishNotLoadedText(), QString(), QString(), 0);
+        showError(m_prompter, HSDishNotLoadedText(), QString(), QString(), 0);
         return;
     }
     fEnergy()->form_HSDish(payload, fromServer);

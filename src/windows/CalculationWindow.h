@@ -16,7 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class ReportBasket;
-class SettingsStore;
+class Settings;
 struct DishState;
 
 // fEnergy, the calculation window: the population group (gender, KFA, age), the bases and
@@ -27,8 +27,8 @@ class CalculationWindow : public QWidget {
     Q_OBJECT
 public:
     // Every reference must outlive the window.
-    CalculationWindow(CalcLink& link, DishState& dishes, SettingsStore& settings,
-                      Prompter& prompter, PrinterAccess& printers, QWidget* parent = nullptr);
+    CalculationWindow(CalcLink& link, DishState& dishes, Settings& settings, Prompter& prompter,
+                      PrinterAccess& printers, QWidget* parent = nullptr);
 
     // The last norm table received ("$Man_Norm=" / "$Girl_Norm="); the dispatcher writes it.
     QString sNorm;
@@ -103,7 +103,7 @@ private:
 
     CalcLink& m_link;
     DishState& m_dishes;
-    SettingsStore& m_settings;
+    Settings& m_settings;
     Prompter& m_prompter;
     PrinterAccess& m_printers;
     bool m_closeAnswered = false;

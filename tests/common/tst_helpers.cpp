@@ -28,7 +28,10 @@ private Q_SLOTS:
     void isNumericKey();
     void showError_data();
     void showError();
-    void logStatus();
+    void serverLogLines();
+    void serverLogKeepsItsLastLines();
+    void serverLogCapsALongLine_data();
+    void serverLogCapsALongLine();
     void selectAllText_data();
     void selectAllText();
 };
@@ -64,35 +67,37 @@ void TestHelpers::parseAmount()
 
 void TestHelpers::isNumericKey_data()
 {
-    QTest::addColumn<int>("code");
+    QTest::addColumn<QChar>("typed");
     QTest::addColumn<bool>("wide");
     QTest::addColumn<bool>("narrow");
 
-    QTest::newRow("backspace") << 8 << true << true;
-    QTest::newRow("enter") << 13 << true << true;
-    QTest::newRow("paste") << 22 << true << true;
-    QTest::newRow("last control character") << 26 << true << true;
-    QTest::newRow("escape") << 27 << false << false;
-    QTest::newRow("blank") << 32 << false << false;
-    QTest::newRow("full stop") << 46 << false << false;
-    QTest::newRow("slash") << 47 << true << false;
-    QTest::newRow("backslash") << 92 << true << false;
-    QTest::newRow("comma") << 44 << true << true;
-    QTest::newRow("digit 0") << 48 << true << true;
-    QTest::newRow("digit 9") << 57 << true << true;
-    QTest::newRow("colon after the digits") << 58 << false << false;
-    QTest::newRow("minus") << 45 << false << false;
-    QTest::newRow("Cyrillic letter") << 0xC0 << false << false;
-    QTest::newRow("last code") << 255 << false << false;
+    QTest::newRow("backspace") << QChar(8) << true << true;
+    QTest::newRow("enter") << QChar(13) << true << true;
+    QTest::newRow("paste") << QChar(22) << true << true;
+    QTest::newRow("last control character") << QChar(26) << true << true;
+    QTest::newRow("escape") << QChar(27) << false << false;
+    QTest::newRow("blank") << QChar(u' ') << false << false;
+    QTest::newRow("full stop") << QChar(u'.') << false << false;
+    QTest::newRow("slash") << QChar(u'/') << true << false;
+    QTest::newRow("backslash") << QChar(u'\\') << true << false;
+    QTest::newRow("comma") << QChar(u',') << true << true;
+    QTest::newRow("digit 0") << QChar(u'0') << true << true;
+    QTest::newRow("digit 9") << QChar(u'9') << true << true;
+    QTest::newRow("colon after the digits") << QChar(u':') << false << false;
+    QTest::newRow("minus") << QChar(u'-') << false << false;
+    QTest::newRow("Cyrillic letter") << QChar(u'А') << false << false;
+    QTest::newRow("Latin small y with diaeresis") << QChar(0xFF) << false << false;
+    QTest::newRow("fullwidth digit") << QChar(0xFF11) << false << false;
+    QTest::newRow("delete") << QChar(0x7F) << false << false;
 }
 
 void TestHelpers::isNumericKey()
 {
-    QFETCH(int, code);
+    QFETCH(QChar, typed);
     QFETCH(bool, wide);
     QFETCH(bool, narrow);
-    QCOMPARE(IsNumericKey(code, true), wide);
-    QCOMPARE(IsNumericKey(code, false), narrow);
+    QCOMPARE(::isNumericKey(typed, true), wide);
+    QCOMPARE(::isNumericKey(typed, false), narrow);
 }
 
 void TestHelpers::showError_data()
@@ -121,28 +126,28 @@ void TestHelpers::showError()
     QFETCH(QString, text);
 
     ScriptedPrompter prompter;
-    ShowError(prompter, message, source, procedure, code);
+    ::showError(prompter, message, source, procedure, code);
     QCOMPARE(prompter.boxes.size(), 1);
     const ScriptedPrompter::Box box = prompter.boxes.front();
     QCOMPARE(box.text, text);
     QCOMPARE(box.title, u"Кводима"_s);
     QCOMPARE(box.icon, BoxIcon::Critical);
     QCOMPARE(box.buttons, BoxButtons::Ok);
-    QCOMPARE(ErrorBoxText(message, source, procedure, code), text);
+    QCOMPARE(errorBoxText(message, source, procedure, code), text);
 }
 
-void TestHelpers::logStatus()
+void TestHelpers::serverLogLines()
 {
     ServerLog log;
     QSignalSpy appended(&log, &ServerLog::appended);
     QCOMPARE(log.text(), u"Лог сервера:\r\n"_s);
 
-    log.LogStatus(u"Подключислись к серверу!"_s);
+    log.addLine(u"Подключислись к серверу!"_s);
     QCOMPARE(log.text(), u"Лог сервера:\r\n\r\nПодключислись к серверу!"_s);
     QCOMPARE(log.text().split(u"\r\n"_s),
              (QStringList{u"Лог сервера:"_s, QString(), u"Подключислись к серверу!"_s}));
 
-    log.LogStatus(u"Неизвестная команда сервера: $X"_s);
+    log.addLine(u"Неизвестная команда сервера: $X"_s);
     QCOMPARE(log.text(), u"Лог сервера:\r\n\r\nПодключислись к серверу!\r\n"
                          u"Неизвестная команда сервера: $X"_s);
 
@@ -197,7 +202,7 @@ void TestHelpers::selectAllText()
     QVERIFY(!tOut->hasSelectedText());
     QVERIFY(!lStatus->textCursor().hasSelection());
 
-    SelectAllText();
+    ::selectAllText(QApplication::focusWidget());
 
     QCOMPARE(tOut->selectedText(), lineSelection);
     QCOMPARE(lStatus->textCursor().selectedText(), plainSelection);
@@ -205,6 +210,52 @@ void TestHelpers::selectAllText()
         QCOMPARE(tOut->cursorPosition(), 2);
     QCOMPARE(lDishes->currentRow(), 1);
     QCOMPARE(lDishes->selectedItems().size(), 1);
+}
+
+void TestHelpers::serverLogKeepsItsLastLines()
+{
+    ServerLog log;
+    for (int i = 0; i < ServerLog::kMaxLines + 5; ++i)
+        log.addLine(QString::number(i));
+    const QStringList lines = log.text().split(u"\r\n"_s);
+    QCOMPARE(lines.size(), ServerLog::kMaxLines);
+    // The heading and the empty line went first, then the oldest lines.
+    QCOMPARE(lines.front(), u"5"_s);
+    QCOMPARE(lines.back(), QString::number(ServerLog::kMaxLines + 4));
+}
+
+void TestHelpers::serverLogCapsALongLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("logged");
+
+    const QString atLimit = QString(ServerLog::kMaxLineLength, u'я');
+    QTest::newRow("at the limit") << atLimit << atLimit;
+    QTest::newRow("one past") << atLimit + u'!'
+                              << atLimit + u"… (%1 знаков)"_s.arg(ServerLog::kMaxLineLength + 1);
+    const QString million = u"Неизвестная команда сервера: "_s + QString(1000000, u'x');
+    QTest::newRow("a million") << million
+                               << million.left(ServerLog::kMaxLineLength) +
+                                      u"… (%1 знаков)"_s.arg(million.size());
+    // A character outside the basic plane across the cut is not split in half.
+    const QString astral = QString(ServerLog::kMaxLineLength - 1, u'a') + u"😀😀"_s;
+    QTest::newRow("surrogate pair across the cut")
+        << astral
+        << QString(ServerLog::kMaxLineLength - 1, u'a') +
+               u"… (%1 знаков)"_s.arg(ServerLog::kMaxLineLength + 3);
+}
+
+void TestHelpers::serverLogCapsALongLine()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, logged);
+    ServerLog log;
+    QSignalSpy appended(&log, &ServerLog::appended);
+    log.addLine(line);
+    log.addLine(u"следующая"_s);
+    QCOMPARE(log.text(), u"Лог сервера:\r\n\r\n"_s + logged + u"\r\nследующая"_s);
+    QCOMPARE(appended.size(), 2);
+    QCOMPARE(appended[0][0].toString(), u"\r\n"_s + logged);
 }
 
 QTEST_MAIN(TestHelpers)

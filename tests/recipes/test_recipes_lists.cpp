@@ -56,7 +56,7 @@ void TestRecipesLists::bases() {
 void TestRecipesLists::baseFailureBox() {
     const BaseRecordFailure failure = ReadBases(u"A<EB>"_qs).failures.value(0);
     QCOMPARE(
-        ErrorBoxText(BasesFailureText(failure), BasesErrorSource(), BasesErrorProcedure(),
+        errorBoxText(BasesFailureText(failure), BasesErrorSource(), BasesErrorProcedure(),
                      failure.code),
         u"Ошибка выполнения функции.\rИндекс вне диапазона\rDish_Cli\rform_Bases_Bl\rКод: 9"_qs);
 }

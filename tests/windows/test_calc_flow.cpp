@@ -10,8 +10,7 @@
 #include "NotifyShell.h"
 #include "PrinterAccess.h"
 #include "ScriptedPrompter.h"
-#include "SettingsBackend.h"
-#include "SettingsStore.h"
+#include "Settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,8 +29,7 @@ const QString kEnd = QStringLiteral("<Ґ>");
 struct Program {
     QTemporaryDir dir;
     QSettings qsettings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-    SettingsBackend backend{qsettings};
-    SettingsStore store{backend};
+    Settings store{qsettings};
     ScriptedPrompter prompter;
     SystemTrayShell shell;
     ConnectionWindow fFeat{prompter, store, shell};
@@ -46,8 +44,8 @@ struct Program {
     {
         if (!peer.listen())
             return false;
-        fFeat.tIP->setText(QStringLiteral("127.0.0.1"));
-        fFeat.tPort->setText(peer.portText());
+        fFeat.findChild<QLineEdit*>(QStringLiteral("tIP"))->setText(QStringLiteral("127.0.0.1"));
+        fFeat.findChild<QLineEdit*>(QStringLiteral("tPort"))->setText(peer.portText());
         fFeat.connectAction();
         return peer.waitForClient() && waitFor({QStringLiteral("$GetDishTables")});
     }
@@ -154,10 +152,9 @@ void TestCalcFlow::closeDialogue()
 {
     Program p;
     QVERIFY(p.connect());
-    p.fFeat.bUnLoadQues = true;
+    p.fFeat.setAsksBeforeClosing(true);
     p.fFeat.setWindowState(Qt::WindowMinimized);
-    p.store.WriteSetting(SettingsStore::UserInterface, settingkey::fontSize(),
-                         QStringLiteral("12"));
+    p.store.setFontSize(QStringLiteral("12"));
     p.peer.clearReceived();
     p.serverSends(QStringLiteral("$BB=Супы"));
     QVERIFY(p.waitFor({QStringLiteral("$Get_Man_Norm"), QStringLiteral("$GetDishes=Супы")}));
@@ -176,8 +173,7 @@ void TestCalcFlow::closeDialogue()
     QCOMPARE(ended.size(), 0);
 
     // The next bases make it afresh: empty basket, the font stored meanwhile, men's norms.
-    p.store.WriteSetting(SettingsStore::UserInterface, settingkey::fontSize(),
-                         QStringLiteral("16"));
+    p.store.setFontSize(QStringLiteral("16"));
     p.peer.clearReceived();
     p.serverSends(QStringLiteral("$BB=Супы"));
     QVERIFY(p.waitFor({QStringLiteral("$Get_Man_Norm"), QStringLiteral("$GetDishes=Супы")}));
@@ -193,7 +189,7 @@ void TestCalcFlow::closeDialogue()
     QVERIFY(w->close());
     QCOMPARE(ended.size(), 1);
     QCOMPARE(p.prompter.texts(), QStringList{QStringLiteral("Закрыть всю программу?")});
-    QVERIFY(!p.fFeat.bUnLoadQues);
+    QVERIFY(!p.fFeat.asksBeforeClosing());
 }
 
 QTEST_MAIN(TestCalcFlow)
