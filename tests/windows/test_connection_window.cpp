@@ -2,17 +2,23 @@
 // the close request, the minimise rule and the settings boxes.
 #include "test_connection_window_fixture.h"
 
+#include "AccessibleWalk.h"
 #include "PopupMenuControl.h"
 #include "Twips.h"
 
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -20,7 +26,7 @@ const QByteArray kWireTerminator("<\xA5>");
 
 // cCon, cDisCon, tray items 4 and 5.
 struct Enabled {
-    bool cCon, cDisCon, item4, item5;
+    bool connectButton, disconnectButton, itemOn, itemOff;
     bool operator==(const Enabled&) const = default;
 };
 
@@ -34,10 +40,10 @@ Enabled enabledStates(ConnectionWindow& w)
 QString describe(const Enabled& e)
 {
     return QStringLiteral("cCon %1 cDisCon %2 item4 %3 item5 %4")
-        .arg(e.cCon)
-        .arg(e.cDisCon)
-        .arg(e.item4)
-        .arg(e.item5);
+        .arg(e.connectButton)
+        .arg(e.disconnectButton)
+        .arg(e.itemOn)
+        .arg(e.itemOff);
 }
 
 const Enabled kConnected{false, true, false, true};
@@ -63,6 +69,11 @@ private Q_SLOTS:
     void startUp_data();
     void startUp();
     void logBoxFollowsTheLog();
+    void logBoxShowsABurstInOneTurn();
+    void logBoxKeepsItsLastLines();
+    void longServerLineIsCutAndTheNextFollows();
+    void everyReachableControlIsNamed_data();
+    void everyReachableControlIsNamed();
     void serverMessagesAreDispatched();
 
     void enabledStatesFollowTheConnection();
@@ -290,6 +301,104 @@ void TestConnectionWindow::logBoxFollowsTheLog()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QApplication::processEvents();
     QCOMPARE(bar->value(), bar->maximum());
+}
+
+// Many lines logged in one go reach the box together at the next turn of the event loop: one
+// change of its text, so one layout, and the view at the end.
+void TestConnectionWindow::logBoxShowsABurstInOneTurn()
+{
+    ConnectionFixture fx;
+    ConnectionWindow& w = fx.window;
+    w.showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QPlainTextEdit* box = textBox(w, "lStatus");
+    QSignalSpy changes(box->document(), &QTextDocument::contentsChange);
+    for (int i = 0; i < 200; ++i)
+        w.serverLog().addLine(QStringLiteral("строка %1").arg(i));
+    QCOMPARE(changes.size(), 0);
+    QApplication::processEvents();
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(box->document()->blockCount(), 202);
+    QCOMPARE(box->document()->lastBlock().text(), QStringLiteral("строка 199"));
+    QScrollBar* bar = box->verticalScrollBar();
+    QCOMPARE(bar->value(), bar->maximum());
+}
+
+void TestConnectionWindow::logBoxKeepsItsLastLines()
+{
+    ConnectionFixture fx;
+    ConnectionWindow& w = fx.window;
+    const int lines = int(ServerLog::kMaxLines) + 50;
+    for (int i = 0; i < lines; ++i)
+        w.serverLog().addLine(QString::number(i));
+    QApplication::processEvents();
+    QPlainTextEdit* box = textBox(w, "lStatus");
+    QCOMPARE(box->document()->blockCount(), int(ServerLog::kMaxLines));
+    QCOMPARE(box->document()->lastBlock().text(), QString::number(lines - 1));
+    QCOMPARE(box->toPlainText(), QString(w.serverLog().text()).replace(u"\r\n"_s, u"\n"_s));
+}
+
+// An unknown command of a megabyte is logged by its first 2,000 characters and its length;
+// the messages behind it are dispatched and logged in the same read.
+void TestConnectionWindow::longServerLineIsCutAndTheNextFollows()
+{
+    LoopbackPeer peer;
+    QVERIFY(peer.listen());
+    ConnectionFixture fx;
+    ConnectionWindow& w = fx.window;
+    RecordingTarget target;
+    w.setCommandTarget(&target);
+    QVERIFY(fx.startConnected(peer));
+
+    const QString command = u'$' + QString(1 << 20, u'ж');
+    peer.sendText(command + u"<Ґ>$Dishes=Чай<Ґ>$Дальше<Ґ>"_s);
+    QVERIFY(waitUntil([&] { return w.serverLog().text().endsWith(u"$Дальше"_s); }));
+    QCOMPARE(target.dishes, QStringList{u"Чай"_s});
+
+    const QString logged = u"Неизвестная команда сервера: "_s + command;
+    const QString cut = logged.left(2000) + u"… (%1 знаков)"_s.arg(logged.size());
+    QVERIFY(w.serverLog().text().endsWith(u"\r\n"_s + cut +
+                                          u"\r\nНеизвестная команда сервера: $Дальше"_s));
+    QApplication::processEvents();
+    const QTextDocument* shown = textBox(w, "lStatus")->document();
+    QCOMPARE(shown->lastBlock().previous().text(), cut);
+    QCOMPARE(shown->lastBlock().text(), u"Неизвестная команда сервера: $Дальше"_s);
+}
+
+void TestConnectionWindow::everyReachableControlIsNamed_data()
+{
+    QTest::addColumn<bool>("minimised");
+    QTest::newRow("shown") << false;
+    QTest::newRow("minimised in the task bar") << true;
+}
+
+void TestConnectionWindow::everyReachableControlIsNamed()
+{
+    QFETCH(bool, minimised);
+    ConnectionFixture fx;
+    ConnectionWindow& w = fx.window;
+    w.loadConnectionSettings();
+    w.loadFontSize();
+    w.showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    if (minimised) {
+        w.showMinimized();
+        QApplication::processEvents();
+        QVERIFY(w.isMinimized());
+    }
+
+    const QStringList unnamed = unnamedReachableNodes(&w);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u"; "_s)));
+
+    QMap<QString, QString> names;
+    for (const AccessibleNode& node : accessibleTree(&w))
+        names.insert(node.objectName, node.name);
+    QCOMPARE(names.value(u"fFeat"_s), u"Клиент"_s);
+    // The boxes are named by the labels in front of them.
+    QCOMPARE(names.value(u"tIP"_s), u"IP-сервера:"_s);
+    QCOMPARE(names.value(u"tPort"_s), u"Порт сервера:"_s);
+    QCOMPARE(names.value(u"tFont"_s), u"Размер шрифта"_s);
+    QCOMPARE(names.value(u"lStatus"_s), u"Лог сервера"_s);
 }
 
 void TestConnectionWindow::serverMessagesAreDispatched()
