@@ -177,17 +177,17 @@ void TestHelpers::selectAllText()
 
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    auto* tOut = new QLineEdit(u"150/50"_s);
-    tOut->setObjectName(u"tOut"_s);
-    auto* lStatus = new QPlainTextEdit(u"a\nb"_s);
-    lStatus->setObjectName(u"lStatus"_s);
-    auto* lDishes = new QListWidget;
-    lDishes->setObjectName(u"lDishes"_s);
-    lDishes->addItems({u"Борщ"_s, u"Щи"_s});
-    auto* cAdd = new QPushButton(u"&Добавить"_s);
-    cAdd->setObjectName(u"cAdd"_s);
-    for (QWidget* w : {static_cast<QWidget*>(tOut), static_cast<QWidget*>(lStatus),
-                       static_cast<QWidget*>(lDishes), static_cast<QWidget*>(cAdd)})
+    auto* weightBox = new QLineEdit(u"150/50"_s);
+    weightBox->setObjectName(u"tOut"_s);
+    auto* logBox = new QPlainTextEdit(u"a\nb"_s);
+    logBox->setObjectName(u"lStatus"_s);
+    auto* dishList = new QListWidget;
+    dishList->setObjectName(u"lDishes"_s);
+    dishList->addItems({u"Борщ"_s, u"Щи"_s});
+    auto* addButton = new QPushButton(u"&Добавить"_s);
+    addButton->setObjectName(u"cAdd"_s);
+    for (QWidget* w : {static_cast<QWidget*>(weightBox), static_cast<QWidget*>(logBox),
+                       static_cast<QWidget*>(dishList), static_cast<QWidget*>(addButton)})
         layout->addWidget(w);
 
     if (!focused.isEmpty()) {
@@ -197,19 +197,19 @@ void TestHelpers::selectAllText()
         target->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), target);
     }
-    lDishes->setCurrentRow(1);
-    tOut->setCursorPosition(2);
-    QVERIFY(!tOut->hasSelectedText());
-    QVERIFY(!lStatus->textCursor().hasSelection());
+    dishList->setCurrentRow(1);
+    weightBox->setCursorPosition(2);
+    QVERIFY(!weightBox->hasSelectedText());
+    QVERIFY(!logBox->textCursor().hasSelection());
 
     ::selectAllText(QApplication::focusWidget());
 
-    QCOMPARE(tOut->selectedText(), lineSelection);
-    QCOMPARE(lStatus->textCursor().selectedText(), plainSelection);
+    QCOMPARE(weightBox->selectedText(), lineSelection);
+    QCOMPARE(logBox->textCursor().selectedText(), plainSelection);
     if (lineSelection.isEmpty())
-        QCOMPARE(tOut->cursorPosition(), 2);
-    QCOMPARE(lDishes->currentRow(), 1);
-    QCOMPARE(lDishes->selectedItems().size(), 1);
+        QCOMPARE(weightBox->cursorPosition(), 2);
+    QCOMPARE(dishList->currentRow(), 1);
+    QCOMPARE(dishList->selectedItems().size(), 1);
 }
 
 void TestHelpers::serverLogKeepsItsLastLines()
