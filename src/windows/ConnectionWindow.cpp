@@ -310,17 +310,26 @@ void ConnectionWindow::onSocketError(int number, const QString& description)
 
 void ConnectionWindow::queueLogText(const QString& piece)
 {
-    m_queuedLogText += boxText(piece);
+    // Past the box's line limit everything it held is gone: the log then gives the whole text.
+    if (++m_queuedLogLines < ServerLog::kMaxLines)
+        m_queuedLogText += boxText(piece);
+    else
+        m_queuedLogText.clear();
     if (!m_logTimer.isActive())
         m_logTimer.start();
 }
 
 void ConnectionWindow::showQueuedLogText()
 {
-    QTextCursor end(m_logBox->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(m_queuedLogText);
+    if (m_queuedLogLines >= ServerLog::kMaxLines) {
+        m_logBox->setPlainText(boxText(m_log.text()));
+    } else {
+        QTextCursor end(m_logBox->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(m_queuedLogText);
+    }
     m_queuedLogText.clear();
+    m_queuedLogLines = 0;
     m_logBox->moveCursor(QTextCursor::End);
     m_logBox->ensureCursorVisible();
     // ensureCursorVisible stops once the last line shows; the log is read from its very end.

@@ -104,6 +104,7 @@ private:
     // Log lines wait here for the next event-loop turn, so a burst of them costs the box one
     // layout and one scroll.
     QString m_queuedLogText;
+    qsizetype m_queuedLogLines = 0;
     QTimer m_logTimer;
 
     QLabel* m_addressLabel = nullptr;

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void startUp();
     void logBoxFollowsTheLog();
     void logBoxShowsABurstInOneTurn();
+    void logBoxKeepsItsLastLines_data();
     void logBoxKeepsItsLastLines();
     void longServerLineIsCutAndTheNextFollows();
     void everyReachableControlIsNamed_data();
@@ -324,18 +325,30 @@ void TestConnectionWindow::logBoxShowsABurstInOneTurn()
     QCOMPARE(bar->value(), bar->maximum());
 }
 
+void TestConnectionWindow::logBoxKeepsItsLastLines_data()
+{
+    QTest::addColumn<QList<int>>("linesPerTurn");
+    const int max = int(ServerLog::kMaxLines);
+    QTest::newRow("all in one turn") << QList<int>{max + 50};
+    QTest::newRow("the box full, then more") << QList<int>{max - 10, 60};
+    QTest::newRow("a second overflow") << QList<int>{max + 1, 5, max};
+}
+
 void TestConnectionWindow::logBoxKeepsItsLastLines()
 {
+    QFETCH(QList<int>, linesPerTurn);
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
-    const int lines = int(ServerLog::kMaxLines) + 50;
-    for (int i = 0; i < lines; ++i)
-        w.serverLog().addLine(QString::number(i));
-    QApplication::processEvents();
     QPlainTextEdit* box = textBox(w, "lStatus");
+    int logged = 0;
+    for (const int lines : linesPerTurn) {
+        for (int i = 0; i < lines; ++i)
+            w.serverLog().addLine(QString::number(logged++));
+        QApplication::processEvents();
+        QCOMPARE(box->toPlainText(), QString(w.serverLog().text()).replace(u"\r\n"_s, u"\n"_s));
+    }
     QCOMPARE(box->document()->blockCount(), int(ServerLog::kMaxLines));
-    QCOMPARE(box->document()->lastBlock().text(), QString::number(lines - 1));
-    QCOMPARE(box->toPlainText(), QString(w.serverLog().text()).replace(u"\r\n"_s, u"\n"_s));
+    QCOMPARE(box->document()->lastBlock().text(), QString::number(logged - 1));
 }
 
 // An unknown command of a megabyte is logged by its first 2,000 characters and its length;
