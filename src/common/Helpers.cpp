@@ -20,16 +20,15 @@ void showError(Prompter& prompter, const QString& message, const QString& source
                      BoxIcon::Critical, BoxButtons::Ok);
 }
 
-bool isNumericKey(QChar typed, bool wide)
+bool isNumericKey(char32_t typed, bool wide)
 {
-    const char16_t ch = typed.unicode();
-    if (ch <= 26)
+    if (typed <= 26)
         return true;
-    if (ch >= u'0' && ch <= u'9')
+    if (typed >= U'0' && typed <= U'9')
         return true;
-    if (ch == u',')
+    if (typed == U',')
         return true;
-    return wide && (ch == u'/' || ch == u'\\');
+    return wide && (typed == U'/' || typed == U'\\');
 }
 
 void selectAllText(QWidget* control)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QChar>
 #include <QString>
 
 class Prompter;
@@ -15,7 +14,7 @@ void showError(Prompter& prompter, const QString& message, const QString& source
 
 // The character filter of the numeric boxes: control characters up to U+001A pass; then the
 // digits and "," in narrow mode, and also "\" and "/" in wide mode.
-bool isNumericKey(QChar typed, bool wide);
+bool isNumericKey(char32_t typed, bool wide);
 
 // Selects the whole text of control when it is a text box; any other control is left alone.
 void selectAllText(QWidget* control);

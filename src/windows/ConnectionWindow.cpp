@@ -68,8 +68,9 @@ bool fontKeyAccepted(const QKeyEvent& key)
         return true;
     if (key.key() == Qt::Key_Delete)
         return true;
-    for (const QChar ch : key.text()) {
-        if (!isNumericKey(ch, true))
+    const QList<uint> typed = key.text().toUcs4();
+    for (const uint ch : typed) {
+        if (!isNumericKey(char32_t(ch), true))
             return false;
     }
     return true;

@@ -67,37 +67,39 @@ void TestHelpers::parseAmount()
 
 void TestHelpers::isNumericKey_data()
 {
-    QTest::addColumn<QChar>("typed");
+    QTest::addColumn<uint>("typed");
     QTest::addColumn<bool>("wide");
     QTest::addColumn<bool>("narrow");
 
-    QTest::newRow("backspace") << QChar(8) << true << true;
-    QTest::newRow("enter") << QChar(13) << true << true;
-    QTest::newRow("paste") << QChar(22) << true << true;
-    QTest::newRow("last control character") << QChar(26) << true << true;
-    QTest::newRow("escape") << QChar(27) << false << false;
-    QTest::newRow("blank") << QChar(u' ') << false << false;
-    QTest::newRow("full stop") << QChar(u'.') << false << false;
-    QTest::newRow("slash") << QChar(u'/') << true << false;
-    QTest::newRow("backslash") << QChar(u'\\') << true << false;
-    QTest::newRow("comma") << QChar(u',') << true << true;
-    QTest::newRow("digit 0") << QChar(u'0') << true << true;
-    QTest::newRow("digit 9") << QChar(u'9') << true << true;
-    QTest::newRow("colon after the digits") << QChar(u':') << false << false;
-    QTest::newRow("minus") << QChar(u'-') << false << false;
-    QTest::newRow("Cyrillic letter") << QChar(u'А') << false << false;
-    QTest::newRow("Latin small y with diaeresis") << QChar(0xFF) << false << false;
-    QTest::newRow("fullwidth digit") << QChar(0xFF11) << false << false;
-    QTest::newRow("delete") << QChar(0x7F) << false << false;
+    QTest::newRow("backspace") << 8u << true << true;
+    QTest::newRow("enter") << 13u << true << true;
+    QTest::newRow("paste") << 22u << true << true;
+    QTest::newRow("last control character") << 26u << true << true;
+    QTest::newRow("escape") << 27u << false << false;
+    QTest::newRow("blank") << uint(U' ') << false << false;
+    QTest::newRow("full stop") << uint(U'.') << false << false;
+    QTest::newRow("slash") << uint(U'/') << true << false;
+    QTest::newRow("backslash") << uint(U'\\') << true << false;
+    QTest::newRow("comma") << uint(U',') << true << true;
+    QTest::newRow("digit 0") << uint(U'0') << true << true;
+    QTest::newRow("digit 9") << uint(U'9') << true << true;
+    QTest::newRow("colon after the digits") << uint(U':') << false << false;
+    QTest::newRow("minus") << uint(U'-') << false << false;
+    QTest::newRow("Cyrillic letter") << uint(U'А') << false << false;
+    QTest::newRow("Latin small y with diaeresis") << 0xFFu << false << false;
+    QTest::newRow("fullwidth digit") << 0xFF11u << false << false;
+    QTest::newRow("delete") << 0x7Fu << false << false;
+    // Beyond the basic plane, not a digit whose low bits it shares.
+    QTest::newRow("U+10030") << 0x10030u << false << false;
 }
 
 void TestHelpers::isNumericKey()
 {
-    QFETCH(QChar, typed);
+    QFETCH(uint, typed);
     QFETCH(bool, wide);
     QFETCH(bool, narrow);
-    QCOMPARE(::isNumericKey(typed, true), wide);
-    QCOMPARE(::isNumericKey(typed, false), narrow);
+    QCOMPARE(::isNumericKey(char32_t(typed), true), wide);
+    QCOMPARE(::isNumericKey(char32_t(typed), false), narrow);
 }
 
 void TestHelpers::showError_data()
