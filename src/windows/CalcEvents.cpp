@@ -109,7 +109,7 @@ void CalculationWindow::requestComposition()
         return;
     const int base = m_basesList->selectedRow();
     if (base < 0) {
-        ShowError(m_prompter, QStringLiteral("Необходимо выбрать группу!"), QString(), QString(),
+        showError(m_prompter, QStringLiteral("Необходимо выбрать группу!"), QString(), QString(),
                   0);
         return;
     }
@@ -170,7 +170,7 @@ void CalculationWindow::addToBasket(BoxTiming timing)
         if (box == RefusalBox::Plain)
             m_prompter.message(text, applicationTitle(), BoxIcon::None, BoxButtons::Ok);
         else
-            ShowError(m_prompter, text, QString(), QString(), 0);
+            showError(m_prompter, text, QString(), QString(), 0);
     };
     if (timing == BoxTiming::Later)
         QTimer::singleShot(0, this, showRefusal);
@@ -223,7 +223,7 @@ bool CalculationWindow::weightKeyPress(const QKeyEvent& key)
         return true;
     }
     const std::optional<char32_t> typed = typedCharacter(key);
-    return typed && !IsNumericKey(int(*typed), true);
+    return typed && !isNumericKey(*typed, true);
 }
 
 bool CalculationWindow::eventFilter(QObject* watched, QEvent* event)

@@ -69,9 +69,8 @@ QStringList comboTexts(const QComboBox* box)
 struct Client {
     explicit Client(quint16 port)
     {
-        store.WriteSetting(SettingsStore::User, settingkey::serverAddress(),
-                           QStringLiteral("127.0.0.1"));
-        store.WriteSetting(SettingsStore::Data, settingkey::serverPort(), QString::number(port));
+        store.setServerAddress(QStringLiteral("127.0.0.1"));
+        store.setServerPort(QString::number(port));
         program = std::make_unique<ClientProgram>(prompter, store, shell, printers);
     }
 
@@ -80,8 +79,7 @@ struct Client {
 
     QTemporaryDir dir;
     QSettings qsettings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-    SettingsBackend backend{qsettings};
-    SettingsStore store{backend};
+    Settings store{qsettings};
     ScriptedPrompter prompter;
     RecordingShell shell;
     PrinterAccess printers{dir.path()};

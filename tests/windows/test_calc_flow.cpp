@@ -10,8 +10,7 @@
 #include "NotifyShell.h"
 #include "PrinterAccess.h"
 #include "ScriptedPrompter.h"
-#include "SettingsBackend.h"
-#include "SettingsStore.h"
+#include "Settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,8 +29,7 @@ const QString kEnd = QStringLiteral("<Ґ>");
 struct Program {
     QTemporaryDir dir;
     QSettings qsettings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-    SettingsBackend backend{qsettings};
-    SettingsStore store{backend};
+    Settings store{qsettings};
     ScriptedPrompter prompter;
     SystemTrayShell shell;
     ConnectionWindow connection{prompter, store, shell};
@@ -46,8 +44,9 @@ struct Program {
     {
         if (!peer.listen())
             return false;
-        connection.tIP->setText(QStringLiteral("127.0.0.1"));
-        connection.tPort->setText(peer.portText());
+        connection.findChild<QLineEdit*>(QStringLiteral("tIP"))
+            ->setText(QStringLiteral("127.0.0.1"));
+        connection.findChild<QLineEdit*>(QStringLiteral("tPort"))->setText(peer.portText());
         connection.connectAction();
         return peer.waitForClient() && waitFor({QStringLiteral("$GetDishTables")});
     }
@@ -154,10 +153,9 @@ void TestCalcFlow::closeDialogue()
 {
     Program p;
     QVERIFY(p.connect());
-    p.connection.bUnLoadQues = true;
+    p.connection.setAsksBeforeClosing(true);
     p.connection.setWindowState(Qt::WindowMinimized);
-    p.store.WriteSetting(SettingsStore::UserInterface, settingkey::fontSize(),
-                         QStringLiteral("12"));
+    p.store.setFontSize(QStringLiteral("12"));
     p.peer.clearReceived();
     p.serverSends(QStringLiteral("$BB=Супы"));
     QVERIFY(p.waitFor({QStringLiteral("$Get_Man_Norm"), QStringLiteral("$GetDishes=Супы")}));
@@ -178,8 +176,7 @@ void TestCalcFlow::closeDialogue()
     QCOMPARE(ended.size(), 0);
 
     // The next bases make it afresh: empty basket, the font stored meanwhile, men's norms.
-    p.store.WriteSetting(SettingsStore::UserInterface, settingkey::fontSize(),
-                         QStringLiteral("16"));
+    p.store.setFontSize(QStringLiteral("16"));
     p.peer.clearReceived();
     p.serverSends(QStringLiteral("$BB=Супы"));
     QVERIFY(p.waitFor({QStringLiteral("$Get_Man_Norm"), QStringLiteral("$GetDishes=Супы")}));
@@ -195,7 +192,7 @@ void TestCalcFlow::closeDialogue()
     QVERIFY(w->close());
     QCOMPARE(ended.size(), 1);
     QCOMPARE(p.prompter.texts(), QStringList{QStringLiteral("Закрыть всю программу?")});
-    QVERIFY(!p.connection.bUnLoadQues);
+    QVERIFY(!p.connection.asksBeforeClosing());
 }
 
 QTEST_MAIN(TestCalcFlow)
