@@ -1,5 +1,4 @@
 #include "ClientProgram.h"
-#include "NotifyShell.h"
 #include "PrinterAccess.h"
 #include "Prompter.h"
 #include "SettingsBackend.h"
@@ -28,7 +27,6 @@ QIcon programIcon()
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-
     // Qt's own buttons and shortcuts in Russian (Да, Нет, ОК, Отмена) whatever the machine's
     // language, as the rest of the interface is.
     QTranslator qtTranslation;
@@ -45,23 +43,19 @@ int main(int argc, char* argv[])
     SettingsBackend backend(*userStore);
     SettingsStore settings(backend);
     QtPrompter prompter;
-    SystemTrayShell shell;
 
     PrinterAccess printers;
-    ClientProgram program(prompter, settings, shell, printers);
-    // exit(), not quit(): quit() asks every window to close first, and the program ends here
-    // without any other window's question.
-    QObject::connect(&program.fFeat(), &ConnectionWindow::programEnded, &app,
-                     [] { QCoreApplication::exit(0); });
+    ClientProgram program(prompter, settings, printers);
+    program.exitOnProgramEnd();
 
     // The end of the desktop session is a close request like any other: it asks its question,
     // and No keeps the program (and, where the session allows it, the session) going.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
                      [&program](QSessionManager& manager) {
-                         ConnectionWindow& fFeat = program.fFeat();
-                         if (fFeat.bUnLoadQues && !manager.allowsInteraction())
+                         ConnectionWindow& connectionWindow = program.connectionWindow();
+                         if (connectionWindow.bUnLoadQues && !manager.allowsInteraction())
                              return;
-                         if (!fFeat.requestClose())
+                         if (!connectionWindow.requestClose())
                              manager.cancel();
                      });
 

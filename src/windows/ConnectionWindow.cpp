@@ -10,6 +10,7 @@
 #include "TrayIcon.h"
 #include "Twips.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QFont>
 #include <QKeyEvent>
@@ -80,12 +81,10 @@ bool fontKeyAccepted(const QKeyEvent& key)
 
 } // namespace
 
-ConnectionWindow::ConnectionWindow(Prompter& prompter, SettingsStore& settings, NotifyShell& shell,
-                                   QWidget* parent)
+ConnectionWindow::ConnectionWindow(Prompter& prompter, SettingsStore& settings, QWidget* parent)
     : QWidget(parent)
     , m_prompter(prompter)
     , m_settings(settings)
-    , m_shell(shell)
     , m_receiver(m_wC, m_log,
                  [this](const QString& message) {
                      if (m_target)
@@ -105,8 +104,8 @@ ConnectionWindow::ConnectionWindow(Prompter& prompter, SettingsStore& settings, 
 
 ConnectionWindow::~ConnectionWindow()
 {
-    // The tray icon goes while the shell and this window's handlers are still alive.
-    delete m_fTray;
+    // The tray icon goes while this window's handlers are still alive.
+    delete m_trayIcon;
 }
 
 void ConnectionWindow::createControls()
@@ -186,7 +185,7 @@ void ConnectionWindow::connectControls()
 void ConnectionWindow::startUp()
 {
     loadConnectionSettings();
-    Show_Tray();
+    createTrayIcon();
     Show_Font();
     connectAction();
     bUnLoadQues = true;
@@ -239,14 +238,10 @@ void ConnectionWindow::setConnectionControls(bool connected)
 
 void ConnectionWindow::setTrayItems(bool connected)
 {
-    if (!m_fTray)
+    if (!m_trayIcon)
         return;
-    try {
-        m_fTray->EnableMenuItem(4, !connected);
-        m_fTray->EnableMenuItem(5, connected);
-    } catch (const MenuIndexError&) {
-        // A menu without these items has nothing to switch.
-    }
+    m_trayConnect->setEnabled(!connected);
+    m_trayDisconnect->setEnabled(connected);
 }
 
 void ConnectionWindow::wC_Connect()
@@ -335,11 +330,9 @@ bool ConnectionWindow::requestClose()
     if (m_ended)
         return true;
     m_ended = true;
-    if (m_fTray) {
-        m_fTray->Unload();
-        // Later: this may run inside the tray's own menu handling.
-        m_fTray->deleteLater();
-        m_fTray = nullptr;
+    if (m_trayIcon) {
+        m_trayIcon->remove();
+        m_trayIcon = nullptr;
     }
     m_wC.Close();
     Q_EMIT programEnded();

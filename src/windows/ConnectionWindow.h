@@ -9,8 +9,8 @@
 #include <QString>
 #include <QWidget>
 
-class NotifyShell;
 class Prompter;
+class QAction;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -24,8 +24,7 @@ class SettingsStore;
 class ConnectionWindow : public QWidget {
     Q_OBJECT
 public:
-    ConnectionWindow(Prompter& prompter, SettingsStore& settings, NotifyShell& shell,
-                     QWidget* parent = nullptr);
+    ConnectionWindow(Prompter& prompter, SettingsStore& settings, QWidget* parent = nullptr);
     ~ConnectionWindow() override;
 
     // Ask "Выходим. Уверены?" before closing. Set at the end of start-up; the calculation
@@ -45,12 +44,14 @@ public:
     void loadConnectionSettings();
     void connectAction();
     void disconnectAction();
-    void Show_Tray();
+    // The tray icon with its tip and menu; its actions run the tray commands.
+    void createTrayIcon();
     void Show_Font();
-    TrayIcon* trayIcon() const { return m_fTray; }
+    // The icon while it is in the notification area; nullptr before and once removed.
+    TrayIcon* trayIcon() const { return m_trayIcon; }
 
     // The close request: the question when bUnLoadQues is set; on Yes (or without the
-    // question) the tray icon is unloaded and programEnded() emitted. Returns whether the
+    // question) the tray icon is removed and programEnded() emitted. Returns whether the
     // program ends.
     bool requestClose();
 
@@ -80,18 +81,24 @@ private:
     void wC_Close();
     void wC_Error(int number, const QString& description);
 
-    void m_fTray_MenuClick(int lIndex, const QString& sKey);
-    void m_fTray_SysTrayMouseDown(int eButton);
-    void m_fTray_SysTrayDoubleClick(int eButton);
+    void showAbout();
+    void sendMessageToAdmin();
+    void onTrayIconPressed(Qt::MouseButton button);
+    void onTrayIconDoubleClicked();
 
     Prompter& m_prompter;
     SettingsStore& m_settings;
-    NotifyShell& m_shell;
     ServerLog m_log;
     SocketComponent m_wC;
     Receiver m_receiver;
     ServerCommandTarget* m_target = nullptr;
-    QPointer<TrayIcon> m_fTray;
+    QPointer<TrayIcon> m_trayIcon;
+    QAction* m_trayAbout = nullptr;
+    QAction* m_traySettings = nullptr;
+    QAction* m_trayConnect = nullptr;
+    QAction* m_trayDisconnect = nullptr;
+    QAction* m_trayMessage = nullptr;
+    QAction* m_trayExit = nullptr;
     bool m_trayAvailable;
     bool m_ended = false;
 

@@ -65,14 +65,14 @@ QStringList comboTexts(const QComboBox* box)
 }
 
 // The program as main() builds it, over a settings file of its own that points at the server,
-// scripted boxes, a recording tray shell and a PDF folder in place of a printer.
+// scripted boxes and a PDF folder in place of a printer.
 struct Client {
     explicit Client(quint16 port)
     {
         store.WriteSetting(SettingsStore::User, settingkey::serverAddress(),
                            QStringLiteral("127.0.0.1"));
         store.WriteSetting(SettingsStore::Data, settingkey::serverPort(), QString::number(port));
-        program = std::make_unique<ClientProgram>(prompter, store, shell, printers);
+        program = std::make_unique<ClientProgram>(prompter, store, printers);
     }
 
     CalculationWindow* fEnergy() const { return program->host().existingWindow(); }
@@ -83,7 +83,6 @@ struct Client {
     SettingsBackend backend{qsettings};
     SettingsStore store{backend};
     ScriptedPrompter prompter;
-    RecordingShell shell;
     PrinterAccess printers{dir.path()};
     std::unique_ptr<ClientProgram> program;
 };

@@ -7,7 +7,6 @@
 #include "ConnectionWindow.h"
 #include "DishState.h"
 #include "LoopbackPeer.h"
-#include "NotifyShell.h"
 #include "PrinterAccess.h"
 #include "ScriptedPrompter.h"
 #include "SettingsBackend.h"
@@ -33,8 +32,7 @@ struct Program {
     SettingsBackend backend{qsettings};
     SettingsStore store{backend};
     ScriptedPrompter prompter;
-    SystemTrayShell shell;
-    ConnectionWindow fFeat{prompter, store, shell};
+    ConnectionWindow fFeat{prompter, store};
     DishState dishes;
     PrinterAccess printers{dir.path()};
     CalculationHost host{fFeat, dishes, store, prompter, printers};

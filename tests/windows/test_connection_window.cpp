@@ -2,7 +2,6 @@
 // the close request, the minimise rule and the settings boxes.
 #include "test_connection_window_fixture.h"
 
-#include "PopupMenuControl.h"
 #include "Twips.h"
 
 #include <QLabel>
@@ -25,9 +24,9 @@ struct Enabled {
 
 Enabled enabledStates(ConnectionWindow& w)
 {
-    PopupMenuControl* menu = w.trayIcon()->PopupMenuObject();
-    return {w.cCon->isEnabled(), w.cDisCon->isEnabled(), menu->IsEntryEnabled(4),
-            menu->IsEntryEnabled(5)};
+    return {w.cCon->isEnabled(), w.cDisCon->isEnabled(),
+            trayAction(w, QStringLiteral("on"))->isEnabled(),
+            trayAction(w, QStringLiteral("off"))->isEnabled()};
 }
 
 QString describe(const Enabled& e)
@@ -166,8 +165,8 @@ void TestConnectionWindow::startUp()
     QVERIFY(w.bUnLoadQues);
     QVERIFY(w.isMinimized());
     QCOMPARE(w.isVisible(), !tray);
-    QCOMPARE(w.trayIcon()->ToolTip(), QStringLiteral("Сервер рецептур :: 1.0.0"));
-    QCOMPARE(fx.shell.messages().value(0), notify::Add);
+    QCOMPARE(w.trayIcon()->toolTip(), QStringLiteral("Сервер рецептур :: 1.0.0"));
+    QVERIFY(w.trayIcon()->isVisible());
 
     // The connection opens and the bases are asked for at once.
     QVERIFY(peer.waitForBytes(17));
@@ -239,7 +238,7 @@ void TestConnectionWindow::enabledStatesFollowTheConnection()
     QVERIFY(peer.listen());
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
-    w.Show_Tray();
+    w.createTrayIcon();
     COMPARE_STATES(w, kAsCreated);
 
     QVERIFY(fx.startConnected(peer));
@@ -418,7 +417,7 @@ void TestConnectionWindow::unusablePortIsReported()
 {
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
-    w.Show_Tray();
+    w.createTrayIcon();
     w.tIP->setText(QStringLiteral("127.0.0.1"));
     w.tPort->setText(QStringLiteral("abc"));
     w.cCon->click();
@@ -487,6 +486,7 @@ void TestConnectionWindow::closeRequest()
     w.bUnLoadQues = ask;
     QSignalSpy ended(&w, &ConnectionWindow::programEnded);
     fx.prompter.queueAnswer(answer);
+    const QPointer<TrayIcon> tray = w.trayIcon();
 
     const bool result = viaCloseButton ? w.close() : w.requestClose();
     QCOMPARE(result, ends);
@@ -500,8 +500,9 @@ void TestConnectionWindow::closeRequest()
         QVERIFY(fx.prompter.boxes.isEmpty());
     }
     QCOMPARE(ended.size(), ends ? 1 : 0);
-    QCOMPARE(fx.shell.messages().contains(notify::Delete), ends);
     QCOMPARE(w.trayIcon() == nullptr, ends);
+    QApplication::processEvents();
+    QCOMPARE(tray->isVisible(), !ends);
     if (ends) {
         QCOMPARE(w.wC().State(), 0);
         // No second question once the program has ended.
@@ -590,8 +591,7 @@ void TestConnectionWindow::clearedPortIsStoredEmpty()
     QCOMPARE(fx.value(QStringLiteral("Data/Server.Port")), QString());
 
     ScriptedPrompter prompter;
-    RecordingShell shell;
-    ConnectionWindow next(prompter, fx.store, shell);
+    ConnectionWindow next(prompter, fx.store);
     next.loadConnectionSettings();
     QCOMPARE(next.tPort->text(), QStringLiteral("400"));
 }
