@@ -3,6 +3,7 @@
 #include "Prompter.h"
 #include "SettingsBackend.h"
 #include "SettingsStore.h"
+#include "SingleInstance.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -11,6 +12,8 @@
 #include <QSessionManager>
 #include <QSettings>
 #include <QTranslator>
+
+#include <cstdio>
 
 namespace {
 
@@ -27,6 +30,22 @@ QIcon programIcon()
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // The names window managers and compositors match with the desktop entry tavrel.desktop
+    // (X11 window class "tavrel", Wayland app id "tavrel"). The settings keep their own place:
+    // their store names the organisation itself.
+    QApplication::setApplicationName(QStringLiteral("tavrel"));
+    QApplication::setOrganizationName(QStringLiteral("Кводима"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tavrel"));
+
+    // A tray program runs once per user: a second start brings the running one forward.
+    SingleInstance instance(SingleInstance::userFolder());
+    if (!instance.claim()) {
+        if (instance.activateRunning())
+            return 0;
+        std::fputs("tavrel: already running, but the running program does not answer\n", stderr);
+        return 1;
+    }
+
     // Qt's own buttons and shortcuts in Russian (Да, Нет, ОК, Отмена) whatever the machine's
     // language, as the rest of the interface is.
     QTranslator qtTranslation;
@@ -46,6 +65,8 @@ int main(int argc, char* argv[])
 
     PrinterAccess printers;
     ClientProgram program(prompter, settings, printers);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app,
+                     [&program] { program.bringToFront(); });
     program.exitOnProgramEnd();
 
     // The end of the desktop session is a close request like any other: it asks its question,
