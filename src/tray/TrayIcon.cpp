@@ -14,8 +14,6 @@ TrayIcon::TrayIcon(QObject* parent)
     connect(this, &QSystemTrayIcon::activated, this, &TrayIcon::onActivated, Qt::QueuedConnection);
 }
 
-TrayIcon::~TrayIcon() = default;
-
 void TrayIcon::setDefaultAction(QAction* action)
 {
     if (QAction* previous = m_menu.defaultAction()) {

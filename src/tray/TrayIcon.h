@@ -16,7 +16,6 @@ class TrayIcon : public QSystemTrayIcon {
     Q_OBJECT
 public:
     explicit TrayIcon(QObject* parent = nullptr);
-    ~TrayIcon() override;
 
     // The popup menu. The host fills it with actions and separators; its default action is
     // drawn bold.
