@@ -39,21 +39,21 @@ const ReportBasket& CalculationWindow::basket() const
 void CalculationWindow::form_Bases_Bl(const QString& payload)
 {
     const BasesPayload bases = ReadBases(payload);
-    lBases->clear();
+    m_basesList->clear();
     // Each failing record's box comes at its turn in the filling.
     qsizetype listed = 0;
     for (const BaseRecordFailure& failure : bases.failures) {
-        lBases->addItems(bases.names.mid(listed, failure.namesBefore - listed));
+        m_basesList->addItems(bases.names.mid(listed, failure.namesBefore - listed));
         listed = failure.namesBefore;
         ShowError(m_prompter, BasesFailureText(failure), BasesErrorSource(), BasesErrorProcedure(),
                   failure.code);
     }
-    lBases->addItems(bases.names.mid(listed));
+    m_basesList->addItems(bases.names.mid(listed));
 
     // Selecting the first base requests its dishes.
-    if (lBases->count() > 0)
-        lBases->setCurrentRow(0);
-    lBases->update();
+    if (m_basesList->count() > 0)
+        m_basesList->setCurrentRow(0);
+    m_basesList->update();
     show();
     activateWindow();
 }
@@ -62,23 +62,23 @@ void CalculationWindow::form_Dishes(const QString& payload)
 {
     const DishesPayload dishes = ReadDishes(payload);
     // One insertion and no repaint until the list is complete, however long it is.
-    lDishes->setUpdatesEnabled(false);
-    lDishes->clear();
+    m_dishesList->setUpdatesEnabled(false);
+    m_dishesList->clear();
     if (dishes.noDishes) {
-        lDishes->addItem(NoDishesPlaceholder());
-        lDishes->setEnabled(false);
-        lDishes->setUpdatesEnabled(true);
+        m_dishesList->addItem(NoDishesPlaceholder());
+        m_dishesList->setEnabled(false);
+        m_dishesList->setUpdatesEnabled(true);
         return;
     }
-    lDishes->addItems(dishes.names);
-    lDishes->setEnabled(true);
-    lDishes->setUpdatesEnabled(true);
+    m_dishesList->addItems(dishes.names);
+    m_dishesList->setEnabled(true);
+    m_dishesList->setUpdatesEnabled(true);
     show();
 }
 
 void CalculationWindow::form_HSDish(const QString& payload, bool fromServer)
 {
-    const HSDishResult result = ComposeHSDish(payload, fromServer, tOut->text());
+    const HSDishResult result = ComposeHSDish(payload, fromServer, m_weightBox->text());
     switch (result.outcome) {
     case HSDishOutcome::NotLoaded:
         ShowError(m_prompter, HSDishNotLoadedText(), QString(), QString(), 0);
@@ -91,17 +91,15 @@ void CalculationWindow::form_HSDish(const QString& payload, bool fromServer)
     case HSDishOutcome::Show:
         break;
     }
-    // Writing the box runs its change handler, which comes back here; an unchanged text is
-    // not written, so that nesting ends.
-    if (tOut->text() != result.weight)
-        tOut->setText(result.weight);
-    lHS->setText(result.caption);
+    // The window's own write: the box's change handler does not run for it.
+    writeWeight(result.weight);
+    showComposition(result.caption);
 }
 
 void CalculationWindow::Zapros_Fiz()
 {
     for (const norms::NormRequest& request :
-         norms::Zapros_Fiz(cMan->isChecked(), cGirl->isChecked())) {
+         norms::Zapros_Fiz(m_menBox->isChecked(), m_womenBox->isChecked())) {
         m_link.sendCommand(request.command);
         m_link.logStatus(request.logLine);
     }
@@ -118,30 +116,31 @@ void CalculationWindow::form_fiz_Norm()
     const norms::NormList kfa = norms::KfaValues(sNorm);
     if (kfa.unchanged)
         return;
-    refill(cKFA, kfa.entries);
+    refill(m_activityBox, kfa.entries);
     if (kfa.failed)
         showNormFailure();
-    // The selection fills the ages through cKFA's handler.
+    // The selection fills the ages through the KFA box's handler.
     if (kfa.selectFirst())
-        cKFA->setCurrentIndex(0);
+        m_activityBox->setCurrentIndex(0);
 }
 
 void CalculationWindow::Form_Vozr()
 {
-    const norms::NormList ages = norms::Ages(sNorm, cKFA->currentText());
+    const norms::NormList ages = norms::Ages(sNorm, m_activityBox->currentText());
     if (ages.unchanged)
         return;
-    refill(cVozr, ages.entries);
+    refill(m_ageBox, ages.entries);
     if (ages.failed)
         showNormFailure();
     if (ages.selectFirst())
-        cVozr->setCurrentIndex(0);
+        m_ageBox->setCurrentIndex(0);
 }
 
 QString CalculationWindow::GetFullGroup()
 {
-    const norms::GroupText group = norms::GetFullGroup(sNorm, cMan->isChecked(), cGirl->isChecked(),
-                                                       cKFA->currentText(), cVozr->currentText());
+    const norms::GroupText group =
+        norms::GetFullGroup(sNorm, m_menBox->isChecked(), m_womenBox->isChecked(),
+                            m_activityBox->currentText(), m_ageBox->currentText());
     if (group.failed)
         showNormFailure();
     return group.text;
@@ -150,7 +149,7 @@ QString CalculationWindow::GetFullGroup()
 double CalculationWindow::GetFizEnergy()
 {
     const norms::FizEnergy energy =
-        norms::GetFizEnergy(sNorm, cKFA->currentText(), cVozr->currentText());
+        norms::GetFizEnergy(sNorm, m_activityBox->currentText(), m_ageBox->currentText());
     if (energy.failed)
         showNormFailure();
     return energy.kcal;

@@ -3,47 +3,17 @@
 #include "CalculationWindow.h"
 #include "ReportBasket.h"
 
-int CalcReportSource::upperBound()
+ReportSource reportSource(CalculationWindow& window)
 {
-    return m_window.basket().upperBound();
-}
-bool CalcReportSource::isEmpty()
-{
-    return m_window.basket().isEmpty();
-}
-QString CalcReportSource::GetRepName(int i)
-{
-    return m_window.basket().GetRepName(i);
-}
-QString CalcReportSource::GetRepOut(int i)
-{
-    return m_window.basket().GetRepOut(i);
-}
-double CalcReportSource::GetRepProtein(int i)
-{
-    return m_window.basket().GetRepProtein(i);
-}
-double CalcReportSource::GetRepFat(int i)
-{
-    return m_window.basket().GetRepFat(i);
-}
-double CalcReportSource::GetRepCarb1(int i)
-{
-    return m_window.basket().GetRepCarb1(i);
-}
-double CalcReportSource::GetRepCarb2(int i)
-{
-    return m_window.basket().GetRepCarb2(i);
-}
-double CalcReportSource::GetRepKkal(int i)
-{
-    return m_window.basket().GetRepKkal(i);
-}
-QString CalcReportSource::GetFullGroup()
-{
-    return m_window.GetFullGroup();
-}
-double CalcReportSource::GetFizEnergy()
-{
-    return m_window.GetFizEnergy();
+    ReportSource source;
+    const ReportBasket& basket = window.basket();
+    if (!basket.isEmpty()) {
+        for (int i = 1; i <= basket.upperBound(); ++i)
+            source.rows.append({basket.GetRepName(i), basket.GetRepOut(i), basket.GetRepProtein(i),
+                                basket.GetRepFat(i), basket.GetRepCarb1(i), basket.GetRepCarb2(i),
+                                basket.GetRepKkal(i)});
+    }
+    source.group = window.GetFullGroup();
+    source.dailyNeed = window.GetFizEnergy();
+    return source;
 }
