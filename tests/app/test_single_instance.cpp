@@ -143,6 +143,14 @@ void TestSingleInstance::theProgramItself()
     Started first = startProgram();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
     QVERIFY(QFile::exists(lock));
+    // The settings are where they always were: the start-up wrote its font size there, and
+    // nowhere else.
+    QTRY_VERIFY(
+        QSettings(root.filePath(QStringLiteral("config/Кводима.conf")), QSettings::IniFormat)
+            .contains(QStringLiteral("UserInterface/Quosten.FontSize")));
+    QCOMPARE(QDir(root.filePath(QStringLiteral("config")))
+                 .entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{QStringLiteral("Кводима.conf")});
     {
         Started second = startProgram();
         QVERIFY(second.process->waitForFinished(10000));
