@@ -206,8 +206,8 @@ void CalculationWindow::loadSteps()
     if (state.trimmed().toInt(&whole) == 2 && whole)
         setWindowState(windowState() | Qt::WindowMaximized);
 
-    m_dishes.sRepDishes.reset();
-    m_addButton->setText(m_dishes.sRepDishes.caption());
+    m_dishes.basket.reset();
+    m_addButton->setText(m_dishes.basket.caption());
 
     applyStoredFont();
 

@@ -70,7 +70,7 @@ void TestBringToFront::calculationWindowWhenOpen()
     Program p;
     ConnectionWindow& connection = p.program.connectionWindow();
     connection.setTrayAvailable(true);
-    CalculationWindow* calc = p.program.host().fEnergy();
+    CalculationWindow* calc = p.program.host().calculationWindow();
     calc->show();
     calc->setWindowState(before);
     QWidget other;

@@ -49,7 +49,7 @@ struct CalcFixture {
     {
         return store.ReadSetting(SettingsStore::UserInterface, key, QStringLiteral("<none>"));
     }
-    CalculationWindow& window() { return *host.fEnergy(); }
+    CalculationWindow& window() { return *host.calculationWindow(); }
 };
 
 // Value fields 10, 5, 20 and 10,5; yield 150.
