@@ -9,6 +9,7 @@
 #include "TrayIcon.h"
 #include "Twips.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
@@ -78,12 +79,10 @@ bool fontKeyAccepted(const QKeyEvent& key)
 
 } // namespace
 
-ConnectionWindow::ConnectionWindow(Prompter& prompter, Settings& settings, NotifyShell& shell,
-                                   QWidget* parent)
+ConnectionWindow::ConnectionWindow(Prompter& prompter, Settings& settings, QWidget* parent)
     : QWidget(parent)
     , m_prompter(prompter)
     , m_settings(settings)
-    , m_shell(shell)
     , m_receiver(m_wC, m_log,
                  [this](const QString& message) {
                      if (m_target)
@@ -107,8 +106,8 @@ ConnectionWindow::ConnectionWindow(Prompter& prompter, Settings& settings, Notif
 
 ConnectionWindow::~ConnectionWindow()
 {
-    // The tray icon goes while the shell and this window's handlers are still alive.
-    delete m_fTray;
+    // The tray icon goes while this window's handlers are still alive.
+    delete m_trayIcon;
 }
 
 void ConnectionWindow::createControls()
@@ -194,7 +193,7 @@ void ConnectionWindow::connectControls()
 void ConnectionWindow::startUp()
 {
     loadConnectionSettings();
-    Show_Tray();
+    createTrayIcon();
     loadFontSize();
     connectAction();
     m_asksBeforeClosing = true;
@@ -241,14 +240,10 @@ void ConnectionWindow::setConnectionControls(bool connected)
 
 void ConnectionWindow::setTrayItems(bool connected)
 {
-    if (!m_fTray)
+    if (!m_trayIcon)
         return;
-    try {
-        m_fTray->EnableMenuItem(4, !connected);
-        m_fTray->EnableMenuItem(5, connected);
-    } catch (const MenuIndexError&) {
-        // A menu without these items has nothing to switch.
-    }
+    m_trayConnect->setEnabled(!connected);
+    m_trayDisconnect->setEnabled(connected);
 }
 
 void ConnectionWindow::onConnected()
@@ -350,11 +345,9 @@ bool ConnectionWindow::requestClose()
     if (m_ended)
         return true;
     m_ended = true;
-    if (m_fTray) {
-        m_fTray->Unload();
-        // Later: this may run inside the tray's own menu handling.
-        m_fTray->deleteLater();
-        m_fTray = nullptr;
+    if (m_trayIcon) {
+        m_trayIcon->remove();
+        m_trayIcon = nullptr;
     }
     m_wC.Close();
     Q_EMIT programEnded();

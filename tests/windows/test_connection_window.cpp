@@ -3,7 +3,6 @@
 #include "test_connection_window_fixture.h"
 
 #include "AccessibleWalk.h"
-#include "PopupMenuControl.h"
 #include "Twips.h"
 
 #include <QKeySequence>
@@ -32,9 +31,9 @@ struct Enabled {
 
 Enabled enabledStates(ConnectionWindow& w)
 {
-    PopupMenuControl* menu = w.trayIcon()->PopupMenuObject();
     return {button(w, "cCon")->isEnabled(), button(w, "cDisCon")->isEnabled(),
-            menu->IsEntryEnabled(4), menu->IsEntryEnabled(5)};
+            trayAction(w, QStringLiteral("on"))->isEnabled(),
+            trayAction(w, QStringLiteral("off"))->isEnabled()};
 }
 
 QString describe(const Enabled& e)
@@ -259,8 +258,8 @@ void TestConnectionWindow::startUp()
     QVERIFY(w.asksBeforeClosing());
     QVERIFY(w.isMinimized());
     QCOMPARE(w.isVisible(), !tray);
-    QCOMPARE(w.trayIcon()->ToolTip(), QStringLiteral("Сервер рецептур :: 1.0.0"));
-    QCOMPARE(fx.shell.messages().value(0), notify::Add);
+    QCOMPARE(w.trayIcon()->toolTip(), QStringLiteral("Сервер рецептур :: 1.0.0"));
+    QVERIFY(w.trayIcon()->isVisible());
 
     // The connection opens and the bases are asked for at once.
     QVERIFY(peer.waitForBytes(17));
@@ -444,7 +443,7 @@ void TestConnectionWindow::enabledStatesFollowTheConnection()
     QVERIFY(peer.listen());
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
-    w.Show_Tray();
+    w.createTrayIcon();
     COMPARE_STATES(w, kAsCreated);
 
     QVERIFY(fx.startConnected(peer));
@@ -623,7 +622,7 @@ void TestConnectionWindow::unusablePortIsReported()
 {
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
-    w.Show_Tray();
+    w.createTrayIcon();
     lineBox(w, "tIP")->setText(QStringLiteral("127.0.0.1"));
     lineBox(w, "tPort")->setText(QStringLiteral("abc"));
     button(w, "cCon")->click();
@@ -692,6 +691,7 @@ void TestConnectionWindow::closeRequest()
     w.setAsksBeforeClosing(ask);
     QSignalSpy ended(&w, &ConnectionWindow::programEnded);
     fx.prompter.queueAnswer(answer);
+    const QPointer<TrayIcon> tray = w.trayIcon();
 
     const bool result = viaCloseButton ? w.close() : w.requestClose();
     QCOMPARE(result, ends);
@@ -705,8 +705,9 @@ void TestConnectionWindow::closeRequest()
         QVERIFY(fx.prompter.boxes.isEmpty());
     }
     QCOMPARE(ended.size(), ends ? 1 : 0);
-    QCOMPARE(fx.shell.messages().contains(notify::Delete), ends);
     QCOMPARE(w.trayIcon() == nullptr, ends);
+    QApplication::processEvents();
+    QCOMPARE(tray->isVisible(), !ends);
     if (ends) {
         QCOMPARE(w.socket().State(), 0);
         // No second question once the program has ended.
@@ -795,8 +796,7 @@ void TestConnectionWindow::clearedPortIsStoredEmpty()
     QCOMPARE(fx.value(QStringLiteral("Data/Server.Port")), QString());
 
     ScriptedPrompter prompter;
-    RecordingShell shell;
-    ConnectionWindow next(prompter, fx.store, shell);
+    ConnectionWindow next(prompter, fx.store);
     next.loadConnectionSettings();
     QCOMPARE(lineBox(next, "tPort")->text(), QStringLiteral("400"));
 }
