@@ -34,15 +34,10 @@ void check(bool ok)
 
 class NoTarget final : public ServerCommandTarget {
 public:
-    void form_Bases_Bl(const QString&) override {}
-    void form_Dishes(const QString&) override {}
-    void setCurDish(const QString& payload) override { m_curDish = payload; }
-    const QString& curDish() const override { return m_curDish; }
-    void form_HSDish(const QString&, bool) override {}
-    void loadNorm(const QString&) override {}
-
-private:
-    QString m_curDish;
+    void basesReceived(QStringView) override {}
+    void dishesReceived(QStringView) override {}
+    void compositionReceived(QStringView) override {}
+    void normTableReceived(QStringView) override {}
 };
 
 // One step of the server's script: some bytes, perhaps after a new connection; a box that
@@ -131,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         socket, log,
         [&](const QString& message) {
             dispatched << message;
-            ParseServerCommand(message, target, prompter, log);
+            dispatchServerCommand(message, target, prompter, log);
         },
         nullptr, limit);
     if (yieldAlways)

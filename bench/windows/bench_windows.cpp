@@ -10,13 +10,13 @@
 #include "CalcList.h"
 #include "CalculationHost.h"
 #include "CalculationWindow.h"
+#include "DishLists.h"
 #include "DishState.h"
 #include "PrinterAccess.h"
 #include "Prompter.h"
 #include "ServerCommands.h"
 #include "ServerLog.h"
-#include "SettingsBackend.h"
-#include "SettingsStore.h"
+#include "Settings.h"
 
 #include "FastestRunReporter.h"
 
@@ -73,8 +73,7 @@ QStringList dishNames()
 struct Program {
     QTemporaryDir dir;
     QSettings qsettings{dir.filePath(QStringLiteral("bench.ini")), QSettings::IniFormat};
-    SettingsBackend backend{qsettings};
-    SettingsStore store{backend};
+    Settings store{qsettings};
     SilentPrompter prompter;
     SilentLink link;
     ServerLog log;
@@ -82,7 +81,7 @@ struct Program {
     PrinterAccess printers{dir.path()};
     CalculationHost host{link, dishes, store, prompter, printers};
 
-    CalculationWindow& window() { return *host.fEnergy(); }
+    CalculationWindow& window() { return *host.calculationWindow(); }
 };
 
 bool waitFor(const std::function<bool()>& done)
@@ -103,7 +102,7 @@ void dishesMessage(benchmark::State& state)
         state.PauseTiming();
         p.window().dishesList()->clear();
         state.ResumeTiming();
-        ParseServerCommand(message, p.host, p.prompter, p.log);
+        dispatchServerCommand(message, p.host, p.prompter, p.log);
     }
     if (p.window().dishesList()->count() != kNames || p.prompter.boxes != 0)
         state.SkipWithError("the dishes did not arrive");
@@ -130,7 +129,7 @@ void searchKeystroke(benchmark::State& state)
 {
     Program p;
     CalculationWindow& w = p.window();
-    w.form_Dishes(dishNames().join(QStringLiteral("<BL>")));
+    w.showDishes(readDishes(dishNames().join(QStringLiteral("<BL>"))));
     w.show();
     w.activateWindow();
     w.dishesList()->setFocus();

@@ -50,7 +50,7 @@ void Receiver::startConnection()
     // Whatever the previous connection left unfinished can never be completed: glued to this
     // connection's first message it would spoil it.
     if (const qsizetype dropped = m_framer.dropUnfinished(); dropped > 0) {
-        m_log.LogStatus(
+        m_log.addLine(
             QStringLiteral("Отброшен незавершённый остаток сообщения (знаков: %1)").arg(dropped));
     }
 }
@@ -102,5 +102,5 @@ void Receiver::continueLater()
 void Receiver::logDropped()
 {
     for (qsizetype n = m_framer.takeDropped(); n > 0; --n)
-        m_log.LogStatus(droppedLine(m_framer.limit()));
+        m_log.addLine(droppedLine(m_framer.limit()));
 }

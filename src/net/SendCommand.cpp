@@ -25,6 +25,6 @@ void sendCommand(const SendFunction& send, Prompter& prompter, const QString& co
                          applicationTitle(), BoxIcon::None, BoxButtons::Ok);
         return;
     }
-    ShowError(prompter, QStringLiteral("Ошибка отправки запроса!\r") + result.description,
+    showError(prompter, QStringLiteral("Ошибка отправки запроса!\r") + result.description,
               QStringLiteral("Dish_Cli"), QStringLiteral("SendCommand"), result.errorNumber);
 }

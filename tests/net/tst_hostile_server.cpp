@@ -34,10 +34,9 @@ struct Client {
     explicit Client(LoopbackPeer& server, Prompter* boxes = nullptr)
         : peer(server)
     {
-        store.WriteSetting(SettingsStore::User, settingkey::serverAddress(), u"127.0.0.1"_s);
-        store.WriteSetting(SettingsStore::Data, settingkey::serverPort(), peer.portText());
-        program =
-            std::make_unique<ClientProgram>(boxes ? *boxes : prompter, store, shell, printers);
+        store.setServerAddress(u"127.0.0.1"_s);
+        store.setServerPort(peer.portText());
+        program = std::make_unique<ClientProgram>(boxes ? *boxes : prompter, store, printers);
         program->start();
     }
 
@@ -58,7 +57,7 @@ struct Client {
 
     QString logBox() const
     {
-        auto* box = program->fFeat().findChild<QPlainTextEdit*>(u"lStatus"_s);
+        auto* box = program->connectionWindow().findChild<QPlainTextEdit*>(u"lStatus"_s);
         return box ? box->toPlainText() : QString();
     }
 
@@ -66,7 +65,7 @@ struct Client {
     bool reconnect()
     {
         const int before = peer.clientCount();
-        auto* button = program->fFeat().findChild<QPushButton*>(u"cCon"_s);
+        auto* button = program->connectionWindow().findChild<QPushButton*>(u"cCon"_s);
         if (!button || !waitUntil([button] { return button->isEnabled(); }))
             return false;
         button->click();
@@ -76,10 +75,8 @@ struct Client {
     LoopbackPeer& peer;
     QTemporaryDir dir;
     QSettings qsettings{dir.filePath(u"settings.ini"_s), QSettings::IniFormat};
-    SettingsBackend backend{qsettings};
-    SettingsStore store{backend};
+    Settings store{qsettings};
     ScriptedPrompter prompter;
-    RecordingShell shell;
     PrinterAccess printers{dir.path()};
     std::unique_ptr<ClientProgram> program;
 };
@@ -300,7 +297,7 @@ void TestHostileServer::silentServer()
     QTest::qWait(300);
     QVERIFY(turns > 5);
     QCOMPARE(client.prompter.boxes.size(), 0);
-    QVERIFY(client.program->fFeat().findChild<QPushButton*>(u"cDisCon"_s)->isEnabled());
+    QVERIFY(client.program->connectionWindow().findChild<QPushButton*>(u"cDisCon"_s)->isEnabled());
 
     m_peer->send(probe(u"probe 1"_s));
     QVERIFY(waitUntil([&] { return client.hasProbe(u"probe 1"_s); }));
