@@ -95,23 +95,29 @@ double residentKiB(pid_t pid)
     return 0;
 }
 
-// The environment of the started programs: ours, headless, with a settings folder of their own.
-std::vector<std::string> childEnvironment(const QString& configHome)
+// The environment of the started programs: ours, headless, with a settings folder of their own
+// and, where the session has none, a runtime folder, as a desktop session gives one.
+std::vector<std::string> childEnvironment(const QString& configHome, const QString& runtimeDir)
 {
     std::vector<std::string> env;
+    bool hasRuntimeDir = false;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
+        hasRuntimeDir = hasRuntimeDir || entry.rfind("XDG_RUNTIME_DIR=", 0) == 0;
         if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0)
             env.push_back(entry);
     }
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back("XDG_CONFIG_HOME=" + configHome.toStdString());
+    if (!hasRuntimeDir)
+        env.push_back("XDG_RUNTIME_DIR=" + runtimeDir.toStdString());
     return env;
 }
 
 struct Shared {
     Listener listener;
     QTemporaryDir configHome;
+    QTemporaryDir runtimeDir; // made readable by its owner alone, as a runtime folder must be
 
     Shared()
     {
@@ -134,11 +140,11 @@ Shared& shared()
 void startUp(benchmark::State& state, const std::vector<std::string>& command)
 {
     Shared& s = shared();
-    if (s.listener.port() == 0 || !s.configHome.isValid()) {
+    if (s.listener.port() == 0 || !s.configHome.isValid() || !s.runtimeDir.isValid()) {
         state.SkipWithError("no listener or settings folder");
         return;
     }
-    const std::vector<std::string> env = childEnvironment(s.configHome.path());
+    const std::vector<std::string> env = childEnvironment(s.configHome.path(), s.runtimeDir.path());
     std::vector<char*> argv, envp;
     for (const std::string& a : command)
         argv.push_back(const_cast<char*>(a.c_str()));
