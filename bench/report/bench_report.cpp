@@ -239,8 +239,9 @@ void settle()
 }
 
 // The preview window as the report opens it; each iteration repaints its page view, as an
-// uncovered window does, with the scroll bars that lie above the page.
-void paintPreview(benchmark::State& state)
+// uncovered window does, with the scroll bars that lie above the page. With a first paint, the
+// view is given its page again each time, so it paints it as a newly opened preview does.
+void paintPreview(benchmark::State& state, bool firstPaint)
 {
     if (!checkFixture(state))
         return;
@@ -256,9 +257,23 @@ void paintPreview(benchmark::State& state)
         delete preview;
         return;
     }
-    for (auto _ : state)
+    const PagePicture& page = view->page();
+    for (auto _ : state) {
+        if (firstPaint)
+            view->setPage(page);
         view->repaint();
+    }
     delete preview;
+}
+
+void repaintPreview(benchmark::State& state)
+{
+    paintPreview(state, false);
+}
+
+void paintOpenedPreview(benchmark::State& state)
+{
+    paintPreview(state, true);
 }
 
 // A bare Qt window showing what the preview shows: the floor's texts over white at the page's
@@ -368,7 +383,7 @@ struct Case {
     const char* path;
     const char* floor;
     void (*pathRun)(benchmark::State&);
-    void (*floorRun)(benchmark::State&);
+    void (*floorRun)(benchmark::State&); // none where the case shares another case's floor
     benchmark::TimeUnit unit;
 };
 
@@ -382,14 +397,17 @@ int main(int argc, char** argv)
     const Case cases[] = {
         {"the page of 25 dishes drawn", "page/25 dishes", "floor/page", drawPage, drawPageFloor,
          benchmark::kMicrosecond},
-        {"the preview's page painted", "preview/25 dishes", "floor/preview", paintPreview,
+        {"the preview's page painted", "preview/25 dishes", "floor/preview", repaintPreview,
          paintPreviewFloor, benchmark::kMicrosecond},
+        {"a new preview's first paint", "preview opened/25 dishes", "floor/preview",
+         paintOpenedPreview, nullptr, benchmark::kMicrosecond},
         {"the page printed to a PDF file", "pdf/25 dishes", "floor/pdf", printPdf, printPdfFloor,
          benchmark::kMillisecond},
     };
     for (const Case& c : cases) {
         repeated(benchmark::RegisterBenchmark(c.path, c.pathRun)->Unit(c.unit));
-        repeated(benchmark::RegisterBenchmark(c.floor, c.floorRun)->Unit(c.unit));
+        if (c.floorRun)
+            repeated(benchmark::RegisterBenchmark(c.floor, c.floorRun)->Unit(c.unit));
     }
     repeated(benchmark::RegisterBenchmark("source/25 dishes", readSource)
                  ->Unit(benchmark::kMicrosecond));
