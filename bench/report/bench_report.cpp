@@ -1,3 +1,4 @@
+#include "Composition.h"
 #include "NormTable.h"
 #include "PageRecorder.h"
 #include "PageView.h"
@@ -51,7 +52,7 @@ QList<QStringList> sampleRows(const QString& file)
 // men's norm table with its first group chosen.
 struct CalculationState {
     ReportBasket basket;
-    QString norms;
+    norms::NormTable norms;
     QString kfa;
     QString age;
 };
@@ -67,7 +68,7 @@ std::unique_ptr<CalculationState> fullCalculation()
         const QString composition =
             QStringList{d[3], d[4], d[5], d[6]}.join(kSc) + kStr + d[1] + kSc + d[2];
         const QString& typed = typedWeights[i % typedWeights.size()];
-        state->basket.add(composition, typed.isEmpty() ? d[2] : typed);
+        state->basket.add(readComposition(composition), typed.isEmpty() ? d[2] : typed);
     }
     QStringList records;
     for (const QStringList& n : sampleRows(QStringLiteral("norms.tsv"))) {
@@ -76,11 +77,10 @@ std::unique_ptr<CalculationState> fullCalculation()
             records.append(
                 QStringList{QString::number(records.size() + 1), n[1], n[3], n[4], n[5]}.join(kSc));
     }
-    state->norms = records.join(kStr);
-    if (!records.isEmpty()) {
-        const QStringList first = records.first().split(kSc);
-        state->kfa = first[2];
-        state->age = first[3];
+    state->norms = norms::readNormTable(records.join(kStr));
+    if (!state->norms.isEmpty()) {
+        state->kfa = state->norms.records.first().kfa;
+        state->age = state->norms.records.first().age;
     }
     return state;
 }
@@ -90,15 +90,10 @@ std::unique_ptr<CalculationState> fullCalculation()
 ReportSource reportSource(const CalculationState& state)
 {
     ReportSource source;
-    const ReportBasket& basket = state.basket;
-    if (!basket.isEmpty()) {
-        for (int i = 1; i <= basket.upperBound(); ++i)
-            source.rows.append({basket.GetRepName(i), basket.GetRepOut(i), basket.GetRepProtein(i),
-                                basket.GetRepFat(i), basket.GetRepCarb1(i), basket.GetRepCarb2(i),
-                                basket.GetRepKkal(i)});
-    }
-    source.group = norms::GetFullGroup(state.norms, true, false, state.kfa, state.age).text;
-    source.dailyNeed = norms::GetFizEnergy(state.norms, state.kfa, state.age).kcal;
+    for (const BasketEntry& e : state.basket.entries())
+        source.rows.append({e.name, e.yield, e.protein, e.fat, e.carbs38, e.carbs41, e.kcal});
+    source.group = norms::groupText(state.norms, true, false, state.kfa, state.age).text;
+    source.dailyNeed = norms::energyNeed(state.norms, state.kfa, state.age).kcal;
     return source;
 }
 
