@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -95,23 +96,36 @@ double residentKiB(pid_t pid)
     return 0;
 }
 
-// The environment of the started programs: ours, headless, with a settings folder of their own
-// and, where the session has none, a runtime folder, as a desktop session gives one.
+// The environment of the started programs: ours, headless, with a settings folder and a runtime
+// folder of their own. The session's runtime folder would hold a running program's lock, and a
+// start would then only bring that program forward.
 std::vector<std::string> childEnvironment(const QString& configHome, const QString& runtimeDir)
 {
     std::vector<std::string> env;
-    bool hasRuntimeDir = false;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
-        hasRuntimeDir = hasRuntimeDir || entry.rfind("XDG_RUNTIME_DIR=", 0) == 0;
-        if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0)
+        if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
+            entry.rfind("XDG_RUNTIME_DIR=", 0) != 0)
             env.push_back(entry);
     }
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back("XDG_CONFIG_HOME=" + configHome.toStdString());
-    if (!hasRuntimeDir)
-        env.push_back("XDG_RUNTIME_DIR=" + runtimeDir.toStdString());
+    env.push_back("XDG_RUNTIME_DIR=" + runtimeDir.toStdString());
     return env;
+}
+
+// Empties a folder, so that each start finds what a start after a clean exit finds: a killed
+// program leaves its lock and socket behind.
+void empty(const QString& folder)
+{
+    QDir dir(folder);
+    for (const QFileInfo& entry :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            dir.remove(entry.fileName());
+    }
 }
 
 struct Shared {
@@ -155,6 +169,7 @@ void startUp(benchmark::State& state, const std::vector<std::string>& command)
 
     double rss = 0;
     for (auto _ : state) {
+        empty(s.runtimeDir.path());
         const Clock::time_point start = Clock::now();
         pid_t pid = 0;
         if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {

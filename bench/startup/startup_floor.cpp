@@ -20,8 +20,12 @@ int main(int argc, char* argv[])
     window.show();
 
     QTcpSocket socket;
-    QObject::connect(&socket, &QTcpSocket::connected, &socket,
-                     [&socket] { socket.write("$GetDishTables<EB>"); });
+    // Flushed, so the request leaves at once: Qt would otherwise write the socket's buffer from
+    // the event loop, after the window's first layout and paint.
+    QObject::connect(&socket, &QTcpSocket::connected, &socket, [&socket] {
+        socket.write("$GetDishTables<EB>");
+        socket.flush();
+    });
     socket.connectToHost(args[1], quint16(args[2].toUInt()));
     return QApplication::exec();
 }
