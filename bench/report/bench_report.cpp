@@ -252,7 +252,7 @@ void paintPreview(benchmark::State& state, bool firstPaint)
         delete preview;
         return;
     }
-    const PagePicture& page = view->page();
+    const PagePicture page = view->page();
     for (auto _ : state) {
         if (firstPaint)
             view->setPage(page);
