@@ -73,7 +73,7 @@ void ConnectionWindow::sendMessageToAdmin()
     const auto text = m_prompter.input(QStringLiteral("Введите текст сообщения:"),
                                        QStringLiteral("Отправка сообщения администратору"));
     if (text && !text->isEmpty())
-        SendCommand(m_wC, m_prompter, QStringLiteral("$Mess=") + *text);
+        sendCommand(m_socket, m_prompter, QStringLiteral("$Mess=") + *text);
 }
 
 void ConnectionWindow::onTrayIconPressed(Qt::MouseButton button)
@@ -83,7 +83,7 @@ void ConnectionWindow::onTrayIconPressed(Qt::MouseButton button)
     raise();
     // The menu matches the socket at every press: a failed attempt leaves the buttons alone but
     // offers "Включить" again.
-    setTrayItems(m_wC.State() != SocketComponent::Closed);
+    setTrayItems(m_socket.state() != SocketComponent::State::Closed);
     if (button == Qt::RightButton && m_trayIcon)
         m_trayIcon->showMenu();
 }

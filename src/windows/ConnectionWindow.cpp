@@ -83,7 +83,7 @@ ConnectionWindow::ConnectionWindow(Prompter& prompter, Settings& settings, QWidg
     : QWidget(parent)
     , m_prompter(prompter)
     , m_settings(settings)
-    , m_receiver(m_wC, m_log,
+    , m_receiver(m_socket, m_log,
                  [this](const QString& message) {
                      if (m_target)
                          dispatchServerCommand(message, *m_target, m_prompter, m_log);
@@ -178,16 +178,16 @@ void ConnectionWindow::connectControls()
     connect(m_connectButton, &QPushButton::clicked, this, [this] { connectAction(); });
     connect(m_disconnectButton, &QPushButton::clicked, this, [this] { disconnectAction(); });
     connect(m_localButton, &QPushButton::clicked, this,
-            [this] { m_addressBox->setText(m_wC.LocalIP()); });
+            [this] { m_addressBox->setText(m_socket.localAddress()); });
     connect(m_sendButton, &QPushButton::clicked, this,
-            [this] { SendCommand(m_wC, m_prompter, m_commandBox->toPlainText()); });
+            [this] { sendCommand(m_socket, m_prompter, m_commandBox->toPlainText()); });
 
     connect(&m_log, &ServerLog::appended, this, &ConnectionWindow::queueLogText);
     connect(&m_logTimer, &QTimer::timeout, this, &ConnectionWindow::showQueuedLogText);
 
-    connect(&m_wC, &SocketComponent::ConnectEvent, this, &ConnectionWindow::onConnected);
-    connect(&m_wC, &SocketComponent::CloseEvent, this, &ConnectionWindow::onServerClosed);
-    connect(&m_wC, &SocketComponent::Error, this, &ConnectionWindow::onSocketError);
+    connect(&m_socket, &SocketComponent::connected, this, &ConnectionWindow::onConnected);
+    connect(&m_socket, &SocketComponent::closedByPeer, this, &ConnectionWindow::onServerClosed);
+    connect(&m_socket, &SocketComponent::errorOccurred, this, &ConnectionWindow::onSocketError);
 }
 
 void ConnectionWindow::startUp()
@@ -217,17 +217,17 @@ void ConnectionWindow::loadFontSize()
 
 void ConnectionWindow::connectAction()
 {
-    m_wC.Close();
+    m_socket.close();
     const QString host = m_addressBox->text();
     const QString port = m_portBox->text();
-    m_wC.Connect(host, port);
+    m_socket.connectToServer(host, port);
     m_log.addLine(QStringLiteral("Подключаемся к серверу: ") + host +
                   QStringLiteral(" через порт ") + port);
 }
 
 void ConnectionWindow::disconnectAction()
 {
-    m_wC.Close();
+    m_socket.close();
     setConnectionControls(false);
     setTrayItems(false);
 }
@@ -249,7 +249,7 @@ void ConnectionWindow::setTrayItems(bool connected)
 void ConnectionWindow::onConnected()
 {
     m_log.addLine(QStringLiteral("Подключислись к серверу!"));
-    SendCommand(m_wC, m_prompter, QStringLiteral("$GetDishTables"));
+    sendCommand(m_socket, m_prompter, QStringLiteral("$GetDishTables"));
     setConnectionControls(true);
     setTrayItems(true);
 }
@@ -266,7 +266,7 @@ void ConnectionWindow::onServerClosed()
     if (answer == BoxAnswer::Yes)
         connectAction();
     else
-        m_wC.Close();
+        m_socket.close();
 }
 
 void ConnectionWindow::onSocketError(int number, const QString& description)
@@ -278,7 +278,7 @@ void ConnectionWindow::onSocketError(int number, const QString& description)
     case SocketComponent::ConnectionAborted:
         showError(m_prompter, QStringLiteral("Сервер отклонил соединение\r(") + description + u')',
                   source, procedure, number);
-        m_wC.Close();
+        m_socket.close();
         break;
     case SocketComponent::TimedOut:
         showError(m_prompter,
@@ -286,10 +286,10 @@ void ConnectionWindow::onSocketError(int number, const QString& description)
                                  "Возможно сервер занят или недоступен\r"
                                  "Повторите попытку подключения позже"),
                   source, procedure, number);
-        m_wC.Close();
+        m_socket.close();
         break;
     case SocketComponent::ConnectionRefused:
-        m_wC.Close();
+        m_socket.close();
         if (m_prompter.message(QStringLiteral("Соединение не установлено!\r"
                                               "Возможно сервер занят или недоступен\r\r"
                                               "Повторить попытку подключения?"),
@@ -349,7 +349,7 @@ bool ConnectionWindow::requestClose()
         m_trayIcon->remove();
         m_trayIcon = nullptr;
     }
-    m_wC.Close();
+    m_socket.close();
     Q_EMIT programEnded();
     return true;
 }

@@ -35,10 +35,10 @@ public:
     bool asksBeforeClosing() const { return m_asksBeforeClosing; }
     void setAsksBeforeClosing(bool ask) { m_asksBeforeClosing = ask; }
 
-    SocketComponent& socket() { return m_wC; }
+    SocketComponent& socket() { return m_socket; }
     ServerLog& serverLog() { return m_log; }
-    // The received text after the last complete message.
-    QString receiveBuffer() const { return m_receiver.sRecvBuffer(); }
+    // The received text not dispatched yet.
+    QString receiveBuffer() const { return m_receiver.pending(); }
     // Where server messages go; without a target they are not dispatched.
     void setCommandTarget(ServerCommandTarget* target) { m_target = target; }
 
@@ -95,7 +95,7 @@ private:
     Prompter& m_prompter;
     Settings& m_settings;
     ServerLog m_log;
-    SocketComponent m_wC;
+    SocketComponent m_socket;
     Receiver m_receiver;
     ServerCommandTarget* m_target = nullptr;
     QPointer<TrayIcon> m_trayIcon;

@@ -450,12 +450,12 @@ void TestConnectionWindow::enabledStatesFollowTheConnection()
     COMPARE_STATES(w, kConnected);
 
     // An error that leaves the socket alone changes nothing.
-    Q_EMIT w.socket().Error(10049, QStringLiteral("адрес"));
+    Q_EMIT w.socket().errorOccurred(10049, QStringLiteral("адрес"));
     COMPARE_STATES(w, kConnected);
 
     button(w, "cDisCon")->click();
     COMPARE_STATES(w, kDisconnected);
-    QCOMPARE(w.socket().State(), 0);
+    QCOMPARE(w.socket().state(), SocketComponent::State::Closed);
     w.disconnectAction();
     COMPARE_STATES(w, kDisconnected);
 
@@ -488,9 +488,9 @@ void TestConnectionWindow::refusedAsksToRetry()
     ConnectionWindow& w = fx.window;
     const quint16 port = LoopbackPeer::closedPort();
     fx.storeServer(port);
-    QList<int> statesInBox;
+    QList<SocketComponent::State> statesInBox;
     fx.prompter.whileOpen = [&](const ScriptedPrompter::Box&) {
-        statesInBox.append(w.socket().State());
+        statesInBox.append(w.socket().state());
     };
     if (retry)
         fx.prompter.queueAnswer(BoxAnswer::Yes); // the second refusal is answered No
@@ -505,10 +505,10 @@ void TestConnectionWindow::refusedAsksToRetry()
         QCOMPARE(box.icon, BoxIcon::Question);
         QCOMPARE(box.buttons, BoxButtons::YesNo);
     }
-    QCOMPARE(statesInBox, QList<int>(boxes, 0));
+    QCOMPARE(statesInBox, QList<SocketComponent::State>(boxes, SocketComponent::State::Closed));
     QCOMPARE(countOf(w.serverLog().text(), connectingLine(port)), boxes);
     COMPARE_STATES(w, kAsCreated);
-    QCOMPARE(w.socket().State(), 0);
+    QCOMPARE(w.socket().state(), SocketComponent::State::Closed);
 }
 
 void TestConnectionWindow::errorRows_data()
@@ -543,13 +543,13 @@ void TestConnectionWindow::errorRows()
     ConnectionWindow& w = fx.window;
     QVERIFY(fx.startConnected(peer));
 
-    Q_EMIT w.socket().Error(number, QStringLiteral("Описание"));
+    Q_EMIT w.socket().errorOccurred(number, QStringLiteral("Описание"));
     QCOMPARE(fx.prompter.boxes.size(), 1);
     QCOMPARE(fx.prompter.boxes[0].text, text);
     QCOMPARE(fx.prompter.boxes[0].title, title);
     QCOMPARE(fx.prompter.boxes[0].icon, BoxIcon::Critical);
     QCOMPARE(fx.prompter.boxes[0].buttons, BoxButtons::Ok);
-    QCOMPARE(w.socket().State() == 0, closes);
+    QCOMPARE(w.socket().state() == SocketComponent::State::Closed, closes);
     if (closes)
         QVERIFY(
             waitUntil([&] { return peer.client()->state() != QAbstractSocket::ConnectedState; }));
@@ -594,7 +594,7 @@ void TestConnectionWindow::serverClose()
         QVERIFY(waitUntil([&] { return enabledStates(w) == kConnected; }));
         QCOMPARE(countOf(w.serverLog().text(), connectingLine(peer.port())), 2);
     } else {
-        QCOMPARE(w.socket().State(), 0);
+        QCOMPARE(w.socket().state(), SocketComponent::State::Closed);
         COMPARE_STATES(w, kDisconnected);
         QCOMPARE(countOf(w.serverLog().text(), QStringLiteral("Подключаемся")), 1);
     }
@@ -650,9 +650,9 @@ void TestConnectionWindow::localAndSendButtons()
     const QString log = w.serverLog().text();
 
     button(w, "cLocal")->click();
-    QCOMPARE(lineBox(w, "tIP")->text(), w.socket().LocalIP());
-    QCOMPARE(fx.value(QStringLiteral("User/DefaultIPQuosten")), w.socket().LocalIP());
-    QCOMPARE(w.socket().State(), int(SocketComponent::Connected));
+    QCOMPARE(lineBox(w, "tIP")->text(), w.socket().localAddress());
+    QCOMPARE(fx.value(QStringLiteral("User/DefaultIPQuosten")), w.socket().localAddress());
+    QCOMPARE(w.socket().state(), SocketComponent::State::Connected);
     QCOMPARE(w.serverLog().text(), log);
 
     // The hidden command field goes out as it is, in Windows-1251.
@@ -709,13 +709,13 @@ void TestConnectionWindow::closeRequest()
     QApplication::processEvents();
     QCOMPARE(tray->isVisible(), !ends);
     if (ends) {
-        QCOMPARE(w.socket().State(), 0);
+        QCOMPARE(w.socket().state(), SocketComponent::State::Closed);
         // No second question once the program has ended.
         QVERIFY(w.requestClose());
         QCOMPARE(ended.size(), 1);
         QCOMPARE(fx.prompter.boxes.size(), ask ? 1 : 0);
     } else {
-        QCOMPARE(w.socket().State(), int(SocketComponent::Connected));
+        QCOMPARE(w.socket().state(), SocketComponent::State::Connected);
         QVERIFY(w.isVisible());
         QVERIFY(w.isMinimized());
     }

@@ -182,7 +182,7 @@ void TestConnectionWindowTray::onAndOff()
     const QString log = w.serverLog().text();
 
     off->trigger();
-    QCOMPARE(w.socket().State(), 0);
+    QCOMPARE(w.socket().state(), SocketComponent::State::Closed);
     QVERIFY(button(w, "cCon")->isEnabled());
     QVERIFY(!button(w, "cDisCon")->isEnabled());
     QVERIFY(on->isEnabled());
@@ -256,7 +256,8 @@ void TestConnectionWindowTray::closeCommand()
     QCOMPARE(fx.prompter.texts(), QStringList{QStringLiteral("Выходим. Уверены?")});
     const bool yes = answer == BoxAnswer::Yes;
     QCOMPARE(ended.size(), yes ? 1 : 0);
-    QCOMPARE(w.socket().State(), yes ? 0 : int(SocketComponent::Connected));
+    QCOMPARE(w.socket().state(),
+             yes ? SocketComponent::State::Closed : SocketComponent::State::Connected);
     QCOMPARE(w.trayIcon() != nullptr, !yes);
     QApplication::processEvents();
     QCOMPARE(tray->isVisible(), !yes);
