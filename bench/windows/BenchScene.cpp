@@ -119,14 +119,14 @@ std::optional<QString> CountingPrompter::input(const QString&, const QString&)
 
 RealScene::RealScene(int dishes)
 {
-    ConnectionWindow& fFeat = program.fFeat();
+    ConnectionWindow& connection = program.connectionWindow();
     if (!peer.listen()) {
         failure = QStringLiteral("no port on 127.0.0.1");
         return;
     }
-    fFeat.tIP->setText(QStringLiteral("127.0.0.1"));
-    fFeat.tPort->setText(peer.portText());
-    fFeat.connectAction();
+    connection.findChild<QLineEdit*>(QStringLiteral("tIP"))->setText(QStringLiteral("127.0.0.1"));
+    connection.findChild<QLineEdit*>(QStringLiteral("tPort"))->setText(peer.portText());
+    connection.connectAction();
     const QByteArray greeting = codec1251::encode(u"$GetDishTables");
     if (!peer.waitForClient() || !waitUntil([&] { return peer.received().contains(greeting); })) {
         failure = QStringLiteral("the program did not connect");
@@ -142,7 +142,8 @@ RealScene::RealScene(int dishes)
 
 void RealScene::dispatch(const QString& message)
 {
-    ParseServerCommand(message, program.host(), prompter, program.fFeat().serverLog());
+    dispatchServerCommand(message, program.host(), prompter,
+                          program.connectionWindow().serverLog());
 }
 
 bool RealScene::focusList()

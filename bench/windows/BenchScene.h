@@ -9,12 +9,10 @@
 #include "CalculationWindow.h"
 #include "ClientProgram.h"
 #include "LoopbackPeer.h"
-#include "NotifyShell.h"
 #include "PrinterAccess.h"
 #include "Prompter.h"
 #include "ServerCommands.h"
-#include "SettingsBackend.h"
-#include "SettingsStore.h"
+#include "Settings.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -56,12 +54,10 @@ public:
 struct RealScene {
     QTemporaryDir dir;
     QSettings qsettings{dir.filePath(QStringLiteral("bench.ini")), QSettings::IniFormat};
-    SettingsBackend backend{qsettings};
-    SettingsStore store{backend};
+    Settings store{qsettings};
     CountingPrompter prompter;
-    SystemTrayShell shell;
     PrinterAccess printers{dir.path()};
-    ClientProgram program{prompter, store, shell, printers};
+    ClientProgram program{prompter, store, printers};
     LoopbackPeer peer;
 
     // Empty when the program could not be brought to that state.
@@ -69,7 +65,7 @@ struct RealScene {
 
     explicit RealScene(int dishes);
     void dispatch(const QString& message);
-    CalculationWindow& window() { return *program.host().fEnergy(); }
+    CalculationWindow& window() { return *program.host().calculationWindow(); }
     CalcList& list() { return *window().dishesList(); }
     // Gives the dish list the focus, as a click into it does; false if it does not get it.
     bool focusList();

@@ -33,19 +33,18 @@ void refill(QComboBox* box, const QStringList& entries)
 
 const ReportBasket& CalculationWindow::basket() const
 {
-    return m_dishes.sRepDishes;
+    return m_dishes.basket;
 }
 
-void CalculationWindow::form_Bases_Bl(const QString& payload)
+void CalculationWindow::showBases(const BaseList& bases)
 {
-    const BasesPayload bases = ReadBases(payload);
     m_basesList->clear();
     // Each failing record's box comes at its turn in the filling.
     qsizetype listed = 0;
     for (const BaseRecordFailure& failure : bases.failures) {
         m_basesList->addItems(bases.names.mid(listed, failure.namesBefore - listed));
         listed = failure.namesBefore;
-        ShowError(m_prompter, BasesFailureText(failure), BasesErrorSource(), BasesErrorProcedure(),
+        showError(m_prompter, basesFailureText(failure), basesErrorSource(), basesErrorProcedure(),
                   failure.code);
     }
     m_basesList->addItems(bases.names.mid(listed));
@@ -58,14 +57,13 @@ void CalculationWindow::form_Bases_Bl(const QString& payload)
     activateWindow();
 }
 
-void CalculationWindow::form_Dishes(const QString& payload)
+void CalculationWindow::showDishes(const DishList& dishes)
 {
-    const DishesPayload dishes = ReadDishes(payload);
     // One insertion and no repaint until the list is complete, however long it is.
     m_dishesList->setUpdatesEnabled(false);
     m_dishesList->clear();
     if (dishes.noDishes) {
-        m_dishesList->addItem(NoDishesPlaceholder());
+        m_dishesList->addItem(noDishesPlaceholder());
         m_dishesList->setEnabled(false);
         m_dishesList->setUpdatesEnabled(true);
         return;
@@ -76,30 +74,31 @@ void CalculationWindow::form_Dishes(const QString& payload)
     show();
 }
 
-void CalculationWindow::form_HSDish(const QString& payload, bool fromServer)
+void CalculationWindow::showComposition(bool fromServer)
 {
-    const HSDishResult result = ComposeHSDish(payload, fromServer, m_weightBox->text());
-    switch (result.outcome) {
-    case HSDishOutcome::NotLoaded:
-        ShowError(m_prompter, HSDishNotLoadedText(), QString(), QString(), 0);
+    const CompositionLine line =
+        compositionLine(m_dishes.currentDish, fromServer, m_weightBox->text());
+    switch (line.outcome) {
+    case LineOutcome::NotLoaded:
+        showError(m_prompter, compositionNotLoadedText(), QString(), QString(), 0);
         return;
-    case HSDishOutcome::LoadError:
-        ShowError(m_prompter, HSDishLoadErrorText(), QString(), QString(), 0);
+    case LineOutcome::LoadError:
+        showError(m_prompter, compositionLoadErrorText(), QString(), QString(), 0);
         return;
-    case HSDishOutcome::Keep:
+    case LineOutcome::Keep:
         return;
-    case HSDishOutcome::Show:
+    case LineOutcome::Show:
         break;
     }
     // The window's own write: the box's change handler does not run for it.
-    writeWeight(result.weight);
-    showComposition(result.caption);
+    writeWeight(line.weight);
+    setCompositionText(line.caption);
 }
 
-void CalculationWindow::Zapros_Fiz()
+void CalculationWindow::requestNorms()
 {
     for (const norms::NormRequest& request :
-         norms::Zapros_Fiz(m_menBox->isChecked(), m_womenBox->isChecked())) {
+         norms::normRequests(m_menBox->isChecked(), m_womenBox->isChecked())) {
         m_link.sendCommand(request.command);
         m_link.logStatus(request.logLine);
     }
@@ -107,13 +106,19 @@ void CalculationWindow::Zapros_Fiz()
 
 void CalculationWindow::showNormFailure()
 {
-    m_prompter.message(norms::NormLoadErrorText(), applicationTitle(), BoxIcon::None,
+    m_prompter.message(norms::normLoadErrorText(), applicationTitle(), BoxIcon::None,
                        BoxButtons::Ok);
 }
 
-void CalculationWindow::form_fiz_Norm()
+void CalculationWindow::setNormTable(norms::NormTable table)
 {
-    const norms::NormList kfa = norms::KfaValues(sNorm);
+    m_normTable = std::move(table);
+    fillKfaValues();
+}
+
+void CalculationWindow::fillKfaValues()
+{
+    const norms::NormList kfa = norms::kfaValues(m_normTable);
     if (kfa.unchanged)
         return;
     refill(m_activityBox, kfa.entries);
@@ -124,9 +129,9 @@ void CalculationWindow::form_fiz_Norm()
         m_activityBox->setCurrentIndex(0);
 }
 
-void CalculationWindow::Form_Vozr()
+void CalculationWindow::fillAges()
 {
-    const norms::NormList ages = norms::Ages(sNorm, m_activityBox->currentText());
+    const norms::NormList ages = norms::ages(m_normTable, m_activityBox->currentText());
     if (ages.unchanged)
         return;
     refill(m_ageBox, ages.entries);
@@ -136,21 +141,21 @@ void CalculationWindow::Form_Vozr()
         m_ageBox->setCurrentIndex(0);
 }
 
-QString CalculationWindow::GetFullGroup()
+QString CalculationWindow::groupText()
 {
     const norms::GroupText group =
-        norms::GetFullGroup(sNorm, m_menBox->isChecked(), m_womenBox->isChecked(),
-                            m_activityBox->currentText(), m_ageBox->currentText());
+        norms::groupText(m_normTable, m_menBox->isChecked(), m_womenBox->isChecked(),
+                         m_activityBox->currentText(), m_ageBox->currentText());
     if (group.failed)
         showNormFailure();
     return group.text;
 }
 
-double CalculationWindow::GetFizEnergy()
+double CalculationWindow::dailyEnergyNeed()
 {
-    const norms::FizEnergy energy =
-        norms::GetFizEnergy(sNorm, m_activityBox->currentText(), m_ageBox->currentText());
-    if (energy.failed)
+    const norms::EnergyNeed need =
+        norms::energyNeed(m_normTable, m_activityBox->currentText(), m_ageBox->currentText());
+    if (need.failed)
         showNormFailure();
-    return energy.kcal;
+    return need.kcal;
 }

@@ -6,14 +6,9 @@
 ReportSource reportSource(CalculationWindow& window)
 {
     ReportSource source;
-    const ReportBasket& basket = window.basket();
-    if (!basket.isEmpty()) {
-        for (int i = 1; i <= basket.upperBound(); ++i)
-            source.rows.append({basket.GetRepName(i), basket.GetRepOut(i), basket.GetRepProtein(i),
-                                basket.GetRepFat(i), basket.GetRepCarb1(i), basket.GetRepCarb2(i),
-                                basket.GetRepKkal(i)});
-    }
-    source.group = window.GetFullGroup();
-    source.dailyNeed = window.GetFizEnergy();
+    for (const BasketEntry& e : window.basket().entries())
+        source.rows.append({e.name, e.yield, e.protein, e.fat, e.carbs38, e.carbs41, e.kcal});
+    source.group = window.groupText();
+    source.dailyNeed = window.dailyEnergyNeed();
     return source;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CalcLayout.h"
+#include "NormTable.h"
 
 #include <QString>
 #include <QWidget>
@@ -17,7 +18,9 @@ class QLineEdit;
 class QPushButton;
 class QuickFind;
 class ReportBasket;
-class SettingsStore;
+class Settings;
+struct BaseList;
+struct DishList;
 struct DishState;
 
 // The calculation window (objectName fEnergy): the population group (gender, KFA, age), the
@@ -28,24 +31,21 @@ class CalculationWindow : public QWidget {
     Q_OBJECT
 public:
     // Every reference must outlive the window.
-    CalculationWindow(CalcLink& link, DishState& dishes, SettingsStore& settings,
-                      Prompter& prompter, PrinterAccess& printers, QWidget* parent = nullptr);
-
-    // The last norm table received ("$Man_Norm=" / "$Girl_Norm="); the dispatcher writes it.
-    QString sNorm;
+    CalculationWindow(CalcLink& link, DishState& dishes, Settings& settings, Prompter& prompter,
+                      PrinterAccess& printers, QWidget* parent = nullptr);
 
     // The lists from the server.
-    void form_Bases_Bl(const QString& payload);
-    void form_Dishes(const QString& payload);
-    // The composition line for payload (sCurDish); fromServer: it has just arrived.
-    void form_HSDish(const QString& payload, bool fromServer);
+    void showBases(const BaseList& bases);
+    void showDishes(const DishList& dishes);
+    // The composition line of the current dish; fromServer: it has just arrived.
+    void showComposition(bool fromServer);
 
-    // The norm operations.
-    void Zapros_Fiz();
-    void form_fiz_Norm();
-    void Form_Vozr();
-    QString GetFullGroup();
-    double GetFizEnergy();
+    // The last norm table received: stored, then the KFA chooser is filled from it. The host
+    // sets it with every norm message; nothing else does.
+    void setNormTable(norms::NormTable table);
+    // The report's "группа: " text and the group's daily energy need in kcal.
+    QString groupText();
+    double dailyEnergyNeed();
 
     const ReportBasket& basket() const;
 
@@ -96,15 +96,21 @@ private:
     // selected, and its change handler does not run for it.
     void writeWeight(const QString& text);
     void selectWholeWeight();
-    void showComposition(const QString& text);
+    void setCompositionText(const QString& text);
     void clearWeight();
-    void addToBasket();
+    enum class BoxTiming { Now, Later };
+    void addToBasket(BoxTiming timing);
     void clearBasket();
     void openPreview();
     void addAndGoToBases();
     bool listKeyPress(CalcList* list, const QKeyEvent& key);
     bool weightKeyPress(const QKeyEvent& key);
     QuickFind* searchOf(const CalcList* list) const;
+    // Asks the server for the norms of the checked gender.
+    void requestNorms();
+    void fillKfaValues();
+    // Fills the age chooser for the chosen KFA value.
+    void fillAges();
     void showNormFailure();
 
     QCheckBox* m_menBox = nullptr;
@@ -129,9 +135,10 @@ private:
 
     CalcLink& m_link;
     DishState& m_dishes;
-    SettingsStore& m_settings;
+    Settings& m_settings;
     Prompter& m_prompter;
     PrinterAccess& m_printers;
     bool m_closeAnswered = false;
+    norms::NormTable m_normTable;
     bool m_writingWeight = false;
 };

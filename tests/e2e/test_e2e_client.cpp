@@ -65,25 +65,22 @@ QStringList comboTexts(const QComboBox* box)
 }
 
 // The program as main() builds it, over a settings file of its own that points at the server,
-// scripted boxes, a recording tray shell and a PDF folder in place of a printer.
+// scripted boxes and a PDF folder in place of a printer.
 struct Client {
     explicit Client(quint16 port)
     {
-        store.WriteSetting(SettingsStore::User, settingkey::serverAddress(),
-                           QStringLiteral("127.0.0.1"));
-        store.WriteSetting(SettingsStore::Data, settingkey::serverPort(), QString::number(port));
-        program = std::make_unique<ClientProgram>(prompter, store, shell, printers);
+        store.setServerAddress(QStringLiteral("127.0.0.1"));
+        store.setServerPort(QString::number(port));
+        program = std::make_unique<ClientProgram>(prompter, store, printers);
     }
 
-    CalculationWindow* fEnergy() const { return program->host().existingWindow(); }
-    const QString& curDish() const { return program->dishes().sCurDish; }
+    CalculationWindow* calculationWindow() const { return program->host().existingWindow(); }
+    const QString& currentDishName() const { return program->dishes().currentDish.dish.name; }
 
     QTemporaryDir dir;
     QSettings qsettings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-    SettingsBackend backend{qsettings};
-    SettingsStore store{backend};
+    Settings store{qsettings};
     ScriptedPrompter prompter;
-    RecordingShell shell;
     PrinterAccess printers{dir.path()};
     std::unique_ptr<ClientProgram> program;
 };
@@ -164,7 +161,7 @@ void TestE2eClient::init()
     m_client->program->start();
     // Bases, the first base's dishes and the men's norms, all from the server.
     QVERIFY(waitUntil([this] {
-        const CalculationWindow* w = m_client->fEnergy();
+        const CalculationWindow* w = m_client->calculationWindow();
         return w && w->basesList()->count() > 0 && w->dishesList()->count() > 0 &&
                w->activityBox()->count() > 0 && w->ageBox()->count() > 0;
     }));
@@ -180,7 +177,7 @@ void TestE2eClient::cleanup()
 
 bool TestE2eClient::chooseDish(const QString& base, const QString& dish)
 {
-    CalculationWindow* w = m_client->fEnergy();
+    CalculationWindow* w = m_client->calculationWindow();
     const int baseRow = w->basesList()->entries().indexOf(base);
     if (baseRow < 0)
         return false;
@@ -190,13 +187,12 @@ bool TestE2eClient::chooseDish(const QString& base, const QString& dish)
             return false;
     }
     clickEntry(w->dishesList(), w->dishesList()->entries().indexOf(dish));
-    const QString named = QStringLiteral("<Str>") + dish + QStringLiteral("<Sc>");
-    return waitUntil([&] { return m_client->curDish().contains(named); });
+    return waitUntil([&] { return m_client->currentDishName() == dish; });
 }
 
 bool TestE2eClient::typeWeight(const QString& weight)
 {
-    CalculationWindow* w = m_client->fEnergy();
+    CalculationWindow* w = m_client->calculationWindow();
     w->activateWindow();
     if (!QTest::qWaitForWindowActive(w))
         return false;
@@ -208,7 +204,7 @@ bool TestE2eClient::typeWeight(const QString& weight)
 
 void TestE2eClient::fillBasket()
 {
-    CalculationWindow* w = m_client->fEnergy();
+    CalculationWindow* w = m_client->calculationWindow();
     QVERIFY(chooseDish(QStringLiteral("Первые блюда"), QStringLiteral("Суп гороховый")));
     QVERIFY(typeWeight(QStringLiteral("300")));
     QCOMPARE(w->compositionLabel()->text(),
@@ -228,7 +224,7 @@ void TestE2eClient::fillBasket()
 
 void TestE2eClient::startUpFillsBasesDishesAndNorms()
 {
-    const CalculationWindow* w = m_client->fEnergy();
+    const CalculationWindow* w = m_client->calculationWindow();
     QVERIFY(w->isVisible());
     QCOMPARE(w->basesList()->entries(),
              QStringList({QStringLiteral("Первые блюда"), QStringLiteral("Вторые блюда"),
@@ -284,7 +280,7 @@ void TestE2eClient::dishShowsItsComposition()
     QFETCH(QString, line);
 
     QVERIFY(chooseDish(base, dish));
-    const CalculationWindow* w = m_client->fEnergy();
+    const CalculationWindow* w = m_client->calculationWindow();
     QCOMPARE(w->weightBox()->text(), yield);
     QCOMPARE(w->compositionLabel()->text(), line);
 }
@@ -294,7 +290,7 @@ void TestE2eClient::basketOfThreeDishes()
     fillBasket();
     if (QTest::currentTestFailed())
         return;
-    const CalculationWindow* w = m_client->fEnergy();
+    const CalculationWindow* w = m_client->calculationWindow();
     QCOMPARE(w->addButton()->text(), QStringLiteral("Добавить (3)"));
     QVERIFY(w->basesList()->hasFocus());
 }
@@ -304,7 +300,7 @@ void TestE2eClient::reportPageOfTheBasket()
     fillBasket();
     if (QTest::currentTestFailed())
         return;
-    CalculationWindow* w = m_client->fEnergy();
+    CalculationWindow* w = m_client->calculationWindow();
     // Men, KFA 1,6, 30-39: 2650 kcal a day.
     w->activityBox()->setCurrentIndex(w->activityBox()->findText(QStringLiteral("1,6")));
     QCOMPARE(comboTexts(w->ageBox()), workingAges());
@@ -372,7 +368,7 @@ void TestE2eClient::reportPageOfTheBasket()
 
 void TestE2eClient::womensBoxBringsWomensNorms()
 {
-    CalculationWindow* w = m_client->fEnergy();
+    CalculationWindow* w = m_client->calculationWindow();
     QTest::mouseClick(w->womenBox(), Qt::LeftButton);
     QVERIFY(w->womenBox()->isChecked());
     QVERIFY(!w->menBox()->isChecked());
@@ -380,8 +376,8 @@ void TestE2eClient::womensBoxBringsWomensNorms()
     QCOMPARE(w->activityBox()->currentText(), QStringLiteral("1,4"));
     QCOMPARE(comboTexts(w->ageBox()), workingAges());
     // The women's table, not the men's 2450.
-    QCOMPARE(w->GetFullGroup(), QStringLiteral("Женщины I группа (1,4), 18-29 лет (2000 ккал)"));
-    QCOMPARE(w->GetFizEnergy(), 2000.0);
+    QCOMPARE(w->groupText(), QStringLiteral("Женщины I группа (1,4), 18-29 лет (2000 ккал)"));
+    QCOMPARE(w->dailyEnergyNeed(), 2000.0);
 }
 
 QTEST_MAIN(TestE2eClient)

@@ -192,8 +192,8 @@ void TestCalcControls::accessibleNames()
 {
     CalcFixture f;
     CalculationWindow& w = f.window();
-    f.host.form_Bases_Bl(u"Супы<EB>Салаты"_qs);
-    f.host.form_Dishes(u"Щи<BL>Борщ"_qs);
+    f.host.basesReceived(u"Супы<EB>Салаты"_qs);
+    f.host.dishesReceived(u"Щи<BL>Борщ"_qs);
     QVERIFY(showActive(w));
 
     QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&w);
@@ -218,8 +218,7 @@ void TestCalcControls::accessibleNames()
     QCOMPARE(names[u"lDishes"_qs], u"Блюда"_qs);
 
     // A label whose text changes keeps its name and tells its text as its description.
-    f.host.setCurDish(shchiComposition());
-    f.host.form_HSDish(f.host.curDish(), true);
+    f.host.compositionReceived(shchiComposition());
     QAccessibleInterface* composition = QAccessible::queryAccessibleInterface(w.compositionLabel());
     QCOMPARE(composition->text(QAccessible::Name), u"Пищевая ценность"_qs);
     QCOMPARE(composition->text(QAccessible::Description), w.compositionLabel()->text());

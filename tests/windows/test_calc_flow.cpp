@@ -7,11 +7,9 @@
 #include "ConnectionWindow.h"
 #include "DishState.h"
 #include "LoopbackPeer.h"
-#include "NotifyShell.h"
 #include "PrinterAccess.h"
 #include "ScriptedPrompter.h"
-#include "SettingsBackend.h"
-#include "SettingsStore.h"
+#include "Settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,25 +28,24 @@ const QString kEnd = QStringLiteral("<Ґ>");
 struct Program {
     QTemporaryDir dir;
     QSettings qsettings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-    SettingsBackend backend{qsettings};
-    SettingsStore store{backend};
+    Settings store{qsettings};
     ScriptedPrompter prompter;
-    SystemTrayShell shell;
-    ConnectionWindow fFeat{prompter, store, shell};
+    ConnectionWindow connection{prompter, store};
     DishState dishes;
     PrinterAccess printers{dir.path()};
-    CalculationHost host{fFeat, dishes, store, prompter, printers};
+    CalculationHost host{connection, dishes, store, prompter, printers};
     LoopbackPeer peer;
 
-    Program() { fFeat.setCommandTarget(&host); }
+    Program() { connection.setCommandTarget(&host); }
 
     bool connect()
     {
         if (!peer.listen())
             return false;
-        fFeat.tIP->setText(QStringLiteral("127.0.0.1"));
-        fFeat.tPort->setText(peer.portText());
-        fFeat.connectAction();
+        connection.findChild<QLineEdit*>(QStringLiteral("tIP"))
+            ->setText(QStringLiteral("127.0.0.1"));
+        connection.findChild<QLineEdit*>(QStringLiteral("tPort"))->setText(peer.portText());
+        connection.connectAction();
         return peer.waitForClient() && waitFor({QStringLiteral("$GetDishTables")});
     }
 
@@ -94,7 +91,7 @@ void TestCalcFlow::browseChooseAndCollect()
     CalculationWindow* w = p.host.existingWindow();
     QVERIFY(w);
     QVERIFY(w->isVisible());
-    QVERIFY(p.fFeat.serverLog().text().contains(
+    QVERIFY(p.connection.serverLog().text().contains(
         QStringLiteral("Отправили запрос на физиологические нормы для мужчин...")));
 
     p.serverSends(QStringLiteral("$Man_Norm=0<Sc>Группа I<Sc>1,4<Sc>18-29<Sc>2450"));
@@ -126,18 +123,18 @@ void TestCalcFlow::browseChooseAndCollect()
     QTest::keyClick(w->weightBox(), Qt::Key_Return);
     QCOMPARE(w->addButton()->text(), QStringLiteral("Добавить (1)"));
     QVERIFY(w->basesList()->hasFocus());
-    QCOMPARE(p.dishes.sRepDishes.GetRepOut(1), QStringLiteral("300"));
+    QCOMPARE(p.dishes.basket.entry(1).yield, QStringLiteral("300"));
 
     for (int i = 2; i <= 25; ++i)
         w->addButton()->click();
     QCOMPARE(w->addButton()->text(), QStringLiteral("Добавить (25)"));
     QVERIFY(p.prompter.boxes.isEmpty());
     w->addButton()->click();
-    QCOMPARE(p.prompter.texts(),
-             QStringList{
-                 QStringLiteral("Один отчет может содержать не больше 25 рецептур!\r\r\rКод: 0")});
+    QTRY_COMPARE(p.prompter.texts(),
+                 QStringList{QStringLiteral(
+                     "Один отчет может содержать не больше 25 рецептур!\r\r\rКод: 0")});
     QCOMPARE(w->addButton()->text(), QStringLiteral("Добавить (25)"));
-    QCOMPARE(p.dishes.sRepDishes.upperBound(), 25);
+    QCOMPARE(p.dishes.basket.upperBound(), 25);
 
     // One click on the women's box asks twice.
     p.peer.clearReceived();
@@ -145,7 +142,7 @@ void TestCalcFlow::browseChooseAndCollect()
     QVERIFY(p.waitFor({QStringLiteral("$Get_Girl_Norm"), QStringLiteral("$Get_Girl_Norm")}));
     QVERIFY(w->womenBox()->isChecked());
     QVERIFY(!w->menBox()->isChecked());
-    QCOMPARE(p.fFeat.serverLog().text().count(
+    QCOMPARE(p.connection.serverLog().text().count(
                  QStringLiteral("Отправили запрос на физиологические нормы для женщин...")),
              2);
 }
@@ -154,36 +151,36 @@ void TestCalcFlow::closeDialogue()
 {
     Program p;
     QVERIFY(p.connect());
-    p.fFeat.bUnLoadQues = true;
-    p.fFeat.setWindowState(Qt::WindowMinimized);
-    p.store.WriteSetting(SettingsStore::UserInterface, settingkey::fontSize(),
-                         QStringLiteral("12"));
+    p.connection.setAsksBeforeClosing(true);
+    p.connection.setWindowState(Qt::WindowMinimized);
+    p.store.setFontSize(QStringLiteral("12"));
     p.peer.clearReceived();
     p.serverSends(QStringLiteral("$BB=Супы"));
     QVERIFY(p.waitFor({QStringLiteral("$Get_Man_Norm"), QStringLiteral("$GetDishes=Супы")}));
     QPointer<CalculationWindow> w = p.host.existingWindow();
-    p.dishes.sCurDish = QStringLiteral("10<Sc>5<Sc>20<Sc>10,5<Str>Щи<Sc>150");
+    p.serverSends(QStringLiteral("$HSDishes=10<Sc>5<Sc>20<Sc>10,5<Str>Щи<Sc>150"));
+    QVERIFY(waitUntil([&] { return w->weightBox()->text() == QStringLiteral("150"); }));
     w->addButton()->click();
+    QCOMPARE(w->addButton()->text(), QStringLiteral("Добавить (1)"));
 
     // No: the connection window comes back, this one goes.
     p.prompter.queueAnswer(BoxAnswer::No);
-    QSignalSpy ended(&p.fFeat, &ConnectionWindow::programEnded);
+    QSignalSpy ended(&p.connection, &ConnectionWindow::programEnded);
     QVERIFY(w->close());
     QCOMPARE(p.prompter.texts(), QStringList{QStringLiteral("Закрыть всю программу?")});
-    QVERIFY(p.fFeat.isVisible());
-    QVERIFY(!p.fFeat.isMinimized());
+    QVERIFY(p.connection.isVisible());
+    QVERIFY(!p.connection.isMinimized());
     QTRY_VERIFY(w.isNull());
     QCOMPARE(ended.size(), 0);
 
     // The next bases make it afresh: empty basket, the font stored meanwhile, men's norms.
-    p.store.WriteSetting(SettingsStore::UserInterface, settingkey::fontSize(),
-                         QStringLiteral("16"));
+    p.store.setFontSize(QStringLiteral("16"));
     p.peer.clearReceived();
     p.serverSends(QStringLiteral("$BB=Супы"));
     QVERIFY(p.waitFor({QStringLiteral("$Get_Man_Norm"), QStringLiteral("$GetDishes=Супы")}));
     w = p.host.existingWindow();
     QVERIFY(w);
-    QVERIFY(p.dishes.sRepDishes.isEmpty());
+    QVERIFY(p.dishes.basket.isEmpty());
     QCOMPARE(w->addButton()->text(), QStringLiteral("&Добавить"));
     QCOMPARE(w->weightBox()->font().pointSizeF(), 16.0);
 
@@ -193,7 +190,7 @@ void TestCalcFlow::closeDialogue()
     QVERIFY(w->close());
     QCOMPARE(ended.size(), 1);
     QCOMPARE(p.prompter.texts(), QStringList{QStringLiteral("Закрыть всю программу?")});
-    QVERIFY(!p.fFeat.bUnLoadQues);
+    QVERIFY(!p.connection.asksBeforeClosing());
 }
 
 QTEST_MAIN(TestCalcFlow)

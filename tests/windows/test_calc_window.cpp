@@ -3,6 +3,7 @@
 #include "CalcList.h"
 #include "Twips.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void storesWindowState();
     void closeDialogue_data();
     void closeDialogue();
+    void pressActionsReturnBeforeBoxes();
     void printOpensPreviews();
     void emptyCompositionCreatesNoWindow();
     void longDishListInOneInsertion();
@@ -77,7 +79,7 @@ private Q_SLOTS:
 void TestCalcWindow::creation()
 {
     CalcFixture f;
-    f.dishes.sRepDishes.add(shchiComposition(), QStringLiteral("150"));
+    f.dishes.basket.add(readComposition(shchiComposition()), QStringLiteral("150"));
     CalculationWindow& w = f.window();
 
     QCOMPARE(w.objectName(), u"fEnergy"_qs);
@@ -88,8 +90,8 @@ void TestCalcWindow::creation()
     QVERIFY(!controls(w).contains(nullptr));
     QCOMPARE(w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), kControlNames.size());
 
-    // Load: the basket is reset, and the men's box's steps ask for the men's norms once.
-    QVERIFY(f.dishes.sRepDishes.isEmpty());
+    // Load: the basket is reset, and cMan's steps ask for the men's norms once.
+    QVERIFY(f.dishes.basket.isEmpty());
     QCOMPARE(w.addButton()->text(), u"&Добавить"_qs);
     QVERIFY(w.menBox()->isChecked());
     QVERIFY(!w.womenBox()->isChecked());
@@ -230,7 +232,7 @@ void TestCalcWindow::basesFillAndRequestDishes()
     QStringList listed;
     f.prompter.whileOpen = [&](const ScriptedPrompter::Box&) { listed = entries(w.basesList()); };
 
-    f.host.form_Bases_Bl(payload);
+    f.host.basesReceived(payload);
     QCOMPARE(entries(w.basesList()), bases);
     QCOMPARE(w.basesList()->currentRow(), bases.isEmpty() ? -1 : 0);
     QCOMPARE(f.link.sent, sent);
@@ -249,12 +251,12 @@ void TestCalcWindow::dishesAndPlaceholder()
     CalcFixture f;
     CalculationWindow& w = f.window();
 
-    f.host.form_Dishes(u"$no_dishes"_qs);
+    f.host.dishesReceived(u"$no_dishes"_qs);
     QCOMPARE(entries(w.dishesList()), QStringList{u"База не содержит рецептур"_qs});
     QVERIFY(!w.dishesList()->isEnabled());
     QVERIFY(!w.isVisible());
 
-    f.host.form_Dishes(u"x<BL><BL><b>y</b>"_qs);
+    f.host.dishesReceived(u"x<BL><BL><b>y</b>"_qs);
     QCOMPARE(entries(w.dishesList()), (QStringList{u"x"_qs, QString(), u"<b>y</b>"_qs}));
     QVERIFY(w.dishesList()->isEnabled());
     QVERIFY(w.isVisible());
@@ -265,8 +267,8 @@ void TestCalcWindow::dishClick()
 {
     CalcFixture f;
     CalculationWindow& w = f.window();
-    f.host.form_Bases_Bl(u"Первые блюда<EB>Вторые"_qs);
-    f.host.form_Dishes(u"Борщ<BL>Щи на квасе"_qs);
+    f.host.basesReceived(u"Первые блюда<EB>Вторые"_qs);
+    f.host.dishesReceived(u"Борщ<BL>Щи на квасе"_qs);
     f.link.sent.clear();
 
     w.dishesList()->setCurrentRow(1);
@@ -291,8 +293,7 @@ void TestCalcWindow::compositionAndWeight()
     QCOMPARE(f.prompter.texts(), QStringList{u"Рецептура не загружена\r\r\rКод: 0"_qs});
     f.prompter.clear();
 
-    f.host.setCurDish(shchiComposition());
-    f.host.form_HSDish(f.host.curDish(), true);
+    f.host.compositionReceived(shchiComposition());
     QCOMPARE(w.weightBox()->text(), u"150"_qs);
     QCOMPARE(w.compositionLabel()->text(),
              u"Белки-10,0г, Жиры-5,0г, Углеводы-30,5г, Калорийность-204ккал"_qs);
@@ -345,8 +346,7 @@ void TestCalcWindow::longYieldShowsItsStart()
     QVERIFY(box->fontMetrics().horizontalAdvance(yield) > box->contentsRect().width());
 
     w.dishesList()->setFocus();
-    f.host.setCurDish(teaComposition());
-    f.host.form_HSDish(f.host.curDish(), true);
+    f.host.compositionReceived(teaComposition());
     if (how == u"clear"_qs) {
         box->setText(u"100"_qs);
         QTest::mouseClick(w.clearWeightButton(), Qt::LeftButton);
@@ -375,16 +375,15 @@ void TestCalcWindow::longYieldShowsItsStart()
     QVERIFY2(cursor.left() < box->width() / 4, qPrintable(QString::number(cursor.left())));
 }
 
-// The window's own write of the weight is no change for the box's handler: it does not compute
-// the line a second time (here from a current dish that could not be read), and the line is
-// set from the composition that arrived. A text that anyone else writes is computed once.
+// The window's own write of the weight changes the box once and sets the line from the
+// composition that arrived; a text that anyone else writes is computed once, from the current
+// dish.
 void TestCalcWindow::programWriteRunsNoChangeHandler()
 {
     CalcFixture f;
     CalculationWindow& w = f.window();
     QSignalSpy changes(w.weightBox(), &QLineEdit::textChanged);
-    f.host.setCurDish(u"no composition"_qs);
-    f.host.form_HSDish(shchiComposition(), true);
+    f.host.compositionReceived(shchiComposition());
     QCOMPARE(changes.size(), 1);
     QCOMPARE(w.weightBox()->text(), u"150"_qs);
     QCOMPARE(w.compositionLabel()->text(),
@@ -392,7 +391,10 @@ void TestCalcWindow::programWriteRunsNoChangeHandler()
     QVERIFY(f.prompter.boxes.isEmpty());
 
     w.weightBox()->setText(u"300"_qs);
-    QCOMPARE(f.prompter.texts(), QStringList{u"Ошибка загрузки рецептуры!\r\r\rКод: 0"_qs});
+    QCOMPARE(changes.size(), 2);
+    QCOMPARE(w.compositionLabel()->text(),
+             u"Белки-20,0г, Жиры-10,0г, Углеводы-61,0г, Калорийность-408ккал"_qs);
+    QVERIFY(f.prompter.boxes.isEmpty());
 }
 
 void TestCalcWindow::weightBoxKeys_data()
@@ -432,12 +434,11 @@ void TestCalcWindow::enterKeys()
 {
     CalcFixture f;
     CalculationWindow& w = f.window();
-    f.host.form_Bases_Bl(u"Супы"_qs);
-    f.host.form_Dishes(u"Щи"_qs);
+    f.host.basesReceived(u"Супы"_qs);
+    f.host.dishesReceived(u"Щи"_qs);
     QVERIFY(showActive(w));
     w.dishesList()->setCurrentRow(0);
-    f.host.setCurDish(shchiComposition());
-    f.host.form_HSDish(f.host.curDish(), true);
+    f.host.compositionReceived(shchiComposition());
     f.link.sent.clear();
 
     // Enter in the bases only moves on to the dishes.
@@ -458,8 +459,8 @@ void TestCalcWindow::enterKeys()
     typeText(w.weightBox(), u"300"_qs);
     QTest::keyClick(w.weightBox(), Qt::Key_Return);
     QCOMPARE(w.addButton()->text(), u"Добавить (2)"_qs);
-    QCOMPARE(f.dishes.sRepDishes.GetRepOut(2), u"300"_qs);
-    QCOMPARE(f.dishes.sRepDishes.GetRepKkal(2), 408.0);
+    QCOMPARE(f.dishes.basket.entry(2).yield, u"300"_qs);
+    QCOMPARE(f.dishes.basket.entry(2).kcal, 408.0);
     QVERIFY(w.basesList()->hasFocus());
     QVERIFY(f.link.sent.isEmpty());
 }
@@ -468,8 +469,8 @@ void TestCalcWindow::quickSearchInDishes()
 {
     CalcFixture f;
     CalculationWindow& w = f.window();
-    f.host.form_Bases_Bl(u"Супы"_qs);
-    f.host.form_Dishes(u"Каша<BL>Гороховый суп<BL>Борщ<BL>Суп-лапша"_qs);
+    f.host.basesReceived(u"Супы"_qs);
+    f.host.dishesReceived(u"Каша<BL>Гороховый суп<BL>Борщ<BL>Суп-лапша"_qs);
     QVERIFY(showActive(w));
     f.link.sent.clear();
     // The focus alone chooses no dish.
@@ -513,19 +514,18 @@ void TestCalcWindow::basketButtons()
     CalculationWindow& w = f.window();
 
     w.addButton()->click();
-    QCOMPARE(f.prompter.texts(), QStringList{u"Не загружена рецептура!"_qs});
+    QTRY_COMPARE(f.prompter.texts(), QStringList{u"Не загружена рецептура!"_qs});
     QCOMPARE(f.prompter.boxes[0].title, u"Tavrel"_qs);
     QCOMPARE(f.prompter.boxes[0].icon, BoxIcon::None);
     QCOMPARE(w.addButton()->text(), u"&Добавить"_qs);
 
-    f.host.setCurDish(shchiComposition());
-    f.host.form_HSDish(f.host.curDish(), true);
+    f.host.compositionReceived(shchiComposition());
     w.addButton()->click();
     w.addButton()->click();
     QCOMPARE(w.addButton()->text(), u"Добавить (2)"_qs);
     w.clearBasketButton()->click();
     QCOMPARE(w.addButton()->text(), u"Добавить"_qs);
-    QVERIFY(f.dishes.sRepDishes.isEmpty());
+    QVERIFY(f.dishes.basket.isEmpty());
 }
 
 void TestCalcWindow::normsFillChoosers()
@@ -535,10 +535,9 @@ void TestCalcWindow::normsFillChoosers()
                           "0<Sc>Группа I<Sc>1,4<Sc>30-39<Sc>2350<Str>"
                           "0<Sc>Группа II<Sc>1,6<Sc>18-29<Sc>2800"_qs;
     // The norms may be the first thing to arrive: the window is made for them.
-    f.host.loadNorm(table);
+    f.host.normTableReceived(table);
     QVERIFY(f.host.existingWindow());
     CalculationWindow& w = f.window();
-    QCOMPARE(w.sNorm, table);
     QCOMPARE(entries(w.activityBox()), (QStringList{u"1,4"_qs, u"1,6"_qs}));
     QCOMPARE(w.activityBox()->currentIndex(), 0);
     QCOMPARE(entries(w.ageBox()), (QStringList{u"18-29"_qs, u"30-39"_qs}));
@@ -546,11 +545,11 @@ void TestCalcWindow::normsFillChoosers()
 
     w.activityBox()->setCurrentIndex(1);
     QCOMPARE(entries(w.ageBox()), QStringList{u"18-29"_qs});
-    QCOMPARE(w.GetFullGroup(), u"Мужчины Группа II (1,6), 18-29 лет (2800 ккал)"_qs);
-    QCOMPARE(w.GetFizEnergy(), 2800.0);
+    QCOMPARE(w.groupText(), u"Мужчины Группа II (1,6), 18-29 лет (2800 ккал)"_qs);
+    QCOMPARE(w.dailyEnergyNeed(), 2800.0);
 
     // A cut record: a box, the KFA values before it, nothing selected.
-    f.host.loadNorm(u"0<Sc>Г<Sc>1,9<Sc>18-29<Sc>2000<Str>"_qs);
+    f.host.normTableReceived(u"0<Sc>Г<Sc>1,9<Sc>18-29<Sc>2000<Str>"_qs);
     QCOMPARE(f.prompter.texts(),
              QStringList{u"Ошибка загрузки дополнительного массива физиологических норм!"_qs});
     QCOMPARE(entries(w.activityBox()), QStringList{u"1,9"_qs});
@@ -558,9 +557,9 @@ void TestCalcWindow::normsFillChoosers()
     QCOMPARE(entries(w.ageBox()), QStringList{u"18-29"_qs}); // not rebuilt
 
     // An empty table leaves both choosers alone.
-    f.host.loadNorm(QString());
+    f.host.normTableReceived(QString());
     QCOMPARE(entries(w.activityBox()), QStringList{u"1,9"_qs});
-    QCOMPARE(w.GetFullGroup(), u"Мужчины "_qs);
+    QCOMPARE(w.groupText(), u"Мужчины "_qs);
 }
 
 void TestCalcWindow::layoutFollowsWindow()
@@ -620,10 +619,9 @@ void TestCalcWindow::closeDialogue()
     QFETCH(BoxAnswer, answer);
 
     CalcFixture f;
-    f.host.form_Bases_Bl(u"Супы"_qs);
-    f.host.setCurDish(shchiComposition());
-    f.host.form_HSDish(f.host.curDish(), true);
-    QPointer<CalculationWindow> w = f.host.fEnergy();
+    f.host.basesReceived(u"Супы"_qs);
+    f.host.compositionReceived(shchiComposition());
+    QPointer<CalculationWindow> w = f.host.calculationWindow();
     w->addButton()->click();
     QVERIFY(w->isVisible());
 
@@ -643,10 +641,37 @@ void TestCalcWindow::closeDialogue()
     f.storeSetting(u"Quosten.FontSize"_qs, u"14"_qs);
     f.link.sent.clear();
     CalculationWindow& again = f.window();
-    QVERIFY(f.dishes.sRepDishes.isEmpty());
+    QVERIFY(f.dishes.basket.isEmpty());
     QCOMPARE(again.addButton()->text(), u"&Добавить"_qs);
     QCOMPARE(again.basesList()->font().pointSizeF(), 14.0);
     QCOMPARE(f.link.sent, QStringList{kManNorm});
+}
+
+// Pressed through the accessibility interface, the basket and print buttons return at once: their
+// box (and the preview) come after control is back in the event loop, each once.
+void TestCalcWindow::pressActionsReturnBeforeBoxes()
+{
+    CalcFixture f;
+    CalculationWindow& w = f.window();
+    w.show();
+    const auto press = [](QWidget* button) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(face && face->actionInterface());
+        face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+    press(w.addButton());
+    QVERIFY(f.prompter.boxes.isEmpty());
+    QTRY_COMPARE(f.prompter.texts(), QStringList{u"Не загружена рецептура!"_qs});
+
+    f.prompter.clear();
+    press(w.printButton());
+    QVERIFY(f.prompter.boxes.isEmpty());
+    QTRY_COMPARE(f.prompter.texts(), QStringList{u"Не выбраны рецептуры!"_qs});
+    QTest::qWait(50);
+    QCOMPARE(f.prompter.boxes.size(), 1);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == u"fPreView"_qs)
+            delete top;
 }
 
 void TestCalcWindow::printOpensPreviews()
@@ -658,10 +683,14 @@ void TestCalcWindow::printOpensPreviews()
     w.printButton()->click();
 
     QList<QWidget*> previews;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->objectName() == u"fPreView"_qs && top->isVisible())
-            previews.append(top);
-    QCOMPARE(previews.size(), 2);
+    const auto findPreviews = [&] {
+        previews.clear();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == u"fPreView"_qs && top->isVisible())
+                previews.append(top);
+        return previews.size();
+    };
+    QTRY_COMPARE(findPreviews(), 2);
     QVERIFY(previews[0]->isMaximized());
     QVERIFY(!previews[0]->isModal());
     QVERIFY(w.isVisible());
@@ -674,8 +703,7 @@ void TestCalcWindow::printOpensPreviews()
 void TestCalcWindow::emptyCompositionCreatesNoWindow()
 {
     CalcFixture f;
-    f.host.setCurDish(QString());
-    f.host.form_HSDish(f.host.curDish(), true);
+    f.host.compositionReceived(QString());
     QCOMPARE(f.prompter.texts(), QStringList{u"Рецептура не загружена\r\r\rКод: 0"_qs});
     QVERIFY(!f.host.existingWindow());
     QVERIFY(f.link.sent.isEmpty());
@@ -694,7 +722,7 @@ void TestCalcWindow::longDishListInOneInsertion()
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
 
     // The view hears of the emptying and of the whole new list, not of every entry.
-    f.host.form_Dishes(names.join(u"<BL>"_qs));
+    f.host.dishesReceived(names.join(u"<BL>"_qs));
     QVERIFY(inserted.size() + reset.size() + changed.size() <= 2);
     QCOMPARE(w.dishesList()->count(), 20000);
     QCOMPARE(w.dishesList()->text(19999), names.last());
