@@ -294,7 +294,8 @@ public:
                     pathMin / floorMin, pathMedian / floorMedian, pair.goal);
     }
 
-    void printMemory(const std::string& what, const std::string& name) const
+    // goal: the most the peak may be as a multiple of the list; none for a floor.
+    void printMemory(const std::string& what, const std::string& name, double goal) const
     {
         const auto it = m_counters.find(name);
         if (it == m_counters.end())
@@ -303,10 +304,13 @@ public:
             const auto c = it->second.find(counter);
             return c == it->second.end() ? 0.0 : c->second;
         };
-        std::printf("  %-44s peak %6.1f MB, kept %6.1f MB, list holds %6.1f MB: peak %.2fx the "
-                    "list\n",
+        std::printf("  %-44s peak %.1f MB, kept %.1f MB, the list holds %.1f MB: peak %.2fx the "
+                    "list",
                     what.c_str(), value("peak_MB"), value("kept_MB"), value("list_MB"),
                     value("peak_per_list"));
+        if (goal > 0)
+            std::printf(" (goal: at most %.1fx)", goal);
+        std::printf("\n");
     }
 
 private:
@@ -365,8 +369,7 @@ int main(int argc, char** argv)
     std::printf("\nCalculation window against its floors, min-median:\n");
     for (const Pair& pair : pairs)
         reporter.printPair(pair);
-    reporter.printMemory("one 200,000-name list", "memory/dishes/200000");
-    reporter.printMemory("its floor", "memory/floor/200000");
-    std::printf("  (goal: peak at most 2.0x what the list holds)\n");
+    reporter.printMemory("one 200,000-name list", "memory/dishes/200000", 2.0);
+    reporter.printMemory("its floor", "memory/floor/200000", 0);
     return 0;
 }
