@@ -334,6 +334,9 @@ int main(int argc, char** argv)
 
     std::vector<Pair> pairs;
     std::vector<benchmark::internal::Benchmark*> cases;
+    // The memory first, while the heap holds no other case's leftovers for the list to reuse.
+    cases.push_back(benchmark::RegisterBenchmark("memory/dishes/200000", dishesMemory, true));
+    cases.push_back(benchmark::RegisterBenchmark("memory/floor/200000", dishesMemory, false));
     for (int count : kSizes) {
         const std::string n = std::to_string(count);
         const std::string names = count == 20000 ? "20,000" : "200,000";
@@ -354,8 +357,6 @@ int main(int argc, char** argv)
         cases.push_back(
             benchmark::RegisterBenchmark(("key/arrowFloor/" + n).c_str(), keyFloor, count, true));
     }
-    cases.push_back(benchmark::RegisterBenchmark("memory/dishes/200000", dishesMemory, true));
-    cases.push_back(benchmark::RegisterBenchmark("memory/floor/200000", dishesMemory, false));
     for (auto* benchmark : cases)
         benchmark->Unit(benchmark::kMillisecond)
             ->Repetitions(5)
