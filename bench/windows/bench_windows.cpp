@@ -35,13 +35,6 @@ bool ready(benchmark::State& state, const RealScene& scene)
     return false;
 }
 
-// Skips the case when an iteration did not paint.
-void checkPainted(benchmark::State& state, const PaintCounter& counter)
-{
-    if (counter.paints < state.iterations())
-        state.SkipWithError("an iteration did not paint");
-}
-
 void dishesArrival(benchmark::State& state, int count)
 {
     RealScene scene(count);
@@ -163,10 +156,13 @@ void typedKey(benchmark::State& state, int count)
     PaintCounter painted(*list.viewport());
     scene.peer.clearReceived();
     for (auto _ : state) {
+        const int paintsBefore = painted.paints;
         QTest::sendKeyEvent(QTest::Click, &list, Qt::Key(second.toUpper().unicode()),
                             QString(second), Qt::NoModifier);
         settle();
         state.PauseTiming();
+        if (painted.paints == paintsBefore)
+            state.SkipWithError("the key did not paint");
         const bool moved =
             list.currentRow() == count - 1 && scene.peer.received().contains(request);
         QTest::keyClick(&list, Qt::Key_Backspace);
@@ -176,7 +172,6 @@ void typedKey(benchmark::State& state, int count)
         scene.peer.clearReceived();
         state.ResumeTiming();
     }
-    checkPainted(state, painted);
     if (scene.prompter.boxes != 0)
         state.SkipWithError("a box came up");
 }
@@ -200,16 +195,18 @@ void arrowKey(benchmark::State& state, int count)
     scene.peer.clearReceived();
     bool down = true;
     for (auto _ : state) {
+        const int paintsBefore = painted.paints;
         QTest::keyClick(&list, down ? Qt::Key_Down : Qt::Key_Up);
         settle();
         state.PauseTiming();
+        if (painted.paints == paintsBefore)
+            state.SkipWithError("the key did not paint");
         if (list.currentRow() != (down ? count - 1 : 0) || !scene.peer.received().contains(request))
             state.SkipWithError("the arrow did not move the selection or request the dish");
         scene.peer.clearReceived();
         down = !down;
         state.ResumeTiming();
     }
-    checkPainted(state, painted);
     if (scene.prompter.boxes != 0)
         state.SkipWithError("a box came up");
 }
@@ -230,6 +227,7 @@ void keyFloor(benchmark::State& state, int count, bool arrow)
     const QString& needle = arrow ? kFirstLetter : kFirstTwo;
     bool down = true;
     for (auto _ : state) {
+        const int paintsBefore = painted.paints;
         const int current = floor.view->currentIndex().row();
         const int step = arrow && !down ? -1 : 1;
         int found = -1;
@@ -242,6 +240,8 @@ void keyFloor(benchmark::State& state, int count, bool arrow)
         floor.view->setCurrentIndex(floor.model->index(found));
         settle();
         state.PauseTiming();
+        if (painted.paints == paintsBefore)
+            state.SkipWithError("the change did not paint");
         if (found != (down ? count - 1 : 0))
             state.SkipWithError("the scan did not find the entry");
         if (arrow) {
@@ -252,7 +252,6 @@ void keyFloor(benchmark::State& state, int count, bool arrow)
         }
         state.ResumeTiming();
     }
-    checkPainted(state, painted);
 }
 
 struct Pair {
