@@ -261,67 +261,36 @@ struct Pair {
     double goal;
 };
 
-// The fastest-run reporter that also keeps each case's median, for the min-median summary.
-class SummaryReporter : public FastestRunReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
-                !run.error_occurred)
-                m_median[run.run_name.function_name] = run.GetAdjustedRealTime();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                for (const auto& [name, counter] : run.counters)
-                    m_counters[run.run_name.function_name][name] = counter.value;
-            }
-        }
-        FastestRunReporter::ReportRuns(runs);
-    }
+// One line per pair: the path's and the floor's fastest and median times, and their ratios.
+void printPair(const FastestRunReporter& reporter, const Pair& pair)
+{
+    const double pathMin = reporter.fastest(pair.path);
+    const double floorMin = reporter.fastest(pair.floor);
+    const double pathMedian = reporter.median(pair.path);
+    const double floorMedian = reporter.median(pair.floor);
+    // A case left out by a filter, or skipped with its error shown above.
+    if (pathMin <= 0 || floorMin <= 0 || pathMedian <= 0 || floorMedian <= 0)
+        return;
+    std::printf("  %-44s %7.2f-%.2f ms, floor %.2f-%.2f ms: %.2fx-%.2fx (goal: at most %.1fx)\n",
+                pair.what.c_str(), pathMin, pathMedian, floorMin, floorMedian, pathMin / floorMin,
+                pathMedian / floorMedian, pair.goal);
+}
 
-    void printPair(const Pair& pair) const
-    {
-        const double pathMin = fastest(pair.path);
-        const double floorMin = fastest(pair.floor);
-        const double pathMedian = median(pair.path);
-        const double floorMedian = median(pair.floor);
-        // A case left out by a filter, or skipped with its error shown above.
-        if (pathMin <= 0 || floorMin <= 0 || pathMedian <= 0 || floorMedian <= 0)
-            return;
-        std::printf("  %-44s %7.2f-%.2f ms, floor %.2f-%.2f ms: %.2fx-%.2fx (goal: at most "
-                    "%.1fx)\n",
-                    pair.what.c_str(), pathMin, pathMedian, floorMin, floorMedian,
-                    pathMin / floorMin, pathMedian / floorMedian, pair.goal);
-    }
-
-    // goal: the most the peak may be as a multiple of the list; none for a floor.
-    void printMemory(const std::string& what, const std::string& name, double goal) const
-    {
-        const auto it = m_counters.find(name);
-        if (it == m_counters.end())
-            return;
-        const auto value = [&](const char* counter) {
-            const auto c = it->second.find(counter);
-            return c == it->second.end() ? 0.0 : c->second;
-        };
-        std::printf("  %-44s peak %.1f MB, kept %.1f MB, the list holds %.1f MB: peak %.2fx the "
-                    "list",
-                    what.c_str(), value("peak_MB"), value("kept_MB"), value("list_MB"),
-                    value("peak_per_list"));
-        if (goal > 0)
-            std::printf(" (goal: at most %.1fx)", goal);
-        std::printf("\n");
-    }
-
-private:
-    double median(const std::string& name) const
-    {
-        const auto it = m_median.find(name);
-        return it == m_median.end() ? 0 : it->second;
-    }
-
-    std::map<std::string, double> m_median;
-    std::map<std::string, std::map<std::string, double>> m_counters;
-};
+// The median repetition's memory counters; goal: the most the peak may be as a multiple of the
+// list, none for a floor.
+void printMemory(const FastestRunReporter& reporter, const std::string& what,
+                 const std::string& name, double goal)
+{
+    const auto value = [&](const char* counter) { return reporter.median(name, counter); };
+    if (value("list_MB") <= 0)
+        return;
+    std::printf("  %-44s peak %.1f MB, kept %.1f MB, the list holds %.1f MB: peak %.2fx the list",
+                what.c_str(), value("peak_MB"), value("kept_MB"), value("list_MB"),
+                value("peak_per_list"));
+    if (goal > 0)
+        std::printf(" (goal: at most %.1fx)", goal);
+    std::printf("\n");
+}
 
 } // namespace
 
@@ -357,19 +326,16 @@ int main(int argc, char** argv)
             benchmark::RegisterBenchmark(("key/arrowFloor/" + n).c_str(), keyFloor, count, true));
     }
     for (auto* benchmark : cases)
-        benchmark->Unit(benchmark::kMillisecond)
-            ->Repetitions(5)
-            ->ComputeStatistics("min", minimum)
-            ->DisplayAggregatesOnly(true);
+        repeated(benchmark->Unit(benchmark::kMillisecond));
 
-    SummaryReporter reporter;
+    FastestRunReporter reporter;
     if (!runBenchmarks(argc, argv, reporter))
         return 1;
 
     std::printf("\nCalculation window against its floors, min-median:\n");
     for (const Pair& pair : pairs)
-        reporter.printPair(pair);
-    reporter.printMemory("one 200,000-name list", "memory/dishes/200000", 2.0);
-    reporter.printMemory("its floor", "memory/floor/200000", 0);
+        printPair(reporter, pair);
+    printMemory(reporter, "one 200,000-name list", "memory/dishes/200000", 2.0);
+    printMemory(reporter, "its floor", "memory/floor/200000", 0);
     return 0;
 }
