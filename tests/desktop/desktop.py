@@ -48,7 +48,7 @@ def main():
         if not os.access(path, os.X_OK):
             print(f"missing executable: {path!r}")
             sys.exit(1)
-    unittest.main(module="__main__", verbosity=2)
+    unittest.main(module="__main__", verbosity=2, warnings=False)  # keeps the filter above
 
 
 def pump():
