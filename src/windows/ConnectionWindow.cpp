@@ -89,7 +89,7 @@ ConnectionWindow::ConnectionWindow(Prompter& prompter, SettingsStore& settings, 
     , m_receiver(m_wC, m_log,
                  [this](const QString& message) {
                      if (m_target)
-                         ParseServerCommand(message, *m_target, m_prompter, m_log);
+                         dispatchServerCommand(message, *m_target, m_prompter, m_log);
                  })
     , m_trayAvailable(QSystemTrayIcon::isSystemTrayAvailable())
 {

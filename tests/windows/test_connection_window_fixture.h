@@ -43,15 +43,10 @@ class RecordingTarget final : public ServerCommandTarget {
 public:
     QStringList bases;
     QStringList dishes;
-    void form_Bases_Bl(const QString& payload) override { bases.append(payload); }
-    void form_Dishes(const QString& payload) override { dishes.append(payload); }
-    void setCurDish(const QString& payload) override { m_curDish = payload; }
-    const QString& curDish() const override { return m_curDish; }
-    void form_HSDish(const QString&, bool) override {}
-    void loadNorm(const QString&) override {}
-
-private:
-    QString m_curDish;
+    void basesReceived(QStringView payload) override { bases.append(payload.toString()); }
+    void dishesReceived(QStringView payload) override { dishes.append(payload.toString()); }
+    void compositionReceived(QStringView) override {}
+    void normTableReceived(QStringView) override {}
 };
 
 // One connection window over a settings store of its own in a temporary folder.
