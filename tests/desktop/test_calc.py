@@ -31,32 +31,34 @@ class CalcTest(unittest.TestCase):
         desktop.click(desktop.children(self.dishes)[0])
         wait_equal("the tea's yield", lambda: desktop.text_of(self.weight), "200/15")
 
-    def weight_ink(self):
-        """The ink of the text in the weight box, as drawn on the screen now."""
+    def weight_shot(self):
+        """The screen with the weight box's inside (without its frame) as drawn now."""
         time.sleep(0.3)  # one repaint after the text has changed
         x, y, w, h = desktop.extents(self.weight)
-        inner = (x + 3, y + 3, w - 6, h - 6)  # inside the frame
-        shot = desktop.Screenshot()
-        return shot.ink(inner, shot.common_colour(inner), threshold=100)
+        return desktop.Screenshot(), (x + 3, y + 3, w - 6, h - 6)
 
     def test_weight_box_shows_a_long_yield_from_its_start(self):
         self.choose_drinks()
         desktop.key("Down", "Down")
         wait_equal("the compote's yield", lambda: desktop.text_of(self.weight), "200")
-        short = self.weight_ink()
+        short, (x, y, w, h) = self.weight_shot()
         desktop.key("Up")
         wait_equal("the yield with lemon", lambda: desktop.text_of(self.weight), "200/15/7")
-        long = self.weight_ink()
+        long, _ = self.weight_shot()
 
-        self.assertTrue(any(any(row) for row in long), "nothing drawn in the weight box")
-        columns = [x for x in range(len(short[0])) if any(row[x] for row in short)]
+        # Where "200" is drawn (with its selection, if the box shows one) in the short yield.
+        drawn = short.ink((x, y, w, h), short.common_colour((x, y, w, h)), threshold=100)
+        columns = [c for c in range(w) if any(row[c] for row in drawn)]
         self.assertTrue(columns, "nothing drawn for 200")
-        # "200/15/7" is wider than the box. Shown from its start, its "200" lies exactly where
-        # the short yield's does.
-        same = sum(short[y][x] == long[y][x] for y in range(len(short)) for x in columns)
-        total = len(short) * len(columns)
-        self.assertGreater(same / total, 0.98,
-                           f"the box does not show 200/15/7 from its start ({same}/{total})")
+        span = (x + columns[0], y, columns[-1] - columns[0] + 1, h)
+        # "200/15/7" is wider than the box. Shown from its start, its first three characters lie
+        # exactly where the short yield's do: the same glyphs on the same background.
+        first = short.ink(span, short.common_colour(span), threshold=100)
+        second = long.ink(span, long.common_colour(span), threshold=100)
+        both = sum(a and b for r1, r2 in zip(first, second) for a, b in zip(r1, r2))
+        either = sum(a or b for r1, r2 in zip(first, second) for a, b in zip(r1, r2))
+        self.assertGreater(both / either, 0.9,
+                           f"the box does not show 200/15/7 from its start ({both}/{either})")
 
     def test_print_button_returns_at_once_to_the_screen_reader(self):
         self.choose_drinks()
