@@ -20,8 +20,9 @@ class CalcTest(unittest.TestCase):
         self.window = self.client.window_named(desktop.CALC_TITLE, timeout=15)
         controls = desktop.children(self.window)
         self.bases, self.dishes = [c for c in controls if c.getRoleName() == "list"][:2]
-        self.weight = next(c for c in controls
-                           if c.getRoleName() == "text" and c.name == "Выход")
+        boxes = [c for c in controls if c.getRoleName() == "text"]
+        self.assertEqual(len(boxes), 1, "the weight box is the window's one text box")
+        self.weight = boxes[0]
 
     def choose_drinks(self):
         """The drinks base by keyboard (it is the last one), then its first dish."""
