@@ -19,6 +19,7 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/tavrel-desktop.XXXXXX")"
 pids=()    # started here, stopped in reverse order
 command_pid=""
 
+# shellcheck disable=SC2317  # run by the EXIT trap
 cleanup() {
     local status=$?
     trap - EXIT INT TERM
