@@ -68,6 +68,15 @@ class LongLineTest(unittest.TestCase):
                 timeout=10)
             self.assertLess(time.monotonic() - start, 5)
             self.assertEqual(bases_shown(client), ["Супы", "Салаты"])
+            # The log names the long line without holding all of it.
+            window = client.window(lambda w: desktop.is_showing(w) and desktop.find(
+                w, "label", "IP-сервера:"), "the connection window")
+            logs = [d for d in desktop.descendants(window) if d.getRoleName() == "text"
+                    and desktop.text_of(d).startswith("Лог сервера:")]
+            self.assertEqual(len(logs), 1)
+            log = desktop.text_of(logs[0])
+            self.assertIn("Неизвестная команда сервера: $Junk=xxx", log)
+            self.assertLess(len(log), 10000)
 
 
 if __name__ == "__main__":
