@@ -16,8 +16,7 @@
 #include "Prompter.h"
 #include "ServerCommands.h"
 #include "ServerLog.h"
-#include "SettingsBackend.h"
-#include "SettingsStore.h"
+#include "Settings.h"
 
 #include "FastestRunReporter.h"
 
@@ -74,8 +73,7 @@ QStringList dishNames()
 struct Program {
     QTemporaryDir dir;
     QSettings qsettings{dir.filePath(QStringLiteral("bench.ini")), QSettings::IniFormat};
-    SettingsBackend backend{qsettings};
-    SettingsStore store{backend};
+    Settings store{qsettings};
     SilentPrompter prompter;
     SilentLink link;
     ServerLog log;

@@ -37,7 +37,7 @@ void dispatchServerCommand(QStringView message, ServerCommandTarget& target, Pro
     } else if (constexpr QStringView k = u"$BB="; hasKeyword(message, k)) {
         target.basesReceived(payload(k));
     } else if (constexpr QStringView k = u"$HSDishes="; hasKeyword(message, k)) {
-        log.LogStatus(QStringLiteral("Получили ХС рецептуры... "));
+        log.addLine(QStringLiteral("Получили ХС рецептуры... "));
         target.compositionReceived(payload(k));
     } else if (constexpr QStringView k = u"$Dishes="; hasKeyword(message, k)) {
         target.dishesReceived(payload(k));
@@ -52,6 +52,6 @@ void dispatchServerCommand(QStringView message, ServerCommandTarget& target, Pro
     } else {
         QString line = QStringLiteral("Неизвестная команда сервера: ");
         line += message;
-        log.LogStatus(line);
+        log.addLine(line);
     }
 }

@@ -79,7 +79,7 @@ struct EnergyNeed {
 // The daily energy need of the group chosen by KFA and age.
 EnergyNeed energyNeed(const NormTable& table, QStringView kfa, QStringView age);
 
-// One norm request: send command with SendCommand, then log logLine with LogStatus.
+// One norm request: send command with SendCommand, then log logLine in the server log.
 struct NormRequest {
     QString command;
     QString logLine;

@@ -45,8 +45,8 @@ CurrentDish readComposition(QStringView payload);
 
 enum class LineOutcome {
     Show,      // put weight into tOut (only when it differs from the box) then caption into lHS
-    NotLoaded, // no dish: ShowError(compositionNotLoadedText(), "", "", 0); nothing else changes
-    LoadError, // malformed composition: ShowError(compositionLoadErrorText(), "", "", 0); tOut
+    NotLoaded, // no dish: showError(compositionNotLoadedText(), "", "", 0); nothing else changes
+    LoadError, // malformed composition: showError(compositionLoadErrorText(), "", "", 0); tOut
                // and lHS keep what they show
     Keep,      // the scaling factor is undefined (the typed weight can't be read, the yield
                // reads as zero while the box holds another weight, or the scaled values overflow

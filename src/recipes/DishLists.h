@@ -27,7 +27,7 @@ struct BaseList {
 BaseList readBases(QStringView payload);
 
 // The error box text for one failing record: "Ошибка выполнения функции." CR description.
-// Show it with ShowError(prompter, text, basesErrorSource(), basesErrorProcedure(), code).
+// Show it with showError(prompter, text, basesErrorSource(), basesErrorProcedure(), code).
 QString basesFailureText(const BaseRecordFailure& failure);
 inline QString basesErrorSource()
 {

@@ -22,7 +22,7 @@ enum class AddRefusal {
 enum class RefusalBox {
     None,  // nothing to show
     Plain, // prompter.message(text, applicationTitle(), BoxIcon::None, BoxButtons::Ok)
-    Error, // ShowError(prompter, text, "", "", 0)
+    Error, // showError(prompter, text, "", "", 0)
 };
 
 struct AddResult {

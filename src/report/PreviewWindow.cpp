@@ -241,12 +241,12 @@ void PreviewWindow::showPrintResult(const PrintResult& result)
                            applicationTitle(), BoxIcon::Information, BoxButtons::Ok);
         break;
     case PrintResult::Kind::PrinterFailed:
-        ShowError(m_prompter,
+        showError(m_prompter,
                   QStringLiteral("Не удалось напечатать отчет на принтере ") + result.target,
                   objectName(), procedure, 0);
         break;
     case PrintResult::Kind::PdfFailed:
-        ShowError(m_prompter,
+        showError(m_prompter,
                   noPrinter + QStringLiteral(", и не удалось сохранить отчет в файл:\r") +
                       result.target,
                   objectName(), procedure, 0);

@@ -44,7 +44,7 @@ void CalculationWindow::showBases(const BaseList& bases)
     for (const BaseRecordFailure& failure : bases.failures) {
         m_basesList->addItems(bases.names.mid(listed, failure.namesBefore - listed));
         listed = failure.namesBefore;
-        ShowError(m_prompter, basesFailureText(failure), basesErrorSource(), basesErrorProcedure(),
+        showError(m_prompter, basesFailureText(failure), basesErrorSource(), basesErrorProcedure(),
                   failure.code);
     }
     m_basesList->addItems(bases.names.mid(listed));
@@ -80,10 +80,10 @@ void CalculationWindow::showComposition(bool fromServer)
         compositionLine(m_dishes.currentDish, fromServer, m_weightBox->text());
     switch (line.outcome) {
     case LineOutcome::NotLoaded:
-        ShowError(m_prompter, compositionNotLoadedText(), QString(), QString(), 0);
+        showError(m_prompter, compositionNotLoadedText(), QString(), QString(), 0);
         return;
     case LineOutcome::LoadError:
-        ShowError(m_prompter, compositionLoadErrorText(), QString(), QString(), 0);
+        showError(m_prompter, compositionLoadErrorText(), QString(), QString(), 0);
         return;
     case LineOutcome::Keep:
         return;

@@ -76,9 +76,12 @@ void CalculationWindow::connectControls()
     connect(m_dishesList, &CalcList::itemSelectionChanged, this, [this] { requestComposition(); });
     connect(m_weightBox, &QLineEdit::textChanged, this, [this] { weightChanged(); });
     connect(m_clearWeightButton, &QPushButton::clicked, this, [this] { clearWeight(); });
-    connect(m_addButton, &QPushButton::clicked, this, [this] { addToBasket(); });
+    // A button's box, and the preview with its own box, come once the click has returned to
+    // the event loop: an assistive technology that presses the button gets its answer at once.
+    connect(m_addButton, &QPushButton::clicked, this, [this] { addToBasket(BoxTiming::Later); });
     connect(m_clearBasketButton, &QPushButton::clicked, this, [this] { clearBasket(); });
-    connect(m_printButton, &QPushButton::clicked, this, [this] { openPreview(); });
+    connect(m_printButton, &QPushButton::clicked, this, &CalculationWindow::openPreview,
+            Qt::QueuedConnection);
     for (QWidget* c : {static_cast<QWidget*>(m_basesList), static_cast<QWidget*>(m_dishesList),
                        static_cast<QWidget*>(m_weightBox)})
         c->installEventFilter(this);
@@ -106,7 +109,7 @@ void CalculationWindow::requestComposition()
         return;
     const int base = m_basesList->selectedRow();
     if (base < 0) {
-        ShowError(m_prompter, QStringLiteral("Необходимо выбрать группу!"), QString(), QString(),
+        showError(m_prompter, QStringLiteral("Необходимо выбрать группу!"), QString(), QString(),
                   0);
         return;
     }
@@ -156,21 +159,23 @@ void CalculationWindow::clearWeight()
         selectWholeWeight();
 }
 
-void CalculationWindow::addToBasket()
+void CalculationWindow::addToBasket(BoxTiming timing)
 {
     const AddResult result = m_dishes.basket.add(m_dishes.currentDish, m_weightBox->text());
-    switch (result.box) {
-    case RefusalBox::None:
-        break;
-    case RefusalBox::Plain:
-        m_prompter.message(result.text, applicationTitle(), BoxIcon::None, BoxButtons::Ok);
-        break;
-    case RefusalBox::Error:
-        ShowError(m_prompter, result.text, QString(), QString(), 0);
-        break;
-    }
     if (result.added())
         m_addButton->setText(result.caption);
+    if (result.box == RefusalBox::None)
+        return;
+    const auto showRefusal = [this, box = result.box, text = result.text] {
+        if (box == RefusalBox::Plain)
+            m_prompter.message(text, applicationTitle(), BoxIcon::None, BoxButtons::Ok);
+        else
+            showError(m_prompter, text, QString(), QString(), 0);
+    };
+    if (timing == BoxTiming::Later)
+        QTimer::singleShot(0, this, showRefusal);
+    else
+        showRefusal();
 }
 
 void CalculationWindow::clearBasket()
@@ -186,7 +191,7 @@ void CalculationWindow::openPreview()
 
 void CalculationWindow::addAndGoToBases()
 {
-    addToBasket();
+    addToBasket(BoxTiming::Now);
     m_basesList->setFocus(Qt::OtherFocusReason);
 }
 
@@ -218,7 +223,7 @@ bool CalculationWindow::weightKeyPress(const QKeyEvent& key)
         return true;
     }
     const std::optional<char32_t> typed = typedCharacter(key);
-    return typed && !IsNumericKey(int(*typed), true);
+    return typed && !isNumericKey(*typed, true);
 }
 
 bool CalculationWindow::eventFilter(QObject* watched, QEvent* event)

@@ -5,17 +5,17 @@
 
 void ConnectionWindowLink::sendCommand(const QString& command)
 {
-    SendCommand(m_connectionWindow.wC(), m_prompter, command);
+    SendCommand(m_connectionWindow.socket(), m_prompter, command);
 }
 
 void ConnectionWindowLink::logStatus(const QString& line)
 {
-    m_connectionWindow.serverLog().LogStatus(line);
+    m_connectionWindow.serverLog().addLine(line);
 }
 
 void ConnectionWindowLink::endProgram()
 {
-    m_connectionWindow.bUnLoadQues = false;
+    m_connectionWindow.setAsksBeforeClosing(false);
     m_connectionWindow.close();
 }
 

@@ -9,8 +9,8 @@
 #include "NormTable.h"
 
 CalculationHost::CalculationHost(ConnectionWindow& connectionWindow, DishState& dishes,
-                                 SettingsStore& settings, Prompter& prompter,
-                                 PrinterAccess& printers, QObject* parent)
+                                 Settings& settings, Prompter& prompter, PrinterAccess& printers,
+                                 QObject* parent)
     : QObject(parent)
     , m_ownLink(std::make_unique<ConnectionWindowLink>(connectionWindow, prompter))
     , m_link(*m_ownLink)
@@ -26,7 +26,7 @@ CalculationHost::CalculationHost(ConnectionWindow& connectionWindow, DishState& 
     });
 }
 
-CalculationHost::CalculationHost(CalcLink& link, DishState& dishes, SettingsStore& settings,
+CalculationHost::CalculationHost(CalcLink& link, DishState& dishes, Settings& settings,
                                  Prompter& prompter, PrinterAccess& printers, QObject* parent)
     : QObject(parent)
     , m_link(link)
@@ -82,7 +82,7 @@ void CalculationHost::compositionReceived(QStringView payload)
     m_dishes.currentDish = readComposition(payload);
     // The empty composition is refused before anything of the window is touched.
     if (m_dishes.currentDish.state == CurrentDish::State::None) {
-        ShowError(m_prompter, compositionNotLoadedText(), QString(), QString(), 0);
+        showError(m_prompter, compositionNotLoadedText(), QString(), QString(), 0);
         return;
     }
     calculationWindow()->showComposition(true);

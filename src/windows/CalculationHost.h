@@ -12,7 +12,7 @@ class CalculationWindow;
 class ConnectionWindow;
 class PrinterAccess;
 class Prompter;
-class SettingsStore;
+class Settings;
 struct DishState;
 
 // Where the dispatcher's list, composition and norm messages go. It reads each payload once into
@@ -23,10 +23,10 @@ class CalculationHost final : public QObject, public ServerCommandTarget {
     Q_OBJECT
 public:
     // Through the real connection window.
-    CalculationHost(ConnectionWindow& connectionWindow, DishState& dishes, SettingsStore& settings,
+    CalculationHost(ConnectionWindow& connectionWindow, DishState& dishes, Settings& settings,
                     Prompter& prompter, PrinterAccess& printers, QObject* parent = nullptr);
     // Through any link; every reference must outlive the host.
-    CalculationHost(CalcLink& link, DishState& dishes, SettingsStore& settings, Prompter& prompter,
+    CalculationHost(CalcLink& link, DishState& dishes, Settings& settings, Prompter& prompter,
                     PrinterAccess& printers, QObject* parent = nullptr);
     ~CalculationHost() override;
 
@@ -45,7 +45,7 @@ private:
     std::unique_ptr<CalcLink> m_ownLink;
     CalcLink& m_link;
     DishState& m_dishes;
-    SettingsStore& m_settings;
+    Settings& m_settings;
     Prompter& m_prompter;
     PrinterAccess& m_printers;
     QPointer<CalculationWindow> m_window;

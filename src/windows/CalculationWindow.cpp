@@ -5,8 +5,7 @@
 #include "DishState.h"
 #include "Prompter.h"
 #include "QuickFind.h"
-#include "Regional.h"
-#include "SettingsStore.h"
+#include "Settings.h"
 #include "Twips.h"
 
 #include <QAbstractItemView>
@@ -91,7 +90,7 @@ TwipRect twipRectOf(const QWidget* control)
 
 } // namespace
 
-CalculationWindow::CalculationWindow(CalcLink& link, DishState& dishes, SettingsStore& settings,
+CalculationWindow::CalculationWindow(CalcLink& link, DishState& dishes, Settings& settings,
                                      Prompter& prompter, PrinterAccess& printers, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_link(link)
@@ -200,10 +199,7 @@ void CalculationWindow::nameForAccessibility()
 
 void CalculationWindow::loadSteps()
 {
-    const QString state = m_settings.ReadSetting(SettingsStore::UserInterface,
-                                                 settingkey::resizeStatus(), QStringLiteral("0"));
-    bool whole = false;
-    if (state.trimmed().toInt(&whole) == 2 && whole)
+    if (m_settings.calculationWindowState() == Qt::WindowMaximized)
         setWindowState(windowState() | Qt::WindowMaximized);
 
     m_dishes.basket.reset();
@@ -218,9 +214,7 @@ void CalculationWindow::loadSteps()
 
 void CalculationWindow::applyStoredFont()
 {
-    const QString stored = m_settings.ReadSetting(
-        SettingsStore::UserInterface, settingkey::fontSize(), settingkey::defaultFontSize());
-    double size = regional::readNumber(stored).value_or(kDesignFontSize);
+    double size = m_settings.fontSize();
     // A size the toolkit can't take opens the window at the design size.
     if (!(size > 0))
         size = kDesignFontSize;
@@ -273,8 +267,7 @@ QWidget* CalculationWindow::control(CalcPart part) const
 
 void CalculationWindow::layOutControls()
 {
-    const int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
-    m_settings.WriteSetting(SettingsStore::UserInterface, settingkey::resizeStatus(), state);
+    m_settings.setCalculationWindowState(windowState());
 
     CalcGeometry geometry;
     for (int i = 0; i < kCalcPartCount; ++i)

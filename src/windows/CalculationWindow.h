@@ -18,7 +18,7 @@ class QLineEdit;
 class QPushButton;
 class QuickFind;
 class ReportBasket;
-class SettingsStore;
+class Settings;
 struct BaseList;
 struct DishList;
 struct DishState;
@@ -31,8 +31,8 @@ class CalculationWindow : public QWidget {
     Q_OBJECT
 public:
     // Every reference must outlive the window.
-    CalculationWindow(CalcLink& link, DishState& dishes, SettingsStore& settings,
-                      Prompter& prompter, PrinterAccess& printers, QWidget* parent = nullptr);
+    CalculationWindow(CalcLink& link, DishState& dishes, Settings& settings, Prompter& prompter,
+                      PrinterAccess& printers, QWidget* parent = nullptr);
 
     // The lists from the server.
     void showBases(const BaseList& bases);
@@ -98,7 +98,8 @@ private:
     void selectWholeWeight();
     void setCompositionText(const QString& text);
     void clearWeight();
-    void addToBasket();
+    enum class BoxTiming { Now, Later };
+    void addToBasket(BoxTiming timing);
     void clearBasket();
     void openPreview();
     void addAndGoToBases();
@@ -134,7 +135,7 @@ private:
 
     CalcLink& m_link;
     DishState& m_dishes;
-    SettingsStore& m_settings;
+    Settings& m_settings;
     Prompter& m_prompter;
     PrinterAccess& m_printers;
     bool m_closeAnswered = false;

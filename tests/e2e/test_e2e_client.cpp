@@ -65,14 +65,13 @@ QStringList comboTexts(const QComboBox* box)
 }
 
 // The program as main() builds it, over a settings file of its own that points at the server,
-// scripted boxes, a recording tray shell and a PDF folder in place of a printer.
+// scripted boxes and a PDF folder in place of a printer.
 struct Client {
     explicit Client(quint16 port)
     {
-        store.WriteSetting(SettingsStore::User, settingkey::serverAddress(),
-                           QStringLiteral("127.0.0.1"));
-        store.WriteSetting(SettingsStore::Data, settingkey::serverPort(), QString::number(port));
-        program = std::make_unique<ClientProgram>(prompter, store, shell, printers);
+        store.setServerAddress(QStringLiteral("127.0.0.1"));
+        store.setServerPort(QString::number(port));
+        program = std::make_unique<ClientProgram>(prompter, store, printers);
     }
 
     CalculationWindow* calculationWindow() const { return program->host().existingWindow(); }
@@ -80,10 +79,8 @@ struct Client {
 
     QTemporaryDir dir;
     QSettings qsettings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-    SettingsBackend backend{qsettings};
-    SettingsStore store{backend};
+    Settings store{qsettings};
     ScriptedPrompter prompter;
-    RecordingShell shell;
     PrinterAccess printers{dir.path()};
     std::unique_ptr<ClientProgram> program;
 };

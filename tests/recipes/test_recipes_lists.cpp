@@ -60,7 +60,7 @@ void TestRecipesLists::baseFailureBox()
 {
     const BaseRecordFailure failure = readBases(u"A<EB>"_qs).failures.value(0);
     QCOMPARE(
-        ErrorBoxText(basesFailureText(failure), basesErrorSource(), basesErrorProcedure(),
+        errorBoxText(basesFailureText(failure), basesErrorSource(), basesErrorProcedure(),
                      failure.code),
         u"Ошибка выполнения функции.\rИндекс вне диапазона\rDish_Cli\rform_Bases_Bl\rКод: 9"_qs);
 }

@@ -6,8 +6,7 @@
 #include "DishState.h"
 #include "PrinterAccess.h"
 #include "ScriptedPrompter.h"
-#include "SettingsBackend.h"
-#include "SettingsStore.h"
+#include "Settings.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -33,8 +32,7 @@ public:
 struct CalcFixture {
     QTemporaryDir dir;
     QSettings qsettings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-    SettingsBackend backend{qsettings};
-    SettingsStore store{backend};
+    Settings store{qsettings};
     ScriptedPrompter prompter;
     RecordingLink link;
     DishState dishes;
@@ -43,11 +41,12 @@ struct CalcFixture {
 
     void storeSetting(const QString& key, const QString& value)
     {
-        store.WriteSetting(SettingsStore::UserInterface, key, value);
+        qsettings.setValue(QStringLiteral("UserInterface/") + key, value);
     }
     QString storedSetting(const QString& key)
     {
-        return store.ReadSetting(SettingsStore::UserInterface, key, QStringLiteral("<none>"));
+        return qsettings.value(QStringLiteral("UserInterface/") + key, QStringLiteral("<none>"))
+            .toString();
     }
     CalculationWindow& window() { return *host.calculationWindow(); }
 };

@@ -7,11 +7,9 @@
 #include "ConnectionWindow.h"
 #include "DishState.h"
 #include "LoopbackPeer.h"
-#include "NotifyShell.h"
 #include "PrinterAccess.h"
 #include "ScriptedPrompter.h"
-#include "SettingsBackend.h"
-#include "SettingsStore.h"
+#include "Settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,11 +28,9 @@ const QString kEnd = QStringLiteral("<Ґ>");
 struct Program {
     QTemporaryDir dir;
     QSettings qsettings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-    SettingsBackend backend{qsettings};
-    SettingsStore store{backend};
+    Settings store{qsettings};
     ScriptedPrompter prompter;
-    SystemTrayShell shell;
-    ConnectionWindow connection{prompter, store, shell};
+    ConnectionWindow connection{prompter, store};
     DishState dishes;
     PrinterAccess printers{dir.path()};
     CalculationHost host{connection, dishes, store, prompter, printers};
@@ -46,8 +42,9 @@ struct Program {
     {
         if (!peer.listen())
             return false;
-        connection.tIP->setText(QStringLiteral("127.0.0.1"));
-        connection.tPort->setText(peer.portText());
+        connection.findChild<QLineEdit*>(QStringLiteral("tIP"))
+            ->setText(QStringLiteral("127.0.0.1"));
+        connection.findChild<QLineEdit*>(QStringLiteral("tPort"))->setText(peer.portText());
         connection.connectAction();
         return peer.waitForClient() && waitFor({QStringLiteral("$GetDishTables")});
     }
@@ -133,9 +130,9 @@ void TestCalcFlow::browseChooseAndCollect()
     QCOMPARE(w->addButton()->text(), QStringLiteral("Добавить (25)"));
     QVERIFY(p.prompter.boxes.isEmpty());
     w->addButton()->click();
-    QCOMPARE(p.prompter.texts(),
-             QStringList{
-                 QStringLiteral("Один отчет может содержать не больше 25 рецептур!\r\r\rКод: 0")});
+    QTRY_COMPARE(p.prompter.texts(),
+                 QStringList{QStringLiteral(
+                     "Один отчет может содержать не больше 25 рецептур!\r\r\rКод: 0")});
     QCOMPARE(w->addButton()->text(), QStringLiteral("Добавить (25)"));
     QCOMPARE(p.dishes.basket.upperBound(), 25);
 
@@ -154,10 +151,9 @@ void TestCalcFlow::closeDialogue()
 {
     Program p;
     QVERIFY(p.connect());
-    p.connection.bUnLoadQues = true;
+    p.connection.setAsksBeforeClosing(true);
     p.connection.setWindowState(Qt::WindowMinimized);
-    p.store.WriteSetting(SettingsStore::UserInterface, settingkey::fontSize(),
-                         QStringLiteral("12"));
+    p.store.setFontSize(QStringLiteral("12"));
     p.peer.clearReceived();
     p.serverSends(QStringLiteral("$BB=Супы"));
     QVERIFY(p.waitFor({QStringLiteral("$Get_Man_Norm"), QStringLiteral("$GetDishes=Супы")}));
@@ -178,8 +174,7 @@ void TestCalcFlow::closeDialogue()
     QCOMPARE(ended.size(), 0);
 
     // The next bases make it afresh: empty basket, the font stored meanwhile, men's norms.
-    p.store.WriteSetting(SettingsStore::UserInterface, settingkey::fontSize(),
-                         QStringLiteral("16"));
+    p.store.setFontSize(QStringLiteral("16"));
     p.peer.clearReceived();
     p.serverSends(QStringLiteral("$BB=Супы"));
     QVERIFY(p.waitFor({QStringLiteral("$Get_Man_Norm"), QStringLiteral("$GetDishes=Супы")}));
@@ -195,7 +190,7 @@ void TestCalcFlow::closeDialogue()
     QVERIFY(w->close());
     QCOMPARE(ended.size(), 1);
     QCOMPARE(p.prompter.texts(), QStringList{QStringLiteral("Закрыть всю программу?")});
-    QVERIFY(!p.connection.bUnLoadQues);
+    QVERIFY(!p.connection.asksBeforeClosing());
 }
 
 QTEST_MAIN(TestCalcFlow)

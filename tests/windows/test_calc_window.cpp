@@ -3,6 +3,7 @@
 #include "CalcList.h"
 #include "Twips.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void storesWindowState();
     void closeDialogue_data();
     void closeDialogue();
+    void pressActionsReturnBeforeBoxes();
     void printOpensPreviews();
     void emptyCompositionCreatesNoWindow();
     void longDishListInOneInsertion();
@@ -512,7 +514,7 @@ void TestCalcWindow::basketButtons()
     CalculationWindow& w = f.window();
 
     w.addButton()->click();
-    QCOMPARE(f.prompter.texts(), QStringList{u"Не загружена рецептура!"_qs});
+    QTRY_COMPARE(f.prompter.texts(), QStringList{u"Не загружена рецептура!"_qs});
     QCOMPARE(f.prompter.boxes[0].title, u"Tavrel"_qs);
     QCOMPARE(f.prompter.boxes[0].icon, BoxIcon::None);
     QCOMPARE(w.addButton()->text(), u"&Добавить"_qs);
@@ -645,6 +647,33 @@ void TestCalcWindow::closeDialogue()
     QCOMPARE(f.link.sent, QStringList{kManNorm});
 }
 
+// Pressed through the accessibility interface, the basket and print buttons return at once: their
+// box (and the preview) come after control is back in the event loop, each once.
+void TestCalcWindow::pressActionsReturnBeforeBoxes()
+{
+    CalcFixture f;
+    CalculationWindow& w = f.window();
+    w.show();
+    const auto press = [](QWidget* button) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(face && face->actionInterface());
+        face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+    press(w.addButton());
+    QVERIFY(f.prompter.boxes.isEmpty());
+    QTRY_COMPARE(f.prompter.texts(), QStringList{u"Не загружена рецептура!"_qs});
+
+    f.prompter.clear();
+    press(w.printButton());
+    QVERIFY(f.prompter.boxes.isEmpty());
+    QTRY_COMPARE(f.prompter.texts(), QStringList{u"Не выбраны рецептуры!"_qs});
+    QTest::qWait(50);
+    QCOMPARE(f.prompter.boxes.size(), 1);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == u"fPreView"_qs)
+            delete top;
+}
+
 void TestCalcWindow::printOpensPreviews()
 {
     CalcFixture f;
@@ -654,10 +683,14 @@ void TestCalcWindow::printOpensPreviews()
     w.printButton()->click();
 
     QList<QWidget*> previews;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->objectName() == u"fPreView"_qs && top->isVisible())
-            previews.append(top);
-    QCOMPARE(previews.size(), 2);
+    const auto findPreviews = [&] {
+        previews.clear();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == u"fPreView"_qs && top->isVisible())
+                previews.append(top);
+        return previews.size();
+    };
+    QTRY_COMPARE(findPreviews(), 2);
     QVERIFY(previews[0]->isMaximized());
     QVERIFY(!previews[0]->isModal());
     QVERIFY(w.isVisible());

@@ -2,41 +2,20 @@
 
 #include "ConnectionWindow.h"
 #include "LoopbackPeer.h"
-#include "NotifyShell.h"
 #include "ScriptedPrompter.h"
 #include "ServerCommands.h"
-#include "SettingsBackend.h"
-#include "SettingsStore.h"
+#include "Settings.h"
+#include "TrayIcon.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QList>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
-
-// Records every request to the notification-area shell.
-class RecordingShell final : public NotifyShell {
-public:
-    struct Request {
-        int message;
-        QByteArray record;
-    };
-    QList<Request> requests;
-
-    bool Shell_NotifyIcon(int message, const QByteArray& record) override
-    {
-        requests.append({message, record});
-        return true;
-    }
-    QList<int> messages() const
-    {
-        QList<int> out;
-        for (const Request& r : requests)
-            out.append(r.message);
-        return out;
-    }
-};
 
 // Records the calculation window's share of the server messages.
 class RecordingTarget final : public ServerCommandTarget {
@@ -49,13 +28,26 @@ public:
     void normTableReceived(QStringView) override {}
 };
 
+// The window's controls by the names tests find them by.
+inline QPushButton* button(const QWidget& window, const char* name)
+{
+    return window.findChild<QPushButton*>(QString::fromLatin1(name));
+}
+inline QLineEdit* lineBox(const QWidget& window, const char* name)
+{
+    return window.findChild<QLineEdit*>(QString::fromLatin1(name));
+}
+inline QPlainTextEdit* textBox(const QWidget& window, const char* name)
+{
+    return window.findChild<QPlainTextEdit*>(QString::fromLatin1(name));
+}
+
 // One connection window over a settings store of its own in a temporary folder.
 struct ConnectionFixture {
     explicit ConnectionFixture(bool trayAvailable = false)
         : qsettings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat)
-        , backend(qsettings)
-        , store(backend)
-        , window(prompter, store, shell)
+        , store(qsettings)
+        , window(prompter, store)
     {
         window.setTrayAvailable(trayAvailable);
     }
@@ -64,9 +56,8 @@ struct ConnectionFixture {
     void storeServer(const LoopbackPeer& peer) { storeServer(peer.port()); }
     void storeServer(quint16 port)
     {
-        store.WriteSetting(SettingsStore::User, settingkey::serverAddress(),
-                           QStringLiteral("127.0.0.1"));
-        store.WriteSetting(SettingsStore::Data, settingkey::serverPort(), QString::number(port));
+        store.setServerAddress(QStringLiteral("127.0.0.1"));
+        store.setServerPort(QString::number(port));
     }
     bool stored(const QString& path) const { return qsettings.contains(path); }
     QString value(const QString& path) const { return qsettings.value(path).toString(); }
@@ -77,19 +68,25 @@ struct ConnectionFixture {
         storeServer(peer);
         window.startUp();
         return peer.waitForClient() && waitUntil([this] {
-                   return window.cDisCon->isEnabled() && !window.cCon->isEnabled();
+                   return button(window, "cDisCon")->isEnabled() &&
+                          !button(window, "cCon")->isEnabled();
                }) &&
                peer.waitForBytes(17);
     }
 
     QTemporaryDir dir;
     QSettings qsettings;
-    SettingsBackend backend;
-    SettingsStore store;
+    Settings store;
     ScriptedPrompter prompter;
-    RecordingShell shell;
     ConnectionWindow window;
 };
+
+// The tray menu's action with the given key (its objectName), or nullptr.
+inline QAction* trayAction(const ConnectionWindow& window, const QString& key)
+{
+    TrayIcon* tray = window.trayIcon();
+    return tray ? tray->menu()->findChild<QAction*>(key) : nullptr;
+}
 
 inline QString connectingLine(quint16 port)
 {
