@@ -8,8 +8,9 @@ import unittest
 import desktop
 from desktop import Client, DemoServer, wait_equal, wait_until
 
-DRINKS = "Напитки и выпечка"  # the last base; its first three dishes in order:
-TEA, TEA_WITH_LEMON, COMPOTE = "Чай с сахаром", "Чай с сахаром и лимоном", "Компот из сухофруктов"
+# The sample data's last base, drinks, begins with tea (200/15), tea with lemon (200/15/7) and
+# compote (200).
+TEA = "Чай с сахаром"
 PREVIEW_TITLE = "Предварительный просмотр "
 
 
