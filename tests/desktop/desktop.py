@@ -453,9 +453,23 @@ def click_at(x, y, button=1):
     xrun("xdotool", "click", str(button))
 
 
+def settled_extents(acc):
+    """An accessible's extents once they stay put: a window just shown is still being placed
+    by the window manager, and until then its program reports where it asked to be."""
+    seen = [extents(acc)]
+
+    def still():
+        time.sleep(0.15)
+        seen.append(extents(acc))
+        return seen[-1] == seen[-2]
+
+    wait_until("the control to stay in place", still, timeout=5)
+    return seen[-1]
+
+
 def click(acc, button=1):
     """Clicks the middle of an accessible, as a user's mouse does."""
-    x, y, w, h = extents(acc)
+    x, y, w, h = settled_extents(acc)
     click_at(x + w // 2, y + h // 2, button)
 
 
