@@ -2,14 +2,17 @@
 # Tavrel's front door: installs what a fresh Debian 12 machine lacks, builds out of tree and
 # incrementally, then runs the program against the reference server, or runs every test.
 #   ./tavrel.sh run     the demo: reference server on a free local port and the client
-#   ./tavrel.sh test    build and run every test (headless)
+#   ./tavrel.sh test    build and run every test: headless, then the desktop group on a
+#                       private X desktop (scripts/desktop-session.sh)
 #   ./tavrel.sh bench   build and run the benchmarks
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${TAVREL_BUILD_DIR:-$here/build}"
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-translations-l10n fonts-liberation2
-          fonts-dejavu-core libgl-dev libbenchmark-dev poppler-utils)
+          fonts-dejavu-core libgl-dev libbenchmark-dev poppler-utils
+          xvfb openbox trayer dbus-daemon dbus-bin at-spi2-core python3-pyatspi xdotool
+          x11-utils imagemagick procps)
 
 install_missing() {
     local missing=()
@@ -41,7 +44,11 @@ case "$cmd" in
         install_missing
         configure_and_build
         cd "$build"
-        QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)"
+        status=0
+        QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" -LE desktop \
+            || status=$?
+        "$here/scripts/desktop-session.sh" ctest --output-on-failure -L desktop || status=$?
+        exit "$status"
         ;;
     run)
         install_missing
