@@ -480,6 +480,8 @@ void longLine(benchmark::State& state)
 void printCounter(const FastestRunReporter& reporter, const char* what, const std::string& name,
                   const std::string& counter, const char* unit, double goal)
 {
+    if (reporter.fastest(name, counter) <= 0)
+        return;
     std::printf("  %-48s %.2f%s-%.2f%s (min-median; goal: at most %.0f%s)\n", what,
                 reporter.fastest(name, counter), unit, reporter.median(name, counter), unit, goal,
                 unit);
