@@ -134,11 +134,13 @@ void Framer::makeRoom(qsizetype incoming)
 {
     // Grown step by step, a long message's buffer is copied at every step, and the heap keeps
     // the old copies: a long unfinished message gets room for the longest the limit allows at
-    // once. The room is only address space until the text arrives.
+    // once (a larger limit than the usual one grows as before past it). The room is only
+    // address space until the text arrives.
     const qsizetype needed = m_buffer.size() + incoming;
     if (needed <= m_buffer.capacity() || needed - m_head < kLongMessage)
         return;
-    m_buffer.reserve(std::max(needed, m_head + m_limit + kTerminator.size()));
+    const qsizetype longest = std::min(m_limit, kDefaultLimit) + kTerminator.size();
+    m_buffer.reserve(std::max(needed, m_head + longest));
 }
 
 void Framer::startDiscarding()
