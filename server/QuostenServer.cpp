@@ -99,8 +99,10 @@ void QuostenServer::serve(QTcpSocket* socket)
     const auto found = m_clients.constFind(socket);
     if (found == m_clients.cend())
         return;
-    // Kept alive here even if the socket goes while one of its requests is handled.
-    const std::shared_ptr<Client> client = *found;
+    // A copy, not a reference: it keeps the client alive even if the socket goes while one of
+    // its requests is handled.
+    const std::shared_ptr<Client> client =
+        *found; // NOLINT(performance-unnecessary-copy-initialization)
     bool readThisTurn = false;
     while (socket->state() == QAbstractSocket::ConnectedState) {
         if (socket->bytesToWrite() > kBacklogLimit)
@@ -180,7 +182,9 @@ void QuostenServer::drop(QTcpSocket* socket)
     const auto found = m_clients.constFind(socket);
     if (found == m_clients.cend())
         return;
-    const std::shared_ptr<Client> client = *found;
+    // A copy: erasing the entry must not end the client while it is still used here.
+    const std::shared_ptr<Client> client =
+        *found; // NOLINT(performance-unnecessary-copy-initialization)
     m_clients.erase(found);
     flushSuppressed(*client);
     if (m_pausedAtCap && m_clients.size() < m_descriptorCap) {
