@@ -101,8 +101,8 @@ void QuostenServer::serve(QTcpSocket* socket)
         return;
     // A copy, not a reference: it keeps the client alive even if the socket goes while one of
     // its requests is handled.
-    const std::shared_ptr<Client> client =
-        *found; // NOLINT(performance-unnecessary-copy-initialization)
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
+    const std::shared_ptr<Client> client = *found;
     bool readThisTurn = false;
     while (socket->state() == QAbstractSocket::ConnectedState) {
         if (socket->bytesToWrite() > kBacklogLimit)
@@ -183,8 +183,8 @@ void QuostenServer::drop(QTcpSocket* socket)
     if (found == m_clients.cend())
         return;
     // A copy: erasing the entry must not end the client while it is still used here.
-    const std::shared_ptr<Client> client =
-        *found; // NOLINT(performance-unnecessary-copy-initialization)
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
+    const std::shared_ptr<Client> client = *found;
     m_clients.erase(found);
     flushSuppressed(*client);
     if (m_pausedAtCap && m_clients.size() < m_descriptorCap) {
