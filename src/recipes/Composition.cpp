@@ -54,8 +54,16 @@ HSDishResult ComposeHSDish(const QString& payload, bool fromServer, const QStrin
         weight = outText;
         const auto amount = ParseAmount(outText);
         // A zero yield or an unreadable weight leaves the factor undefined: keep the line.
+        // GCC 12 at -Os takes yield, checked above, for uninitialized (a false alarm).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
         if (!amount || *yield == 0)
             return result;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
         factor = *amount / *yield;
     }
 
