@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <functional>
@@ -62,27 +63,27 @@ bool isYield(const QString& text)
 
 using RowReader = std::function<std::optional<QString>(int line, const QStringList& fields)>;
 
-// Reads a TSV file: the header must name the columns exactly; blank lines are skipped; every
-// other line is handed to readRow. Returns the error text, or nothing when the file is good.
-std::optional<QString> readTsv(const QString& path, const QStringList& columns,
-                               const RowReader& readRow)
+// Reads a TSV text: the header must name the columns exactly; blank lines are skipped; every
+// other line is handed to readRow. Returns the error text, or nothing when the text is good.
+std::optional<QString> readTsv(QByteArrayView bytes, const QString& path,
+                               const QStringList& columns, const RowReader& readRow)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("%1: cannot read: %2").arg(path, file.errorString());
-    QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
+        bytes = bytes.sliced(3);
 
     const auto at = [&path](int line, const QString& what) {
         return QStringLiteral("%1:%2: %3").arg(path, QString::number(line), what);
     };
 
-    const QList<QByteArray> lines = bytes.split('\n');
     bool headerSeen = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const int lineNo = int(i) + 1;
-        QByteArray raw = lines[i];
+    int lineNo = 0;
+    for (qsizetype start = 0; start <= bytes.size();) {
+        ++lineNo;
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        QByteArrayView raw = bytes.sliced(start, end - start);
+        start = end + 1;
         if (raw.endsWith('\r'))
             raw.chop(1);
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -121,9 +122,9 @@ std::optional<QString> checkNumber(const QString& column, const QString& text)
 }
 
 // Checks one row of the dish table and adds it; returns what is wrong with it, if anything.
-// seen maps base + tab + dish to the line that has it.
+// seen maps base + tab + dish to the line that has it; bases holds the bases listed so far.
 std::optional<QString> addDish(const QStringList& f, int line, QHash<QString, int>& seen,
-                               QuostenData& data)
+                               QSet<QString>& bases, QuostenData& data)
 {
     DishRow row{f[0], f[1], f[2], f[3], f[4], f[5], f[6]};
     if (row.base.isEmpty())
@@ -146,44 +147,58 @@ std::optional<QString> addDish(const QStringList& f, int line, QHash<QString, in
         return QStringLiteral("dish \"%1\" of base \"%2\" is already on line %3")
             .arg(row.name, row.base, QString::number(*it));
     seen.insert(key, line);
-    if (!data.bases.contains(row.base))
+    if (!bases.contains(row.base)) {
+        bases.insert(row.base);
         data.bases.append(row.base);
+    }
     data.dishes.append(std::move(row));
     return std::nullopt;
 }
 
-std::optional<QString> readDishes(const QString& path, QuostenData& data)
+std::optional<QString> readFile(const QString& path, QByteArray& bytes)
 {
-    QHash<QString, int> seen;
-    return readTsv(path, kDishColumns, [&](int line, const QStringList& fields) {
-        return addDish(fields, line, seen, data);
-    });
-}
-
-std::optional<QString> readNorms(const QString& path, QuostenData& data)
-{
-    return readTsv(path, kNormColumns, [&](int, const QStringList& f) -> std::optional<QString> {
-        NormRow row{f[0], f[1], f[2], f[3], f[4], f[5]};
-        if (row.gender != u"М" && row.gender != u"Ж")
-            return QStringLiteral("gender \"%1\" must be М or Ж").arg(row.gender);
-        if (row.kfa.isEmpty())
-            return QStringLiteral("kfa is empty");
-        if (row.age.isEmpty())
-            return QStringLiteral("age is empty");
-        for (const auto& [column, text] : {std::pair{QStringLiteral("group"), row.group},
-                                           std::pair{QStringLiteral("kfa"), row.kfa},
-                                           std::pair{QStringLiteral("age"), row.age}}) {
-            if (auto p = wireProblem(column, text))
-                return p;
-        }
-        if (auto p = checkNumber(QStringLiteral("kcal"), row.kcal))
-            return p;
-        data.norms.append(std::move(row));
-        return std::nullopt;
-    });
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1: cannot read: %2").arg(path, file.errorString());
+    bytes = file.readAll();
+    return std::nullopt;
 }
 
 } // namespace
+
+std::optional<QString> readDishTable(QByteArrayView bytes, const QString& path, QuostenData& data)
+{
+    QHash<QString, int> seen;
+    QSet<QString> bases;
+    return readTsv(bytes, path, kDishColumns, [&](int line, const QStringList& fields) {
+        return addDish(fields, line, seen, bases, data);
+    });
+}
+
+std::optional<QString> readNormTable(QByteArrayView bytes, const QString& path, QuostenData& data)
+{
+    data.hasNorms = true;
+    return readTsv(
+        bytes, path, kNormColumns, [&](int, const QStringList& f) -> std::optional<QString> {
+            NormRow row{f[0], f[1], f[2], f[3], f[4], f[5]};
+            if (row.gender != u"М" && row.gender != u"Ж")
+                return QStringLiteral("gender \"%1\" must be М or Ж").arg(row.gender);
+            if (row.kfa.isEmpty())
+                return QStringLiteral("kfa is empty");
+            if (row.age.isEmpty())
+                return QStringLiteral("age is empty");
+            for (const auto& [column, text] : {std::pair{QStringLiteral("group"), row.group},
+                                               std::pair{QStringLiteral("kfa"), row.kfa},
+                                               std::pair{QStringLiteral("age"), row.age}}) {
+                if (auto p = wireProblem(column, text))
+                    return p;
+            }
+            if (auto p = checkNumber(QStringLiteral("kcal"), row.kcal))
+                return p;
+            data.norms.append(std::move(row));
+            return std::nullopt;
+        });
+}
 
 DataLoad loadQuostenData(const QString& dir)
 {
@@ -193,12 +208,16 @@ DataLoad loadQuostenData(const QString& dir)
     if (!QFileInfo::exists(dishes))
         return {std::nullopt,
                 QStringLiteral("%1: no such file (the dish table is required)").arg(dishes)};
-    if (auto error = readDishes(dishes, data))
+    QByteArray bytes;
+    if (auto error = readFile(dishes, bytes))
+        return {std::nullopt, *error};
+    if (auto error = readDishTable(bytes, dishes, data))
         return {std::nullopt, *error};
     const QString norms = folder.filePath(kNormsFile.toString());
     if (QFileInfo::exists(norms)) {
-        data.hasNorms = true;
-        if (auto error = readNorms(norms, data))
+        if (auto error = readFile(norms, bytes))
+            return {std::nullopt, *error};
+        if (auto error = readNormTable(bytes, norms, data))
             return {std::nullopt, *error};
     }
     return {std::move(data), QString()};

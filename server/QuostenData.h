@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -46,3 +47,8 @@ inline constexpr QStringView kDishesFile = u"dishes.tsv";
 inline constexpr QStringView kNormsFile = u"norms.tsv";
 
 DataLoad loadQuostenData(const QString& dir);
+
+// The two tables' readers over their file's bytes; path names the file in error texts. Each
+// adds to data and returns what is wrong, as "path:line: what", or nothing.
+std::optional<QString> readDishTable(QByteArrayView bytes, const QString& path, QuostenData& data);
+std::optional<QString> readNormTable(QByteArrayView bytes, const QString& path, QuostenData& data);

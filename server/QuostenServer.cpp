@@ -13,6 +13,11 @@ QuostenServer::QuostenServer(const QuostenData& data, LogSink log, QObject* pare
     // Many clients may connect at the same moment; the kernel's queue holds them meanwhile.
     m_listener.setListenBacklogSize(256);
     connect(&m_listener, &QTcpServer::newConnection, this, &QuostenServer::accept);
+    connect(&m_listener, &QTcpServer::acceptError, this, &QuostenServer::acceptFailed);
+    // The count of suppressed lines shows up even when no further line comes.
+    m_logFlush.setInterval(1000);
+    m_logFlush.setSingleShot(true);
+    connect(&m_logFlush, &QTimer::timeout, this, &QuostenServer::flushLog);
 }
 
 QuostenServer::~QuostenServer()
@@ -56,6 +61,14 @@ void QuostenServer::close()
 void QuostenServer::accept()
 {
     while (QTcpSocket* socket = m_listener.nextPendingConnection()) {
+        if (m_clients.size() >= m_maxClients) {
+            log(QStringLiteral("refused %1: %2 clients connected, the most --max-clients allows")
+                    .arg(formatEndpoint(socket->peerAddress(), socket->peerPort()))
+                    .arg(m_clients.size()));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         socket->setReadBufferSize(kReadChunk);
         auto client = std::make_shared<Client>();
         client->name = formatEndpoint(socket->peerAddress(), socket->peerPort());
@@ -68,11 +81,9 @@ void QuostenServer::accept()
                     if (error == QAbstractSocket::RemoteHostClosedError)
                         return; // an ordinary goodbye; the disconnection line says it
                     if (const auto it = m_clients.constFind(socket); it != m_clients.cend())
-                        m_log(
-                            QStringLiteral("error %1: %2").arg((*it)->name, socket->errorString()));
+                        log(QStringLiteral("error %1: %2").arg((*it)->name, socket->errorString()));
                 });
-        m_log(
-            QStringLiteral("connected %1 (%2 connected)").arg(client->name).arg(m_clients.size()));
+        log(QStringLiteral("connected %1 (%2 connected)").arg(client->name).arg(m_clients.size()));
         if (socket->state() != QAbstractSocket::ConnectedState)
             drop(socket); // gone before it was taken
     }
@@ -94,10 +105,10 @@ void QuostenServer::serve(QTcpSocket* socket)
             continue;
         }
         if (client->buffer.unfinishedSize() > kRequestLimit) {
-            m_log(QStringLiteral("error %1: request passed %2 bytes without its terminator; "
-                                 "disconnecting")
-                      .arg(client->name)
-                      .arg(kRequestLimit));
+            log(QStringLiteral("error %1: request passed %2 bytes without its terminator; "
+                               "disconnecting")
+                    .arg(client->name)
+                    .arg(kRequestLimit));
             socket->abort();
             return;
         }
@@ -120,6 +131,9 @@ void QuostenServer::handle(QTcpSocket* socket, Client& client, const QByteArray&
     switch (reply.kind) {
     case QuostenReplies::Reply::Kind::Answer:
         socket->write(reply.wire);
+        // Into the kernel now: QTcpSocket drops its unsent buffer when it reads the client's
+        // FIN, and a client may close its side right after its last request.
+        socket->flush();
         break;
     case QuostenReplies::Reply::Kind::Message:
         note(client, QStringLiteral("message from %1: %2").arg(client.name, printable(reply.text)));
@@ -140,7 +154,7 @@ void QuostenServer::note(Client& client, const QString& line)
     }
     if (client.notesInWindow < kNotesPerSecond) {
         ++client.notesInWindow;
-        m_log(line);
+        log(line);
     } else {
         ++client.notesSuppressed;
     }
@@ -150,9 +164,9 @@ void QuostenServer::flushSuppressed(Client& client)
 {
     if (client.notesSuppressed == 0)
         return;
-    m_log(QStringLiteral("suppressed %1 more lines from %2")
-              .arg(client.notesSuppressed)
-              .arg(client.name));
+    log(QStringLiteral("suppressed %1 more lines from %2")
+            .arg(client.notesSuppressed)
+            .arg(client.name));
     client.notesSuppressed = 0;
 }
 
@@ -164,9 +178,49 @@ void QuostenServer::drop(QTcpSocket* socket)
     const std::shared_ptr<Client> client = *found;
     m_clients.erase(found);
     flushSuppressed(*client);
-    m_log(QStringLiteral("disconnected %1 (%2 connected)").arg(client->name).arg(m_clients.size()));
+    log(QStringLiteral("disconnected %1 (%2 connected)").arg(client->name).arg(m_clients.size()));
     socket->disconnect(this);
     socket->deleteLater();
+}
+
+void QuostenServer::acceptFailed(QAbstractSocket::SocketError error)
+{
+    if (error == QAbstractSocket::TemporaryError)
+        return;
+    // Out of descriptors the listening socket stays readable: retrying at once would spin.
+    // Qt has paused accepting; resume a moment later, when clients may have left.
+    if (m_acceptNoteWindow.hasExpired()) {
+        log(QStringLiteral("cannot accept connections: %1; pausing").arg(m_listener.errorString()));
+        m_acceptNoteWindow.setRemainingTime(1000);
+    }
+    m_listener.pauseAccepting();
+    QTimer::singleShot(kAcceptPauseMs, this, [this] { m_listener.resumeAccepting(); });
+}
+
+void QuostenServer::log(const QString& line)
+{
+    if (m_logWindow.hasExpired()) {
+        flushLog();
+        m_logWindow.setRemainingTime(1000);
+        m_linesInWindow = 0;
+    }
+    if (m_linesInWindow < kLinesPerSecond) {
+        ++m_linesInWindow;
+        m_log(line);
+        return;
+    }
+    ++m_linesSuppressed;
+    if (!m_logFlush.isActive())
+        m_logFlush.start(int(std::max<qint64>(1, m_logWindow.remainingTime())));
+}
+
+void QuostenServer::flushLog()
+{
+    if (m_linesSuppressed == 0)
+        return;
+    const int count = m_linesSuppressed;
+    m_linesSuppressed = 0;
+    m_log(QStringLiteral("suppressed %1 more lines in all").arg(count));
 }
 
 QString formatEndpoint(const QHostAddress& address, quint16 port)

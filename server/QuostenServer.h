@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -31,11 +32,17 @@ public:
     static constexpr qsizetype kReadChunk = 64 * 1024;
     // Log lines one client may cause per second; further ones are counted and summed up.
     static constexpr int kNotesPerSecond = 10;
+    // Log lines of the whole server per second, connections and errors included.
+    static constexpr int kLinesPerSecond = 100;
+    // How long accepting pauses after the system refused a connection (out of descriptors).
+    static constexpr int kAcceptPauseMs = 100;
 
     QuostenServer(const QuostenData& data, LogSink log, QObject* parent = nullptr);
     ~QuostenServer() override;
 
     bool listen(const QHostAddress& address, quint16 port);
+    // Connections past this many clients are closed at once.
+    void setMaxClients(int count) { m_maxClients = count; }
     QString errorString() const { return m_listener.errorString(); }
     // The address and port actually listened on, as "127.0.0.1:4000" or "[::1]:4000".
     QString listenAddress() const;
@@ -57,6 +64,10 @@ private:
     };
 
     void accept();
+    void acceptFailed(QAbstractSocket::SocketError error);
+    // Every log line passes here: at most kLinesPerSecond a second, the rest counted.
+    void log(const QString& line);
+    void flushLog();
     void serve(QTcpSocket* socket);
     void handle(QTcpSocket* socket, Client& client, const QByteArray& request);
     void note(Client& client, const QString& line);
@@ -67,6 +78,12 @@ private:
     LogSink m_log;
     QTcpServer m_listener;
     QHash<QTcpSocket*, std::shared_ptr<Client>> m_clients;
+    int m_maxClients = 1000;
+    QDeadlineTimer m_logWindow;
+    int m_linesInWindow = 0;
+    int m_linesSuppressed = 0;
+    QTimer m_logFlush;
+    QDeadlineTimer m_acceptNoteWindow;
 };
 
 // "127.0.0.1:4000" for IPv4, "[::1]:4000" for IPv6.

@@ -1,4 +1,5 @@
 #include "AdminConsole.h"
+#include "OutputQueue.h"
 #include "QuostenData.h"
 #include "QuostenServer.h"
 #include "SignalWatcher.h"
@@ -21,9 +22,14 @@ void printLine(FILE* stream, const QString& line)
     std::fflush(stream); // scripts wait for these lines, so none may sit in a buffer
 }
 
+OutputQueue* output = nullptr;
+
 void out(const QString& line)
 {
-    printLine(stdout, line);
+    if (output)
+        output->post(line);
+    else
+        printLine(stdout, line);
 }
 
 int fail(const QString& line, int code = 1)
@@ -84,6 +90,10 @@ int main(int argc, char* argv[])
         "  message from ADDR:PORT: TEXT\n"
         "  unknown command from ADDR:PORT: TEXT\n"
         "  suppressed N more lines from ADDR:PORT         (over 10 a second from a client)\n"
+        "  suppressed N more lines in all                 (over 100 a second in all)\n"
+        "  refused ADDR:PORT: N clients connected, the most --max-clients allows\n"
+        "  cannot accept connections: WHY; pausing        (at most once a second)\n"
+        "  dropped N lines of output: standard output was not read\n"
         "  error ADDR:PORT: WHAT\n"
         "  admin message to N clients: TEXT\n"
         "  standard input closed; still serving\n"
@@ -110,7 +120,12 @@ int main(int argc, char* argv[])
         QStringLiteral("data"),
         QStringLiteral("Folder with dishes.tsv and norms.tsv (default: the shipped data)."),
         QStringLiteral("DIR"));
+    const QCommandLineOption maxClientsOption(
+        QStringLiteral("max-clients"),
+        QStringLiteral("Connections past N clients are closed at once (default 1000)."),
+        QStringLiteral("N"), QStringLiteral("1000"));
     parser.addOption(listenOption);
+    parser.addOption(maxClientsOption);
     parser.addOption(dataOption);
     if (!parser.parse(QCoreApplication::arguments()))
         return fail(parser.errorText() + QStringLiteral(" (see --help)"), 2);
@@ -130,13 +145,23 @@ int main(int argc, char* argv[])
                         .arg(parser.value(listenOption)),
                     2);
 
+    bool maxClientsRead = false;
+    const int maxClients = parser.value(maxClientsOption).toInt(&maxClientsRead);
+    if (!maxClientsRead || maxClients < 1)
+        return fail(QStringLiteral("--max-clients wants a whole number from 1 on, not \"%1\"")
+                        .arg(parser.value(maxClientsOption)),
+                    2);
+
     const QString dataDir = parser.isSet(dataOption) ? parser.value(dataOption) : defaultDataDir();
     DataLoad load = loadQuostenData(dataDir);
     if (!load.data)
         return fail(load.error);
     const QuostenData& data = *load.data;
 
+    OutputQueue queue(STDOUT_FILENO);
+    output = &queue;
     QuostenServer server(data, out);
+    server.setMaxClients(maxClients);
     if (!server.listen(endpoint->address, endpoint->port))
         return fail(
             QStringLiteral("cannot listen on %1: %2")
@@ -167,5 +192,6 @@ int main(int argc, char* argv[])
 
     const int code = QCoreApplication::exec();
     out(QStringLiteral("stopped"));
+    output = nullptr;
     return code;
 }

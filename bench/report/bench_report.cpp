@@ -19,26 +19,17 @@
 namespace {
 
 // A full basket: 25 dishes whose names wrap onto two lines.
-class FullBasket final : public ReportSource {
-public:
-    int upperBound() override { return 25; }
-    bool isEmpty() override { return false; }
-    QString GetRepName(int i) override
-    {
-        return QStringLiteral("Салат из свежих овощей с зеленью и сметаной №") + QString::number(i);
-    }
-    QString GetRepOut(int) override { return QStringLiteral("150/50"); }
-    double GetRepProtein(int i) override { return 10.25 + i; }
-    double GetRepFat(int i) override { return 5.5 + i / 10.0; }
-    double GetRepCarb1(int) override { return 20.125; }
-    double GetRepCarb2(int) override { return 10.5; }
-    double GetRepKkal(int i) override { return 204 + 7 * i; }
-    QString GetFullGroup() override
-    {
-        return QStringLiteral("Мужчины Группа I (1,4), 18-29 лет (2450 ккал)");
-    }
-    double GetFizEnergy() override { return 2450; }
-};
+ReportSource fullBasket()
+{
+    ReportSource source;
+    for (int i = 1; i <= 25; ++i)
+        source.rows.append(
+            {QStringLiteral("Салат из свежих овощей с зеленью и сметаной №") + QString::number(i),
+             QStringLiteral("150/50"), 10.25 + i, 5.5 + i / 10.0, 20.125, 10.5, 204.0 + 7 * i});
+    source.group = QStringLiteral("Мужчины Группа I (1,4), 18-29 лет (2450 ккал)");
+    source.dailyNeed = 2450;
+    return source;
+}
 
 const QDate kToday(2026, 12, 22);
 
@@ -52,8 +43,7 @@ struct FloorText {
 
 std::vector<FloorText> floorTexts()
 {
-    FullBasket basket;
-    const PagePicture page = Form_Kkal(basket, kToday);
+    const PagePicture page = drawReportPage(fullBasket(), kToday);
     std::vector<FloorText> out;
     for (const PrintedText& t : recordTexts(page)) {
         QFont font(t.family);
@@ -79,9 +69,9 @@ void drawFloor(QPainter& painter, const std::vector<FloorText>& texts)
 
 void drawPage(benchmark::State& state)
 {
-    FullBasket basket;
+    const ReportSource basket = fullBasket();
     for (auto _ : state) {
-        PagePicture page = Form_Kkal(basket, kToday);
+        PagePicture page = drawReportPage(basket, kToday);
         benchmark::DoNotOptimize(page.size());
     }
 }
@@ -107,8 +97,7 @@ void preparePdf(QPrinter& printer, const QString& path)
 void printPdf(benchmark::State& state)
 {
     QTemporaryDir dir;
-    FullBasket basket;
-    const PagePicture page = Form_Kkal(basket, kToday);
+    const PagePicture page = drawReportPage(fullBasket(), kToday);
     for (auto _ : state) {
         QPrinter printer(QPrinter::HighResolution);
         preparePdf(printer, dir.filePath(QStringLiteral("report.pdf")));
@@ -150,6 +139,7 @@ int main(int argc, char** argv)
 
     std::printf("\nReport against its floor, the same texts drawn straight:\n");
     reporter.printRatio("the page of 25 dishes", "page/25 dishes", "floor/page", 1.5);
-    reporter.printRatio("the page of 25 dishes printed to a PDF", "pdf/25 dishes", "floor/pdf", 1.5);
+    reporter.printRatio("the page of 25 dishes printed to a PDF", "pdf/25 dishes", "floor/pdf",
+                        1.5);
     return 0;
 }

@@ -1,7 +1,7 @@
 // The calculation window's two list paths beside floors measured in the same run:
-//  - one "$Dishes=" message of 20,000 names, dispatched into lDishes, against
+//  - one "$Dishes=" message of 20,000 names, dispatched into the dish list, against
 //    QListWidget::addItems of the same names into a plain list;
-//  - one quick-search keystroke in lDishes holding 20,000 entries, against a plain loop of
+//  - one quick-search keystroke in the dish list holding 20,000 entries, against a plain loop of
 //    case-insensitive QString::contains over the same entries.
 // Both start from the same state on every iteration (an empty list; an empty search text, the
 // only match being the last entry). The summary gives each path's time as a multiple of its floor.
@@ -10,14 +10,13 @@
 #include "CalcList.h"
 #include "CalculationHost.h"
 #include "CalculationWindow.h"
+#include "DishLists.h"
 #include "DishState.h"
 #include "PrinterAccess.h"
 #include "Prompter.h"
-#include "QuickFind.h"
 #include "ServerCommands.h"
 #include "ServerLog.h"
-#include "SettingsBackend.h"
-#include "SettingsStore.h"
+#include "Settings.h"
 
 #include "FastestRunReporter.h"
 
@@ -25,7 +24,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QLabel>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -74,8 +73,7 @@ QStringList dishNames()
 struct Program {
     QTemporaryDir dir;
     QSettings qsettings{dir.filePath(QStringLiteral("bench.ini")), QSettings::IniFormat};
-    SettingsBackend backend{qsettings};
-    SettingsStore store{backend};
+    Settings store{qsettings};
     SilentPrompter prompter;
     SilentLink link;
     ServerLog log;
@@ -83,7 +81,7 @@ struct Program {
     PrinterAccess printers{dir.path()};
     CalculationHost host{link, dishes, store, prompter, printers};
 
-    CalculationWindow& window() { return *host.fEnergy(); }
+    CalculationWindow& window() { return *host.calculationWindow(); }
 };
 
 bool waitFor(const std::function<bool()>& done)
@@ -102,11 +100,11 @@ void dishesMessage(benchmark::State& state)
     p.window().show();
     for (auto _ : state) {
         state.PauseTiming();
-        p.window().lDishes->clear();
+        p.window().dishesList()->clear();
         state.ResumeTiming();
-        ParseServerCommand(message, p.host, p.prompter, p.log);
+        dispatchServerCommand(message, p.host, p.prompter, p.log);
     }
-    if (p.window().lDishes->count() != kNames || p.prompter.boxes != 0)
+    if (p.window().dishesList()->count() != kNames || p.prompter.boxes != 0)
         state.SkipWithError("the dishes did not arrive");
 }
 
@@ -131,23 +129,25 @@ void searchKeystroke(benchmark::State& state)
 {
     Program p;
     CalculationWindow& w = p.window();
-    w.form_Dishes(dishNames().join(QStringLiteral("<BL>")));
+    w.showDishes(readDishes(dishNames().join(QStringLiteral("<BL>"))));
     w.show();
     w.activateWindow();
-    w.lDishes->setFocus();
-    if (!waitFor([&] { return QApplication::focusWidget() == w.lDishes; })) {
+    w.dishesList()->setFocus();
+    if (!waitFor([&] { return QApplication::focusWidget() == w.dishesList(); })) {
         state.SkipWithError("the dish list has no focus");
         return;
     }
-    const int typed = QChar(u'щ').unicode();
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key(QChar(u'Щ').unicode()), Qt::NoModifier,
+                    QStringLiteral("щ"));
+    QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
     for (auto _ : state) {
-        w.lFindD->setProperty("tag", QString());
-        int key = typed;
-        QString labelName;
-        FindKeyPress(key, labelName);
-        benchmark::DoNotOptimize(key);
+        // Back to an empty search text, outside the time.
+        state.PauseTiming();
+        QApplication::sendEvent(w.dishesList(), &backspace);
+        state.ResumeTiming();
+        QApplication::sendEvent(w.dishesList(), &typed);
     }
-    if (w.lDishes->currentRow() != kNames - 1)
+    if (w.dishesList()->currentRow() != kNames - 1)
         state.SkipWithError("the search did not find the last entry");
 }
 

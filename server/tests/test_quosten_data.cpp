@@ -112,6 +112,24 @@ private Q_SLOTS:
         QVERIFY2(load.error.contains(what), qPrintable(load.error));
     }
 
+    // Many bases and dishes read right: each base listed once, in the order of its first dish.
+    void largeTable()
+    {
+        QByteArray tsv = "base\tdish\tyield\tprotein_g\tfat_g\tcarb1_g\tcarb2_g\n";
+        constexpr int kBases = 20000;
+        constexpr int kDishes = 200000;
+        for (int i = 0; i < kDishes; ++i)
+            tsv += "Base " + QByteArray::number(i % kBases) + "\tDish " + QByteArray::number(i) +
+                   "\t100\t1\t2\t3\t4\n";
+        QuostenData data;
+        QCOMPARE(readDishTable(tsv, u"big.tsv"_s, data), std::nullopt);
+        QCOMPARE(data.dishes.size(), kDishes);
+        QCOMPARE(data.bases.size(), kBases);
+        QCOMPARE(data.bases.first(), u"Base 0"_s);
+        QCOMPARE(data.bases.last(), u"Base 19999"_s);
+        QCOMPARE(data.dishes.last().name, u"Dish 199999"_s);
+    }
+
     void noDishTable()
     {
         QTemporaryDir dir;

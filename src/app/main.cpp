@@ -2,8 +2,7 @@
 #include "NotifyShell.h"
 #include "PrinterAccess.h"
 #include "Prompter.h"
-#include "SettingsBackend.h"
-#include "SettingsStore.h"
+#include "Settings.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -41,9 +40,8 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(programIcon());
 
-    const std::unique_ptr<QSettings> userStore = SettingsBackend::openUserStore();
-    SettingsBackend backend(*userStore);
-    SettingsStore settings(backend);
+    const std::unique_ptr<QSettings> userStore = Settings::openUserStore();
+    Settings settings(*userStore);
     QtPrompter prompter;
     SystemTrayShell shell;
 
@@ -51,17 +49,17 @@ int main(int argc, char* argv[])
     ClientProgram program(prompter, settings, shell, printers);
     // exit(), not quit(): quit() asks every window to close first, and the program ends here
     // without any other window's question.
-    QObject::connect(&program.fFeat(), &ConnectionWindow::programEnded, &app,
+    QObject::connect(&program.connectionWindow(), &ConnectionWindow::programEnded, &app,
                      [] { QCoreApplication::exit(0); });
 
     // The end of the desktop session is a close request like any other: it asks its question,
     // and No keeps the program (and, where the session allows it, the session) going.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
                      [&program](QSessionManager& manager) {
-                         ConnectionWindow& fFeat = program.fFeat();
-                         if (fFeat.bUnLoadQues && !manager.allowsInteraction())
+                         ConnectionWindow& window = program.connectionWindow();
+                         if (window.asksBeforeClosing() && !manager.allowsInteraction())
                              return;
-                         if (!fFeat.requestClose())
+                         if (!window.requestClose())
                              manager.cancel();
                      });
 

@@ -2,45 +2,41 @@
 
 #include "Prompter.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
-QString ErrorBoxText(const QString& message, const QString& source, const QString& procedure,
+QString errorBoxText(const QString& message, const QString& source, const QString& procedure,
                      int code)
 {
     return message + u'\r' + source + u'\r' + procedure + u'\r' + QStringLiteral("Код: ") +
            QString::number(code);
 }
 
-void ShowError(Prompter& prompter, const QString& message, const QString& source,
+void showError(Prompter& prompter, const QString& message, const QString& source,
                const QString& procedure, int code)
 {
-    prompter.message(ErrorBoxText(message, source, procedure, code), QStringLiteral("Кводима"),
+    prompter.message(errorBoxText(message, source, procedure, code), QStringLiteral("Кводима"),
                      BoxIcon::Critical, BoxButtons::Ok);
 }
 
-bool IsNumericKey(int charCode, bool wide)
+bool isNumericKey(char32_t typed, bool wide)
 {
-    if (charCode <= 26)
+    if (typed <= 26)
         return true;
-    if (charCode >= '0' && charCode <= '9')
+    if (typed >= U'0' && typed <= U'9')
         return true;
-    if (charCode == ',')
+    if (typed == U',')
         return true;
-    return wide && (charCode == '/' || charCode == '\\');
+    return wide && (typed == U'/' || typed == U'\\');
 }
 
-void SelectAllText()
+void selectAllText(QWidget* control)
 {
-    QWidget* focused = QApplication::focusWidget();
-    if (!focused)
-        return;
-    if (auto* line = qobject_cast<QLineEdit*>(focused))
+    if (auto* line = qobject_cast<QLineEdit*>(control))
         line->selectAll();
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(focused))
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
         plain->selectAll();
-    else if (auto* rich = qobject_cast<QTextEdit*>(focused))
+    else if (auto* rich = qobject_cast<QTextEdit*>(control))
         rich->selectAll();
 }

@@ -3,21 +3,29 @@
 #include <QObject>
 #include <QString>
 
-// The running server log. The connection window shows it in its box lStatus; the text here is
-// the log itself, with its lines joined by CR LF. It is never trimmed or saved.
+#include <deque>
+
+// The running server log. The connection window shows it in its log box; the text here is the
+// log itself, its lines joined by CR LF, starting with "Лог сервера:" and an empty line. It is
+// never saved. It keeps its last kMaxLines lines, and of any one line logged its first
+// kMaxLineLength characters followed by "… (N знаков)": a server message megabytes long would
+// otherwise cost the box seconds to lay out and hundreds of megabytes to hold.
 class ServerLog : public QObject {
     Q_OBJECT
 public:
+    static constexpr qsizetype kMaxLines = 10000;
+    static constexpr qsizetype kMaxLineLength = 2000;
+
     explicit ServerLog(QObject* parent = nullptr);
 
-    const QString& text() const { return m_text; }
-    // Appends one line: CR LF first unless the log is empty.
-    void LogStatus(const QString& line);
+    QString text() const;
+    // Appends one line below the last.
+    void addLine(const QString& line);
 
 Q_SIGNALS:
     // The text appended, its leading CR LF included.
     void appended(const QString& piece);
 
 private:
-    QString m_text;
+    std::deque<QString> m_lines;
 };

@@ -41,7 +41,7 @@ void Receiver::receive(QStringView text)
     for (;;) {
         const std::optional<QString> message = m_framer.takeMessage();
         for (qsizetype n = m_framer.takeDropped(); n > 0; --n)
-            m_log.LogStatus(droppedLine(m_framer.limit()));
+            m_log.addLine(droppedLine(m_framer.limit()));
         if (!message)
             return;
         m_dispatch(*message);

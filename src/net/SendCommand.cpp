@@ -23,6 +23,6 @@ void SendCommand(const SendDataFn& sendData, Prompter& prompter, const QString& 
                          applicationTitle(), BoxIcon::None, BoxButtons::Ok);
         return;
     }
-    ShowError(prompter, QStringLiteral("Ошибка отправки запроса!\r") + result.description,
+    showError(prompter, QStringLiteral("Ошибка отправки запроса!\r") + result.description,
               QStringLiteral("Dish_Cli"), QStringLiteral("SendCommand"), result.number);
 }

@@ -19,38 +19,39 @@ bool sameUpper(QStringView text, QStringView keyword)
 }
 
 // The keyword test: the message's first characters equal the keyword, letter case aside.
-bool hasKeyword(const QString& message, QStringView keyword)
+bool hasKeyword(QStringView message, QStringView keyword)
 {
-    return message.size() >= keyword.size() &&
-           sameUpper(QStringView(message).left(keyword.size()), keyword);
+    return message.size() >= keyword.size() && sameUpper(message.first(keyword.size()), keyword);
 }
 
 } // namespace
 
-void ParseServerCommand(const QString& message, ServerCommandTarget& target, Prompter& prompter,
-                        ServerLog& log)
+void dispatchServerCommand(QStringView message, ServerCommandTarget& target, Prompter& prompter,
+                           ServerLog& log)
 {
-    const auto payload = [&](QStringView keyword) { return message.mid(keyword.size()); };
+    const auto payload = [&](QStringView keyword) { return message.sliced(keyword.size()); };
 
     if (constexpr QStringView k = u"$Mess="; hasKeyword(message, k)) {
-        prompter.message(payload(k), applicationTitle(), BoxIcon::Information, BoxButtons::Ok);
+        prompter.message(payload(k).toString(), applicationTitle(), BoxIcon::Information,
+                         BoxButtons::Ok);
     } else if (constexpr QStringView k = u"$BB="; hasKeyword(message, k)) {
-        target.form_Bases_Bl(payload(k));
+        target.basesReceived(payload(k));
     } else if (constexpr QStringView k = u"$HSDishes="; hasKeyword(message, k)) {
-        log.LogStatus(QStringLiteral("Получили ХС рецептуры... "));
-        target.setCurDish(payload(k));
-        target.form_HSDish(target.curDish(), true);
+        log.addLine(QStringLiteral("Получили ХС рецептуры... "));
+        target.compositionReceived(payload(k));
     } else if (constexpr QStringView k = u"$Dishes="; hasKeyword(message, k)) {
-        target.form_Dishes(payload(k));
+        target.dishesReceived(payload(k));
     } else if (sameUpper(message, u"$No_Fiz_NormDB")) {
         prompter.message(QStringLiteral("На сервере нет базы физиологических норм! \r"
                                         "Обновите программу, чтобы использовать эту функцию."),
                          applicationTitle(), BoxIcon::None, BoxButtons::Ok);
     } else if (constexpr QStringView k = u"$Man_Norm="; hasKeyword(message, k)) {
-        target.loadNorm(payload(k));
+        target.normTableReceived(payload(k));
     } else if (constexpr QStringView k = u"$Girl_Norm="; hasKeyword(message, k)) {
-        target.loadNorm(payload(k));
+        target.normTableReceived(payload(k));
     } else {
-        log.LogStatus(QStringLiteral("Неизвестная команда сервера: ") + message);
+        QString line = QStringLiteral("Неизвестная команда сервера: ");
+        line += message;
+        log.addLine(line);
     }
 }

@@ -1,26 +1,23 @@
 #pragma once
 
-#include <QString>
+#include <QStringView>
 
 class Prompter;
 class ServerLog;
 
-// What the dispatcher reaches beyond the server link: the lists, the composition and the norm
-// tables of the calculation window, and the program-wide current composition.
+// Where the dispatcher hands the payloads it does not show itself: the lists, the composition
+// and the norm tables, which the calculation window shows. Each payload is a view into the
+// message, valid only during the call: a receiver reads it into values before it shows anything,
+// since a box's event loop dispatches further messages.
 class ServerCommandTarget {
 public:
     virtual ~ServerCommandTarget() = default;
-    virtual void form_Bases_Bl(const QString& payload) = 0;
-    virtual void form_Dishes(const QString& payload) = 0;
-    // Stores sCurDish; the dispatcher is its only writer.
-    virtual void setCurDish(const QString& payload) = 0;
-    virtual const QString& curDish() const = 0;
-    virtual void form_HSDish(const QString& payload, bool fromServer) = 0;
-    // Creates the calculation window if needed, sets its sNorm to the payload, then runs
-    // its form_fiz_Norm.
-    virtual void loadNorm(const QString& payload) = 0;
+    virtual void basesReceived(QStringView payload) = 0;       // "$BB="
+    virtual void dishesReceived(QStringView payload) = 0;      // "$Dishes="
+    virtual void compositionReceived(QStringView payload) = 0; // "$HSDishes=", after its log line
+    virtual void normTableReceived(QStringView payload) = 0;   // "$Man_Norm=" or "$Girl_Norm="
 };
 
 // Routes one complete server message (without its terminator) by its keyword.
-void ParseServerCommand(const QString& message, ServerCommandTarget& target, Prompter& prompter,
-                        ServerLog& log);
+void dispatchServerCommand(QStringView message, ServerCommandTarget& target, Prompter& prompter,
+                           ServerLog& log);

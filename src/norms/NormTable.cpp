@@ -2,8 +2,9 @@
 
 #include "Regional.h"
 #include "TextSplit.h"
+#include "TextViews.h"
 
-#include <optional>
+#include <QSet>
 
 namespace norms {
 
@@ -14,48 +15,49 @@ enum Field { Label = 1, Kfa = 2, Age = 3, Energy = 4 };
 // The first record whose KFA and age equal the given texts. Every record up to the match must
 // have both keys, the match also its label and energy; nothing with failed set otherwise.
 struct Match {
-    std::optional<QStringList> record;
+    const NormRecord* record = nullptr;
     bool failed = false;
 };
 
-Match findRecord(const QString& sNorm, const QString& kfaText, const QString& ageText) {
+Match findRecord(const NormTable& table, QStringView kfa, QStringView age)
+{
     Match match;
-    for (const QString& record : SplitText(sNorm, sep::Str)) {
-        const QStringList fields = SplitText(record, sep::Sc);
-        if (fields.size() <= Age) {
+    for (const NormRecord& record : table.records) {
+        if (!record.hasAge()) {
             match.failed = true;
             return match;
         }
-        if (fields[Kfa] == kfaText && fields[Age] == ageText) {
-            if (fields.size() <= Energy)
-                match.failed = true;
+        if (record.kfa == kfa && record.age == age) {
+            if (record.hasEnergy())
+                match.record = &record;
             else
-                match.record = fields;
+                match.failed = true;
             return match;
         }
     }
     return match;
 }
 
-QString genderWord(bool manChecked, bool girlChecked) {
-    if (girlChecked)
+QString genderWord(bool men, bool women)
+{
+    if (women)
         return QStringLiteral("Женщины ");
-    if (manChecked)
+    if (men)
         return QStringLiteral("Мужчины ");
     return QString();
 }
 
 // Walks the records in payload order for a chooser's entries. A record that lacks a field the
 // reader needs (take returns false) stops the walk with failed set, keeping what came before.
-template <class Take>
-NormList collect(const QString& sNorm, Take take) {
+template <class Take> NormList collect(const NormTable& table, Take take)
+{
     NormList list;
-    if (sNorm.isEmpty()) {
+    if (table.isEmpty()) {
         list.unchanged = true;
         return list;
     }
-    for (const QString& record : SplitText(sNorm, sep::Str)) {
-        if (!take(SplitText(record, sep::Sc), list.entries)) {
+    for (const NormRecord& record : table.records) {
+        if (!take(record, list.entries)) {
             list.failed = true;
             break;
         }
@@ -65,62 +67,82 @@ NormList collect(const QString& sNorm, Take take) {
 
 } // namespace
 
-NormList KfaValues(const QString& sNorm) {
-    return collect(sNorm, [](const QStringList& fields, QStringList& entries) {
-        if (fields.size() <= Kfa)
+NormTable readNormTable(QStringView payload)
+{
+    NormTable table;
+    forEachPiece(payload, sep::Str, [&table](QStringView text) {
+        const LeadingFields<5> fields = leadingFields<5>(text, sep::Sc);
+        NormRecord record;
+        record.fieldCount = fields.count;
+        record.label = fields.at[Label].toString();
+        record.kfa = fields.at[Kfa].toString();
+        record.age = fields.at[Age].toString();
+        record.energyText = fields.at[Energy].toString();
+        record.energyKcal = regional::readNumber(fields.at[Energy]).value_or(0.0);
+        table.records.append(record);
+    });
+    return table;
+}
+
+NormList kfaValues(const NormTable& table)
+{
+    QSet<QString> seen;
+    return collect(table, [&seen](const NormRecord& record, QStringList& entries) {
+        if (!record.hasKfa())
             return false;
-        if (!entries.contains(fields[Kfa]))
-            entries.append(fields[Kfa]);
+        if (!seen.contains(record.kfa)) {
+            seen.insert(record.kfa);
+            entries.append(record.kfa);
+        }
         return true;
     });
 }
 
-NormList Ages(const QString& sNorm, const QString& kfaText) {
-    return collect(sNorm, [&kfaText](const QStringList& fields, QStringList& entries) {
-        if (fields.size() <= Kfa)
+NormList ages(const NormTable& table, QStringView kfa)
+{
+    return collect(table, [kfa](const NormRecord& record, QStringList& entries) {
+        if (!record.hasKfa())
             return false;
-        if (fields[Kfa] != kfaText)
+        if (record.kfa != kfa)
             return true;
-        if (fields.size() <= Age)
+        if (!record.hasAge())
             return false;
-        entries.append(fields[Age]);
+        entries.append(record.age);
         return true;
     });
 }
 
-GroupText GetFullGroup(const QString& sNorm, bool manChecked, bool girlChecked,
-                       const QString& kfaText, const QString& ageText) {
-    GroupText group{genderWord(manChecked, girlChecked)};
-    if (sNorm.isEmpty())
-        return group;
-    const Match match = findRecord(sNorm, kfaText, ageText);
+GroupText groupText(const NormTable& table, bool men, bool women, QStringView kfa, QStringView age)
+{
+    GroupText group{genderWord(men, women)};
+    const Match match = findRecord(table, kfa, age);
     group.failed = match.failed;
     if (match.record) {
-        const QStringList& f = *match.record;
-        group.text += f[Label] + QStringLiteral(" (") + f[Kfa] + QStringLiteral("), ") + f[Age] +
-                      QStringLiteral(" лет (") + f[Energy] + QStringLiteral(" ккал)");
+        const NormRecord& r = *match.record;
+        group.text += r.label + QStringLiteral(" (") + r.kfa + QStringLiteral("), ") + r.age +
+                      QStringLiteral(" лет (") + r.energyText + QStringLiteral(" ккал)");
     }
     return group;
 }
 
-FizEnergy GetFizEnergy(const QString& sNorm, const QString& kfaText, const QString& ageText) {
-    FizEnergy energy;
-    if (sNorm.isEmpty())
-        return energy;
-    const Match match = findRecord(sNorm, kfaText, ageText);
-    energy.failed = match.failed;
+EnergyNeed energyNeed(const NormTable& table, QStringView kfa, QStringView age)
+{
+    EnergyNeed need;
+    const Match match = findRecord(table, kfa, age);
+    need.failed = match.failed;
     if (match.record)
-        energy.kcal = regional::readNumber((*match.record)[Energy]).value_or(0.0);
-    return energy;
+        need.kcal = match.record->energyKcal;
+    return need;
 }
 
-QList<NormRequest> Zapros_Fiz(bool manChecked, bool girlChecked) {
+QList<NormRequest> normRequests(bool men, bool women)
+{
     QList<NormRequest> requests;
-    if (manChecked)
+    if (men)
         requests.append(
             {QStringLiteral("$Get_Man_Norm"),
              QStringLiteral("Отправили запрос на физиологические нормы для мужчин...")});
-    if (girlChecked)
+    if (women)
         requests.append(
             {QStringLiteral("$Get_Girl_Norm"),
              QStringLiteral("Отправили запрос на физиологические нормы для женщин...")});

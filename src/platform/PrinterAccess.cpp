@@ -63,6 +63,13 @@ QStringList PrinterAccess::printerNames() const
     return QPrinterInfo::availablePrinterNames();
 }
 
+PrinterSetup PrinterAccess::setup() const
+{
+    if (!defaultPrinterName().isEmpty())
+        return PrinterSetup::Default;
+    return printerNames().isEmpty() ? PrinterSetup::NoPrinters : PrinterSetup::NoDefault;
+}
+
 QString PrinterAccess::pdfFolder() const
 {
     if (!m_pdfFolder.isEmpty())
@@ -75,7 +82,8 @@ PrintResult PrinterAccess::printPage(const PagePicture& page, const QString& doc
     const QString printer = defaultPrinterName();
     if (!printer.isEmpty()) {
         const bool ok = printOnPrinter(printer, page, documentName);
-        return {ok ? PrintResult::Kind::Printed : PrintResult::Kind::PrinterFailed, printer};
+        return {ok ? PrintResult::Kind::Printed : PrintResult::Kind::PrinterFailed, printer,
+                PrinterSetup::Default};
     }
     const QString path = uniquePdfPath(documentName);
     QPrinter pdf(QPrinter::HighResolution);
@@ -83,7 +91,7 @@ PrintResult PrinterAccess::printPage(const PagePicture& page, const QString& doc
     pdf.setOutputFileName(path);
     const bool ok = QDir().mkpath(QFileInfo(path).absolutePath()) &&
                     printPageOn(pdf, page, documentName) && QFileInfo::exists(path);
-    return {ok ? PrintResult::Kind::SavedAsPdf : PrintResult::Kind::PdfFailed, path};
+    return {ok ? PrintResult::Kind::SavedAsPdf : PrintResult::Kind::PdfFailed, path, setup()};
 }
 
 bool PrinterAccess::printOnPrinter(const QString& printerName, const PagePicture& page,

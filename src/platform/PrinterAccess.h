@@ -24,33 +24,42 @@ protected:
     int metric(PaintDeviceMetric metric) const override;
 };
 
+// Where a click on print sends the page.
+enum class PrinterSetup {
+    Default,    // a default printer: the page goes to it
+    NoDefault,  // printers installed, none of them the default: the page goes to a PDF file
+    NoPrinters, // no printer installed: the page goes to a PDF file
+};
+
 struct PrintResult {
     enum class Kind {
         Printed,       // handed to the printer named by target
         PrinterFailed, // the printer named by target could not take the page
-        SavedAsPdf,    // no printer installed: written to the PDF file at target
-        PdfFailed,     // no printer installed, and the PDF file at target could not be written
+        SavedAsPdf,    // no default printer: written to the PDF file at target
+        PdfFailed,     // no default printer, and the PDF file at target could not be written
     };
     Kind kind = Kind::PrinterFailed;
     QString target;
+    PrinterSetup setup = PrinterSetup::Default; // why a PDF was written instead
 };
 
 // The system's printers: the default printer, the installed printers in the system's order, and
 // printing one page on the default printer. The program never selects another printer.
 class PrinterAccess {
 public:
-    // pdfFolder: where a page goes as a PDF file when no printer is installed; empty means the
-    // user's documents folder.
+    // pdfFolder: where a page goes as a PDF file when there is no default printer; empty means
+    // the user's documents folder.
     explicit PrinterAccess(QString pdfFolder = QString());
     virtual ~PrinterAccess() = default;
 
-    // Empty when no printer is installed.
+    // Empty when there is no default printer.
     virtual QString defaultPrinterName() const;
     virtual QStringList printerNames() const;
+    PrinterSetup setup() const;
 
     // One copy of the page on A4 at high quality, no dialogue, at its natural size from the
-    // top-left corner of the printable area. Without a printer the same page is written as a PDF
-    // file named after the document, the date and the time, so the click is not lost.
+    // top-left corner of the printable area. Without a default printer the same page is written
+    // as a PDF file named after the document, the date and the time, so the click is not lost.
     PrintResult printPage(const PagePicture& page, const QString& documentName);
 
     QString pdfFolder() const;

@@ -11,8 +11,8 @@ enum class BoxButtons { Ok, YesNo };
 enum class BoxAnswer { Ok, Yes, No };
 
 // The one seam every message box and the input box go through. Texts may hold server data:
-// implementations show them as plain text. Lines inside a text are separated by a single
-// carriage return, as the desktop's boxes take them.
+// implementations show them as plain text, at most boxShownText() of them. Lines inside a text are
+// separated by a single carriage return, as the desktop's boxes take them.
 class Prompter {
 public:
     virtual ~Prompter() = default;
@@ -25,7 +25,10 @@ public:
 // Real modal Qt boxes. Socket events keep arriving in their nested event loop.
 class QtPrompter final : public Prompter {
 public:
-    explicit QtPrompter(QWidget* parent = nullptr) : m_parent(parent) {}
+    explicit QtPrompter(QWidget* parent = nullptr)
+        : m_parent(parent)
+    {
+    }
     BoxAnswer message(const QString& text, const QString& title, BoxIcon icon,
                       BoxButtons buttons) override;
     std::optional<QString> input(const QString& prompt, const QString& title) override;
@@ -35,4 +38,19 @@ private:
 };
 
 // The application title of boxes for which no title is named.
-inline QString applicationTitle() { return QStringLiteral("Tavrel"); }
+inline QString applicationTitle()
+{
+    return QStringLiteral("Tavrel");
+}
+
+// A text cut to its first limit characters, followed by "… (N знаков)" with N its whole
+// length; a text within the limit unchanged.
+QString cappedText(const QString& text, qsizetype limit);
+
+// What a box shows of a text: a server text can be megabytes long, and a box that lays out all
+// of it takes minutes to appear.
+constexpr qsizetype kBoxTextLimit = 10000;
+inline QString boxShownText(const QString& text)
+{
+    return cappedText(text, kBoxTextLimit);
+}

@@ -11,8 +11,9 @@
 namespace {
 
 // Box texts separate lines with a lone CR; Qt's plain-text label breaks lines at LF.
-QString displayText(QString text)
+QString displayText(const QString& boxText)
 {
+    QString text = boxShownText(boxText);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     return text;
@@ -34,6 +35,18 @@ QMessageBox::Icon qtIcon(BoxIcon icon)
 }
 
 } // namespace
+
+QString cappedText(const QString& text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    qsizetype kept = limit;
+    // A character outside the basic plane is kept whole or not at all.
+    if (kept > 0 && text.at(kept - 1).isHighSurrogate())
+        --kept;
+    return text.left(kept) + QStringLiteral("… (") + QString::number(text.size()) +
+           QStringLiteral(" знаков)");
+}
 
 BoxAnswer QtPrompter::message(const QString& text, const QString& title, BoxIcon icon,
                               BoxButtons buttons)

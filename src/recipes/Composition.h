@@ -1,57 +1,78 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
-
-#include <optional>
+#include <QStringView>
 
 // The dish composition payload ("$HSDishes="): a value half and a description half joined by
 // "<Str>", each a list of fields joined by "<Sc>". Value fields 0..3 are proteins, fats and the
 // two carbohydrate values (3.8 and 4.1 kcal per gram) for the whole yield; description field 0 is
-// the dish's name, field 1 the yield such as "150" or "150/50".
+// the dish's name, field 1 the yield such as "150" or "150/50". Further fields in either half,
+// and anything after a second "<Str>", are not read.
 
 struct Nutrients {
     double protein = 0;
     double fat = 0;
-    double carb1 = 0;
-    double carb2 = 0;
+    double carbs38 = 0; // counted at 3.8 kcal per gram
+    double carbs41 = 0; // counted at 4.1 kcal per gram
 };
 
-// Value fields 0..3 read as regional numbers; nothing when a field is missing or not a number.
-std::optional<Nutrients> ReadNutrients(const QStringList& values);
+// Energy in kcal: 9 F + 4 P + 3.8 C1 + 4.1 C2, summed in that order, unrounded.
+double energyKcal(const Nutrients& nutrients);
+// An energy rounded to a whole number as the "0" display rounds it (half away from zero), so
+// the report's figures agree with the label's.
+double roundedKcal(double kcal);
 
-// Energy in kcal: 9 F + 4 P + 3.8 C1 + 4.1 C2, summed in that order. With rounding set, rounded
-// to a whole number half away from zero, the same way as the "0" display. The callers check the
-// values first (ReadNutrients); a missing or unreadable field counts as 0 here.
-double Calc_Kkal(const QStringList& values, bool rounding);
+// A composition that has every field the label and the basket read.
+struct Dish {
+    QString name;
+    QString yield;          // as sent, such as "150/50"
+    double yieldAmount = 0; // the yield's amounts added up: 200 for "150/50"
+    Nutrients nutrients;    // for the whole yield
+};
 
-enum class HSDishOutcome {
+// The last composition the server sent, read once when it arrives.
+struct CurrentDish {
+    enum class State {
+        None,      // nothing received yet, or a composition with an empty payload
+        Malformed, // no "<Str>", fewer than four readable values, no yield or an unreadable one
+        Loaded,
+    };
+    State state = State::None;
+    Dish dish; // Loaded only
+};
+
+CurrentDish readComposition(QStringView payload);
+
+enum class LineOutcome {
     Show,      // put weight into tOut (only when it differs from the box) then caption into lHS
-    NotLoaded, // empty payload: ShowError(HSDishNotLoadedText(), "", "", 0); nothing else changes
-    LoadError, // malformed composition or unreadable yield: ShowError(HSDishLoadErrorText(),
-               // "", "", 0); tOut and lHS keep what they show
+    NotLoaded, // no dish: showError(compositionNotLoadedText(), "", "", 0); nothing else changes
+    LoadError, // malformed composition: showError(compositionLoadErrorText(), "", "", 0); tOut
+               // and lHS keep what they show
     Keep,      // the scaling factor is undefined (the typed weight can't be read, the yield
                // reads as zero while the box holds another weight, or the scaled values overflow
                // a double): no box, tOut and lHS keep what they show
 };
 
-struct HSDishResult {
-    HSDishOutcome outcome = HSDishOutcome::Keep;
+struct CompositionLine {
+    LineOutcome outcome = LineOutcome::Keep;
     QString weight;  // Show: the text tOut must hold
     QString caption; // Show: "Белки-10,0г, Жиры-5,0г, Углеводы-30,5г, Калорийность-204ккал"
 };
 
-// The composition line for a payload (always sCurDish). fromServer: a new composition has just
-// arrived, so the box gets the dish's own yield and the factor is 1. Otherwise a non-empty outText
-// (the text of tOut) is the weight and the factor is its amount over the yield's amount; an empty
-// box gets the yield back. Writing weight into tOut runs the box's change handler, which calls
-// this again with fromServer clear: that call finds the same text and gives the same line. A box
-// holding exactly the yield's text scales by 1, even when the yield reads as zero.
-HSDishResult ComposeHSDish(const QString& payload, bool fromServer, const QString& outText);
+// The composition line of the current dish. fromServer: it has just arrived, so the box gets the
+// dish's own yield and the factor is 1. Otherwise a non-empty boxText (the text of tOut) is the
+// weight and the factor is its amount over the yield's amount; an empty box gets the yield back.
+// Writing weight into tOut runs the box's change handler, which asks again with fromServer clear:
+// that finds the same text and gives the same line. A box holding exactly the yield's text scales
+// by 1, even when the yield reads as zero.
+CompositionLine compositionLine(const CurrentDish& current, bool fromServer,
+                                const QString& boxText);
 
-inline QString HSDishNotLoadedText() {
+inline QString compositionNotLoadedText()
+{
     return QStringLiteral("Рецептура не загружена");
 }
-inline QString HSDishLoadErrorText() {
+inline QString compositionLoadErrorText()
+{
     return QStringLiteral("Ошибка загрузки рецептуры!");
 }

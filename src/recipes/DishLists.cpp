@@ -1,34 +1,38 @@
 #include "DishLists.h"
 
 #include "TextSplit.h"
+#include "TextViews.h"
 
-BasesPayload ReadBases(const QString& payload) {
-    BasesPayload result;
-    const QStringList records = SplitText(payload, sep::EB);
-    for (qsizetype r = 0; r < records.size(); ++r) {
-        const QStringList fields = SplitText(records[r], sep::TB);
-        if (fields.isEmpty()) {
-            result.failures.append(BaseRecordFailure{r, result.names.size(), 9,
+BaseList readBases(QStringView payload)
+{
+    BaseList result;
+    qsizetype record = 0;
+    forEachPiece(payload, sep::EB, [&](QStringView text) {
+        // An empty record has no fields, so no field 0 to list.
+        if (text.isEmpty())
+            result.failures.append(BaseRecordFailure{record, result.names.size(), 9,
                                                      QStringLiteral("Индекс вне диапазона")});
-            continue;
-        }
-        result.names.append(fields.front());
-    }
+        else
+            result.names.append(leadingFields<1>(text, sep::TB).at[0].toString());
+        ++record;
+    });
     return result;
 }
 
-QString BasesFailureText(const BaseRecordFailure& failure) {
+QString basesFailureText(const BaseRecordFailure& failure)
+{
     return QStringLiteral("Ошибка выполнения функции.") + u'\r' + failure.description;
 }
 
-DishesPayload ReadDishes(const QString& payload) {
-    DishesPayload result;
+DishList readDishes(QStringView payload)
+{
+    DishList result;
     // Upper-casing can only lengthen a text, so a longer payload is never the marker: a long
     // dish list is not upper-cased as a whole just to learn that.
-    if (payload.size() <= 10 && payload.toUpper() == u"$NO_DISHES") {
+    if (payload.size() <= 10 && payload.toString().toUpper() == u"$NO_DISHES") {
         result.noDishes = true;
         return result;
     }
-    result.names = SplitText(payload, sep::BL);
+    forEachPiece(payload, sep::BL, [&](QStringView name) { result.names.append(name.toString()); });
     return result;
 }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 // Readers of the two list payloads: "$BB=" (the bases) and "$Dishes=" (the dishes of one base).
 // They only read; the calculation window fills lBases / lDishes and shows the boxes.
@@ -16,27 +17,29 @@ struct BaseRecordFailure {
     QString description;       // "Индекс вне диапазона"
 };
 
-struct BasesPayload {
+struct BaseList {
     QStringList names;                 // field 0 of every record that has one, in payload order
     QList<BaseRecordFailure> failures; // one per failing record, in payload order
 };
 
 // Splits the payload at "<EB>" into records and each record at "<TB>"; field 0 is the base's
 // name, further fields are ignored. An empty payload gives no names and no failures.
-BasesPayload ReadBases(const QString& payload);
+BaseList readBases(QStringView payload);
 
 // The error box text for one failing record: "Ошибка выполнения функции." CR description.
-// Show it with ShowError(prompter, text, BasesErrorSource(), BasesErrorProcedure(), code).
-QString BasesFailureText(const BaseRecordFailure& failure);
-inline QString BasesErrorSource() {
+// Show it with showError(prompter, text, basesErrorSource(), basesErrorProcedure(), code).
+QString basesFailureText(const BaseRecordFailure& failure);
+inline QString basesErrorSource()
+{
     return QStringLiteral("Dish_Cli");
 }
-inline QString BasesErrorProcedure() {
+inline QString basesErrorProcedure()
+{
     return QStringLiteral("form_Bases_Bl");
 }
 
-struct DishesPayload {
-    // The payload was the marker "$NO_DISHES" (any letter case): list only NoDishesPlaceholder(),
+struct DishList {
+    // The payload was the marker "$NO_DISHES" (any letter case): list only noDishesPlaceholder(),
     // disable lDishes and leave the window's visibility alone.
     bool noDishes = false;
     // Otherwise the names split at "<BL>", untrimmed, empty pieces kept; the empty payload
@@ -45,9 +48,10 @@ struct DishesPayload {
 };
 
 // Reads the dish list payload; it has no failure of its own.
-DishesPayload ReadDishes(const QString& payload);
+DishList readDishes(QStringView payload);
 
 // The single entry of lDishes for a base without dishes.
-inline QString NoDishesPlaceholder() {
+inline QString noDishesPlaceholder()
+{
     return QStringLiteral("База не содержит рецептур");
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Composition.h"
 #include "ReportBasket.h"
 
-#include <QString>
-
-// The program-wide recipe state. main owns the one instance and hands it by reference to the
-// dispatcher (the only writer of sCurDish) and to the calculation window.
+// The program-wide recipe state. main owns the one instance; the calculation host writes the
+// current dish (once for every composition the server sends) and the calculation window the
+// basket.
 struct DishState {
-    QString sCurDish;        // the last composition payload as received, never cleared
-    ReportBasket sRepDishes; // reset by every load of the calculation window
+    CurrentDish currentDish; // the last composition received, never cleared
+    ReportBasket basket;     // reset by every load of the calculation window
 };

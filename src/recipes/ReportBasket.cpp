@@ -1,16 +1,14 @@
 #include "ReportBasket.h"
 
-#include "Composition.h"
-#include "CompositionFields.h"
 #include "Amount.h"
 #include "Regional.h"
-#include "TextSplit.h"
 
 #include <cmath>
 
 namespace {
 
-AddResult refuse(AddRefusal refusal, RefusalBox box, const QString& text) {
+AddResult refuse(AddRefusal refusal, RefusalBox box, const QString& text)
+{
     AddResult result;
     result.refusal = refusal;
     result.box = box;
@@ -18,65 +16,69 @@ AddResult refuse(AddRefusal refusal, RefusalBox box, const QString& text) {
     return result;
 }
 
-QString initialCaption() {
-    return QStringLiteral("&Добавить");
+QString weightRefusalText()
+{
+    return QStringLiteral("Выход указан неверно: пересчитать рецептуру на него нельзя!");
 }
 
-QString weightText() {
-    return QStringLiteral("Выход указан неверно: пересчитать рецептуру на него нельзя!");
+// A figure as the regional general form writes it: 15 significant digits.
+double fifteenDigits(double value)
+{
+    return regional::readNumber(regional::formatGeneral(value)).value_or(value);
 }
 
 } // namespace
 
-ReportBasket::ReportBasket() {
+ReportBasket::ReportBasket()
+{
     reset();
 }
 
-AddResult ReportBasket::add(const QString& curDish, const QString& outText) {
-    if (curDish.isEmpty())
-        return refuse(AddRefusal::NoDish, RefusalBox::Plain, NoDishText());
-    if (upperBound() >= kMaxDishes)
-        return refuse(AddRefusal::Full, RefusalBox::Error, FullText());
-
+AddResult ReportBasket::add(const CurrentDish& current, const QString& weightText)
+{
+    if (current.state == CurrentDish::State::None)
+        return refuse(AddRefusal::NoDish, RefusalBox::Plain, noDishText());
+    if (m_entries.size() >= kMaxDishes)
+        return refuse(AddRefusal::Full, RefusalBox::Error, fullText());
     // The report reads four numbers and a weight from every entry, so a composition that can't
     // give them is refused instead of being stored half-read.
-    auto dish = SplitComposition(curDish);
-    const auto yield = dish ? ParseAmount(dish->yield()) : std::nullopt;
-    if (!dish || !ReadNutrients(dish->values) || !yield)
+    if (current.state == CurrentDish::State::Malformed)
         return refuse(AddRefusal::Malformed, RefusalBox::Plain,
                       QStringLiteral("Рецептура загружена с ошибкой, добавить её в отчет "
                                      "нельзя!"));
-    const auto weight = ParseAmount(outText);
+    const Dish& dish = current.dish;
+    const auto weight = ParseAmount(weightText);
     if (!weight)
-        return refuse(AddRefusal::WeightUnreadable, RefusalBox::Plain, weightText());
+        return refuse(AddRefusal::WeightUnreadable, RefusalBox::Plain, weightRefusalText());
     // As on the label, a box holding the dish's own yield means factor 1 even when that yield
     // reads as zero; any other weight over a zero yield has no factor.
-    const bool ownYield = outText == dish->yield();
-    if (*yield == 0 && !ownYield)
+    const bool ownYield = weightText == dish.yield;
+    if (dish.yieldAmount == 0 && !ownYield)
         return refuse(AddRefusal::ZeroYield, RefusalBox::Plain,
                       QStringLiteral("Выход рецептуры равен нулю: пересчитать её на указанный "
                                      "выход нельзя!"));
 
-    QStringList values = dish->values;
-    for (QString& field : values) {
-        const auto number = regional::readNumber(field);
-        if (!number)
-            continue;
-        const double scaled = *yield == 0 ? *number : *number * *weight / *yield;
+    // Multiplied first, then divided, as the figures have always been scaled.
+    bool overflow = false;
+    auto scaled = [&](double figure) {
+        const double value = dish.yieldAmount == 0 ? figure : figure * *weight / dish.yieldAmount;
         // Out of range of a double: storing it would print "inf" in the report.
-        if (!std::isfinite(scaled))
-            return refuse(AddRefusal::WeightUnreadable, RefusalBox::Plain, weightText());
-        field = regional::formatGeneral(scaled);
-    }
-    QStringList description = dish->description;
-    description[1] = outText;
-    const QString stored =
-        JoinText({JoinText(values, sep::Sc), JoinText(description, sep::Sc)}, sep::Str);
+        overflow = overflow || !std::isfinite(value);
+        return fifteenDigits(value);
+    };
+    BasketEntry entry;
+    entry.name = dish.name;
+    entry.yield = weightText;
+    entry.protein = scaled(dish.nutrients.protein);
+    entry.fat = scaled(dish.nutrients.fat);
+    entry.carbs38 = scaled(dish.nutrients.carbs38);
+    entry.carbs41 = scaled(dish.nutrients.carbs41);
+    if (overflow)
+        return refuse(AddRefusal::WeightUnreadable, RefusalBox::Plain, weightRefusalText());
+    entry.kcal =
+        roundedKcal(energyKcal(Nutrients{entry.protein, entry.fat, entry.carbs38, entry.carbs41}));
 
-    if (isEmpty())
-        m_entries.front() = stored;
-    else
-        m_entries.append(stored);
+    m_entries.append(entry);
     m_caption = QStringLiteral("Добавить (") + QString::number(upperBound()) + u')';
 
     AddResult result;
@@ -84,69 +86,22 @@ AddResult ReportBasket::add(const QString& curDish, const QString& outText) {
     return result;
 }
 
-QString ReportBasket::clear() {
-    reset();
+QString ReportBasket::clear()
+{
+    m_entries.clear();
     m_caption = QStringLiteral("Добавить");
     return m_caption;
 }
 
-void ReportBasket::reset() {
-    m_entries = QStringList{QString()};
-    m_caption = initialCaption();
+void ReportBasket::reset()
+{
+    m_entries.clear();
+    m_caption = QStringLiteral("&Добавить");
 }
 
-QString ReportBasket::entry(int i) const {
-    if (i < 1 || i > upperBound())
-        return QString();
+BasketEntry ReportBasket::entry(int i) const
+{
+    if (i < 1 || i > m_entries.size())
+        return BasketEntry();
     return m_entries[i - 1];
-}
-
-namespace {
-
-// Field `index` of one half (0 values, 1 description) of a stored entry, if it is there.
-std::optional<QString> entryField(const QString& entry, int half, qsizetype index) {
-    const QStringList halves = SplitText(entry, sep::Str);
-    if (halves.size() <= half)
-        return std::nullopt;
-    const QStringList fields = SplitText(halves[half], sep::Sc);
-    if (fields.size() <= index)
-        return std::nullopt;
-    return fields[index];
-}
-
-double valueField(const QString& entry, qsizetype index) {
-    const auto field = entryField(entry, 0, index);
-    return field ? regional::readNumber(*field).value_or(0.0) : 0.0;
-}
-
-} // namespace
-
-QString ReportBasket::GetRepName(int i) const {
-    return entryField(entry(i), 1, 0).value_or(QString());
-}
-
-double ReportBasket::GetRepKkal(int i) const {
-    const QString stored = entry(i);
-    if (stored.isEmpty())
-        return 0;
-    return Calc_Kkal(SplitText(SplitText(stored, sep::Str).front(), sep::Sc), true);
-}
-
-double ReportBasket::GetRepProtein(int i) const {
-    return valueField(entry(i), 0);
-}
-double ReportBasket::GetRepFat(int i) const {
-    return valueField(entry(i), 1);
-}
-double ReportBasket::GetRepCarb1(int i) const {
-    return valueField(entry(i), 2);
-}
-double ReportBasket::GetRepCarb2(int i) const {
-    return valueField(entry(i), 3);
-}
-
-QString ReportBasket::GetRepOut(int i) const {
-    if (entry(i).isEmpty())
-        return QStringLiteral("0");
-    return entryField(entry(i), 1, 1).value_or(QStringLiteral("0"));
 }

@@ -1,15 +1,17 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include "Composition.h"
 
-// The report basket sRepDishes: up to 25 dishes, indexed from 1, each stored as a composition
-// payload scaled to the weight typed when it was added. An empty basket still has one empty slot
-// (upper bound 1); a basket of n dishes has the upper bound n and no empty slot.
+#include <QList>
+#include <QString>
+
+// The report basket: up to 25 dishes in the order of adding, each scaled to the weight typed when
+// it was added. The report reads entries 1 to upperBound(): an empty basket still has its one
+// empty entry (upper bound 1), a basket of n dishes has the upper bound n.
 
 enum class AddRefusal {
     None,             // added
-    NoDish,           // sCurDish is empty
+    NoDish,           // no composition has arrived, or the last one was empty
     Full,             // 25 dishes already
     Malformed,        // no "<Str>", fewer than four readable values, no yield, or unreadable yield
     WeightUnreadable, // the typed weight is not an amount, or scaling to it overflows
@@ -20,7 +22,7 @@ enum class AddRefusal {
 enum class RefusalBox {
     None,  // nothing to show
     Plain, // prompter.message(text, applicationTitle(), BoxIcon::None, BoxButtons::Ok)
-    Error, // ShowError(prompter, text, "", "", 0)
+    Error, // showError(prompter, text, "", "", 0)
 };
 
 struct AddResult {
@@ -32,48 +34,54 @@ struct AddResult {
     bool added() const { return refusal == AddRefusal::None; }
 };
 
+// One dish of the report, scaled to its served weight. The figures are kept at 15 significant
+// digits, the precision of the regional number form, so the report prints what that form says.
+struct BasketEntry {
+    QString name;
+    QString yield = QStringLiteral("0"); // the weight as typed, such as "100/50"
+    double protein = 0;
+    double fat = 0;
+    double carbs38 = 0;
+    double carbs41 = 0;
+    double kcal = 0; // energyKcal of the four figures, rounded as the "0" display rounds
+
+    friend bool operator==(const BasketEntry&, const BasketEntry&) = default;
+};
+
 class ReportBasket {
 public:
     static constexpr int kMaxDishes = 25;
 
-    ReportBasket(); // starts reset: one empty slot
+    ReportBasket(); // starts reset
 
-    // Adds the current composition curDish (sCurDish) at the weight outText (the text of tOut):
-    // every value field that reads as a number becomes number * weight / yield in the general
-    // 15-digit form, the yield field becomes outText, anything after a second "<Str>" is dropped.
-    // A refusal leaves the basket and the caption unchanged.
-    AddResult add(const QString& curDish, const QString& outText);
+    // Adds the current dish at the weight weightText (the text of tOut): each figure becomes
+    // figure * weight / yield, the yield becomes weightText. A box holding the dish's own yield
+    // keeps the figures as they are, even for a yield that reads as zero. A refusal leaves the
+    // basket and the caption unchanged.
+    AddResult add(const CurrentDish& current, const QString& weightText);
     // Empties the basket; returns the new caption of cAdd, "Добавить".
     QString clear();
     // Empties the basket as the window's load does; the caption becomes the initial "&Добавить".
     void reset();
 
-    // The number of slots: the report reads entries 1 to upperBound(); 1 for the empty basket.
-    int upperBound() const { return int(m_entries.size()); }
-    // True for the empty basket: one slot, and that one empty.
-    bool isEmpty() const { return m_entries.size() == 1 && m_entries.front().isEmpty(); }
+    // The dishes in the order of adding; none for the empty basket.
+    const QList<BasketEntry>& entries() const { return m_entries; }
+    // The report reads entries 1 to upperBound(): the number of dishes, 1 for the empty basket.
+    int upperBound() const { return m_entries.isEmpty() ? 1 : int(m_entries.size()); }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    // Entry i, from 1; the empty entry ("" and "0" with zero figures) outside the dishes.
+    BasketEntry entry(int i) const;
     // The caption cAdd should show for the current state: "&Добавить" after reset,
     // "Добавить" after clear, "Добавить (n)" after an add.
     const QString& caption() const { return m_caption; }
-    // The stored entry i (from 1); empty for an index outside 1..upperBound().
-    QString entry(int i) const;
 
-    // Entry i's fields; the default ("" / 0 / "0") above the upper bound, below 1 or for the
-    // empty slot. Every call reads the stored text afresh.
-    QString GetRepName(int i) const;   // description field 0
-    double GetRepKkal(int i) const;    // Calc_Kkal over the values, rounded
-    double GetRepProtein(int i) const; // value field 0
-    double GetRepFat(int i) const;     // value field 1
-    double GetRepCarb1(int i) const;   // value field 2
-    double GetRepCarb2(int i) const;   // value field 3
-    QString GetRepOut(int i) const;    // description field 1: the weight as typed
-
-    static QString NoDishText() { return QStringLiteral("Не загружена рецептура!"); }
-    static QString FullText() {
+    static QString noDishText() { return QStringLiteral("Не загружена рецептура!"); }
+    static QString fullText()
+    {
         return QStringLiteral("Один отчет может содержать не больше 25 рецептур!");
     }
 
 private:
-    QStringList m_entries; // slot i is m_entries[i - 1]
+    QList<BasketEntry> m_entries;
     QString m_caption;
 };

@@ -28,23 +28,15 @@ void PageView::paintEvent(QPaintEvent* event)
 
 void PageView::keyPressEvent(QKeyEvent* event)
 {
-    int code = 0;
     switch (event->key()) {
     case Qt::Key_Left:
-        code = 37;
-        break;
     case Qt::Key_Up:
-        code = 38;
-        break;
     case Qt::Key_Right:
-        code = 39;
-        break;
     case Qt::Key_Down:
-        code = 40;
+        Q_EMIT arrowKeyPressed(event->key());
         break;
     default:
         QWidget::keyPressEvent(event);
-        return;
+        break;
     }
-    Q_EMIT keyDown(code);
 }

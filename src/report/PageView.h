@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-// The page area PI of the preview: white, showing the drawn page at its natural size on the
+// The page area of the preview: white, showing the drawn page at its natural size on the
 // screen. It keeps the page it was given, whatever happens to the basket afterwards.
 class PageView : public QWidget {
     Q_OBJECT
@@ -15,8 +15,8 @@ public:
     const PagePicture& page() const { return m_page; }
 
 Q_SIGNALS:
-    // A key pressed on the page, by its desktop key code (left 37, up 38, right 39, down 40).
-    void keyDown(int keyCode);
+    // An arrow key pressed on the page: Qt::Key_Left, Key_Up, Key_Right or Key_Down.
+    void arrowKeyPressed(int key);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

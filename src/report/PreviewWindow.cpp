@@ -10,9 +10,7 @@
 #include "Twips.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -43,8 +41,8 @@ void stepUp(QScrollBar* bar)
 
 } // namespace
 
-PreviewWindow::PreviewWindow(ReportSource& source, Prompter& prompter, PrinterAccess& printers,
-                             QWidget* parent)
+PreviewWindow::PreviewWindow(const ReportSource& source, Prompter& prompter,
+                             PrinterAccess& printers, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_prompter(prompter)
     , m_printers(printers)
@@ -58,113 +56,100 @@ PreviewWindow::PreviewWindow(ReportSource& source, Prompter& prompter, PrinterAc
     // Key preview: Esc reaches the window before whichever control has the focus.
     qApp->installEventFilter(this);
 
-    if (source.isEmpty())
+    if (source.rows.isEmpty())
         m_prompter.message(emptyBasketText(), applicationTitle(), BoxIcon::None, BoxButtons::Ok);
-    Init_Scroll();
-    Show_Printers(cPrinters);
-    Form_Kkal(source);
+    initScrollBars();
+    m_pageView->setPage(drawReportPage(source, QDate::currentDate()));
 
     setWindowState(windowState() | Qt::WindowMaximized);
-    PI->setFocus();
+    m_pageView->setFocus();
 }
 
 void PreviewWindow::createControls()
 {
-    cmdPrint = new QToolButton(this);
-    cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
-    cmdPrint->setIcon(printerIcon());
-    cmdPrint->setAutoRaise(false);
-    twips::place(cmdPrint, 0, 0, 375, 375);
-    cmdPrint->setIconSize(cmdPrint->size() - QSize(6, 6));
+    m_printButton = new QToolButton(this);
+    m_printButton->setObjectName(QStringLiteral("cmdPrint"));
+    m_printButton->setAccessibleName(QStringLiteral("Печать"));
+    m_printButton->setIcon(printerIcon());
+    m_printButton->setAutoRaise(false);
+    twips::place(m_printButton, 0, 0, 375, 375);
+    m_printButton->setIconSize(m_printButton->size() - QSize(6, 6));
 
-    lPrinters = new QLabel(QStringLiteral("Принтеры"), this);
-    lPrinters->setObjectName(QStringLiteral("lPrinters"));
-    lPrinters->move(twips::toPixelsX(480, this), twips::toPixelsY(120, this));
-    lPrinters->adjustSize();
-    lPrinters->hide();
-
-    cPrinters = new QComboBox(this);
-    cPrinters->setObjectName(QStringLiteral("cPrinters"));
-    cPrinters->setEditable(false);
-    twips::place(cPrinters, 1320, 120, 3615, 315);
-    cPrinters->hide();
-
-    piBack = new QWidget(this);
-    piBack->setObjectName(QStringLiteral("piBack"));
-    piBack->setAutoFillBackground(true);
-    QPalette workspace = piBack->palette();
+    m_viewport = new QWidget(this);
+    m_viewport->setObjectName(QStringLiteral("piBack"));
+    m_viewport->setAccessibleName(QStringLiteral("Просмотр страницы"));
+    m_viewport->setAutoFillBackground(true);
+    QPalette workspace = m_viewport->palette();
     workspace.setColor(QPalette::Window, workspace.color(QPalette::Dark));
-    piBack->setPalette(workspace);
-    twips::place(piBack, 0, 480, 6735, 4815);
+    m_viewport->setPalette(workspace);
+    twips::place(m_viewport, 0, 480, 6735, 4815);
 
     // The page first, so the scroll bars lie above it.
-    PI = new PageView(piBack);
-    twips::place(PI, 600, 360, reportpage::kWidthTwips, reportpage::kHeightTwips);
-    piBack->setFocusProxy(PI);
+    m_pageView = new PageView(m_viewport);
+    m_pageView->setAccessibleName(QStringLiteral("Страница отчета"));
+    twips::place(m_pageView, 600, 360, reportpage::kWidthTwips, reportpage::kHeightTwips);
+    m_viewport->setFocusProxy(m_pageView);
 
-    VS = new QScrollBar(Qt::Vertical, piBack);
-    VS->setObjectName(QStringLiteral("VS"));
-    twips::place(VS, 4200, 0, 255, 2655);
+    m_verticalBar = new QScrollBar(Qt::Vertical, m_viewport);
+    m_verticalBar->setObjectName(QStringLiteral("VS"));
+    m_verticalBar->setAccessibleName(QStringLiteral("Прокрутка по вертикали"));
+    twips::place(m_verticalBar, 4200, 0, 255, 2655);
 
-    HS = new QScrollBar(Qt::Horizontal, piBack);
-    HS->setObjectName(QStringLiteral("HS"));
-    twips::place(HS, 0, 2880, 4455, 255);
-    HS->setPageStep(10000);
-    HS->setRange(0, 32767);
-    HS->setValue(100);
+    m_horizontalBar = new QScrollBar(Qt::Horizontal, m_viewport);
+    m_horizontalBar->setObjectName(QStringLiteral("HS"));
+    m_horizontalBar->setAccessibleName(QStringLiteral("Прокрутка по горизонтали"));
+    twips::place(m_horizontalBar, 0, 2880, 4455, 255);
+    m_horizontalBar->setPageStep(10000);
+    m_horizontalBar->setRange(0, 32767);
+    m_horizontalBar->setValue(100);
 
-    connect(cmdPrint, &QToolButton::clicked, this, &PreviewWindow::cmdPrint_Click);
+    connect(m_printButton, &QToolButton::clicked, this, &PreviewWindow::printPage);
     // Moving the page follows the thumb while it is dragged as well as each change of value.
-    connect(HS, &QScrollBar::valueChanged, this, &PreviewWindow::HS_Change);
-    connect(HS, &QScrollBar::sliderMoved, this, &PreviewWindow::HS_Change);
-    connect(VS, &QScrollBar::valueChanged, this, &PreviewWindow::VS_Change);
-    connect(VS, &QScrollBar::sliderMoved, this, &PreviewWindow::VS_Change);
-    connect(PI, &PageView::keyDown, this, &PreviewWindow::PI_KeyDown);
+    connect(m_horizontalBar, &QScrollBar::valueChanged, this, &PreviewWindow::followHorizontalBar);
+    connect(m_horizontalBar, &QScrollBar::sliderMoved, this, &PreviewWindow::followHorizontalBar);
+    connect(m_verticalBar, &QScrollBar::valueChanged, this, &PreviewWindow::followVerticalBar);
+    connect(m_verticalBar, &QScrollBar::sliderMoved, this, &PreviewWindow::followVerticalBar);
+    connect(m_pageView, &PageView::arrowKeyPressed, this, &PreviewWindow::stepByArrowKey);
 }
 
-void PreviewWindow::Form_Kkal(ReportSource& source)
-{
-    PI->setPage(::Form_Kkal(source, QDate::currentDate()));
-}
-
-void PreviewWindow::Show_Printers(QComboBox* cObj)
-{
-    cObj->clear();
-    const QStringList names = m_printers.printerNames();
-    if (names.isEmpty())
-        return;
-    cObj->addItems(names);
-    cObj->setCurrentIndex(
-        cObj->findText(m_printers.defaultPrinterName(), Qt::MatchExactly | Qt::MatchCaseSensitive));
-}
-
-void PreviewWindow::Init_Scroll()
+void PreviewWindow::initScrollBars()
 {
     const double p = twips::perPixelX(this);
     const double q = twips::perPixelY(this);
-    // piBack has no border: its inner size is its size.
-    const int hsMax = roundHalfEven((PI->width() - piBack->width() + VS->width()) * p);
-    HS->setRange(roundHalfEven(-PI->x() * p), hsMax);
-    HS->setSingleStep(roundHalfEven(hsMax / 10.0));
-    const int vsMax = roundHalfEven((PI->height() - piBack->height() + HS->height()) * q);
-    VS->setRange(roundHalfEven(-PI->y() * q), vsMax);
-    VS->setSingleStep(roundHalfEven(vsMax / 10.0));
-    VS->setPageStep(VS->singleStep());
+    // The viewport has no border: its inner size is its size.
+    const int hMax =
+        roundHalfEven((m_pageView->width() - m_viewport->width() + m_verticalBar->width()) * p);
+    m_horizontalBar->setRange(roundHalfEven(-m_pageView->x() * p), hMax);
+    m_horizontalBar->setSingleStep(roundHalfEven(hMax / 10.0));
+    const int vMax = roundHalfEven(
+        (m_pageView->height() - m_viewport->height() + m_horizontalBar->height()) * q);
+    m_verticalBar->setRange(roundHalfEven(-m_pageView->y() * q), vMax);
+    m_verticalBar->setSingleStep(roundHalfEven(vMax / 10.0));
+    m_verticalBar->setPageStep(m_verticalBar->singleStep());
 }
 
 bool PreviewWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
-        Form_Activate();
+        updatePrintToolTip();
     return QWidget::event(event);
 }
 
-void PreviewWindow::Form_Activate()
+void PreviewWindow::updatePrintToolTip()
 {
-    const QString printer = m_printers.defaultPrinterName();
-    cmdPrint->setToolTip(printer.isEmpty()
-                             ? QStringLiteral("Принтер не установлен: отчет будет сохранен в PDF")
-                             : printer);
+    switch (m_printers.setup()) {
+    case PrinterSetup::Default:
+        m_printButton->setToolTip(m_printers.defaultPrinterName());
+        break;
+    case PrinterSetup::NoDefault:
+        m_printButton->setToolTip(
+            QStringLiteral("Принтер по умолчанию не задан: отчет будет сохранен в PDF"));
+        break;
+    case PrinterSetup::NoPrinters:
+        m_printButton->setToolTip(
+            QStringLiteral("Принтер не установлен: отчет будет сохранен в PDF"));
+        break;
+    }
 }
 
 bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
@@ -183,74 +168,88 @@ bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
 void PreviewWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    Form_Resize();
+    layOutViewport();
 }
 
-void PreviewWindow::Form_Resize()
+void PreviewWindow::layOutViewport()
 {
     // In pixels: 5 p twips are 5 pixels. The outer size holds the frame and title bar, which
     // the margins below leave room for. A window too small for them gets empty controls.
     const QSize outer = frameGeometry().size();
     const int backWidth = std::max(0, outer.width() - 10);
-    const int backHeight = std::max(0, outer.height() - piBack->y() - 10);
-    piBack->setGeometry(5, piBack->y(), backWidth, backHeight);
-    VS->setGeometry(backWidth - VS->width() - 2, 0, VS->width(),
-                    std::max(0, backHeight - HS->height() - 25));
-    HS->setGeometry(0, backHeight - HS->height() - 24, std::max(0, backWidth - 2 - VS->width()),
-                    HS->height());
+    const int backHeight = std::max(0, outer.height() - m_viewport->y() - 10);
+    m_viewport->setGeometry(5, m_viewport->y(), backWidth, backHeight);
+    const int barWidth = m_verticalBar->width();
+    const int barHeight = m_horizontalBar->height();
+    m_verticalBar->setGeometry(backWidth - barWidth - 2, 0, barWidth,
+                               std::max(0, backHeight - barHeight - 25));
+    m_horizontalBar->setGeometry(0, backHeight - barHeight - 24,
+                                 std::max(0, backWidth - 2 - barWidth), barHeight);
 }
 
-void PreviewWindow::HS_Change(int value)
+void PreviewWindow::followHorizontalBar(int value)
 {
-    PI->move(twips::toPixelsX(-value, this), PI->y());
+    m_pageView->move(twips::toPixelsX(-value, this), m_pageView->y());
 }
 
-void PreviewWindow::VS_Change(int value)
+void PreviewWindow::followVerticalBar(int value)
 {
-    PI->move(PI->x(), twips::toPixelsY(-value, this));
+    m_pageView->move(m_pageView->x(), twips::toPixelsY(-value, this));
 }
 
-void PreviewWindow::PI_KeyDown(int KeyCode)
+void PreviewWindow::stepByArrowKey(int key)
 {
-    switch (KeyCode) {
-    case 37:
-        stepDown(HS);
+    switch (key) {
+    case Qt::Key_Left:
+        stepDown(m_horizontalBar);
         break;
-    case 38:
-        stepDown(VS);
+    case Qt::Key_Up:
+        stepDown(m_verticalBar);
         break;
-    case 39:
-        stepUp(HS);
+    case Qt::Key_Right:
+        stepUp(m_horizontalBar);
         break;
-    case 40:
-        stepUp(VS);
+    case Qt::Key_Down:
+        stepUp(m_verticalBar);
         break;
     default:
         break;
     }
 }
 
-void PreviewWindow::cmdPrint_Click()
+void PreviewWindow::printPage()
 {
-    const PrintResult result = m_printers.printPage(PI->page(), reportpage::title());
+    const PrintResult result = m_printers.printPage(m_pageView->page(), reportpage::title());
+    // The box waits until the click has returned to the event loop, so whatever pressed the
+    // button (a screen reader's press action as well as the mouse) is not held by the box.
+    if (result.kind != PrintResult::Kind::Printed)
+        QMetaObject::invokeMethod(
+            this, [this, result] { showPrintResult(result); }, Qt::QueuedConnection);
+}
+
+void PreviewWindow::showPrintResult(const PrintResult& result)
+{
+    const QString noPrinter = result.setup == PrinterSetup::NoDefault
+                                  ? QStringLiteral("Принтер по умолчанию не задан")
+                                  : QStringLiteral("Принтер не установлен");
+    const QString procedure = QStringLiteral("cmdPrint_Click");
     switch (result.kind) {
     case PrintResult::Kind::Printed:
         break;
     case PrintResult::Kind::SavedAsPdf:
-        m_prompter.message(QStringLiteral("Принтер не установлен. Отчет сохранен в файл:\r") +
-                               result.target,
+        m_prompter.message(noPrinter + QStringLiteral(". Отчет сохранен в файл:\r") + result.target,
                            applicationTitle(), BoxIcon::Information, BoxButtons::Ok);
         break;
     case PrintResult::Kind::PrinterFailed:
-        ShowError(m_prompter,
+        showError(m_prompter,
                   QStringLiteral("Не удалось напечатать отчет на принтере ") + result.target,
-                  objectName(), QStringLiteral("cmdPrint_Click"), 0);
+                  objectName(), procedure, 0);
         break;
     case PrintResult::Kind::PdfFailed:
-        ShowError(m_prompter,
-                  QStringLiteral("Принтер не установлен, и не удалось сохранить отчет в файл:\r") +
+        showError(m_prompter,
+                  noPrinter + QStringLiteral(", и не удалось сохранить отчет в файл:\r") +
                       result.target,
-                  objectName(), QStringLiteral("cmdPrint_Click"), 0);
+                  objectName(), procedure, 0);
         break;
     }
 }

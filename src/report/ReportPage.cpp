@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -31,6 +32,25 @@ constexpr char16_t kFooter[] =
 
 constexpr int kWrapIndent = 24;
 constexpr int kWrapWidth = 30;
+
+constexpr double kNameX = 70;
+constexpr double kYieldX = 280;
+constexpr double kProteinX = 320;
+constexpr double kFatX = 380;
+constexpr double kCarbsX = 450;
+constexpr double kKcalX = 520;
+constexpr double kShareX = 620;
+// The yield column's width: a yield stops at least 4 pixels before the proteins column.
+constexpr int kYieldWidth = int(kProteinX - kYieldX) - 4;
+// Below this size a yield part is cut between characters instead of drawn smaller still.
+constexpr double kSmallestYieldPointSize = 6;
+constexpr double kYieldShrinkStep = 0.5;
+
+// One line of a cell, in the body font or a smaller size of it.
+struct CellLine {
+    QString text;
+    double pointSize = 0;
+};
 
 // Text output with a current position: a text is drawn with its top-left corner at (x, y), then
 // x goes back to 0 and y down by one line of the current font. A CR inside a text ends the line
@@ -70,6 +90,29 @@ public:
         print(text);
     }
 
+    // Draws a cell's lines one below the other from (atX, atY), each on the baseline of its line
+    // in the current font, and returns the y below the last. The position is left as it was.
+    double printCell(double atX, double atY, const QList<CellLine>& lines)
+    {
+        double lineY = atY;
+        for (const CellLine& line : lines) {
+            if (!line.text.isEmpty())
+                drawInSize(QPointF(atX, lineY + m_ascent), line.text, line.pointSize);
+            lineY += m_lineHeight;
+        }
+        return lineY;
+    }
+
+    double lineBelow(double atY) const { return atY + m_lineHeight; }
+
+    // Whole pixels the text takes in the font on the page.
+    int widthOf(const QString& text, const QFont& font) const
+    {
+        return QFontMetrics(font, &m_page).horizontalAdvance(text);
+    }
+
+    const QFont& font() const { return m_painter.font(); }
+
     // The current y rounded to a whole pixel, where a row's cells line up.
     double rowY() const { return std::nearbyint(y); }
 
@@ -77,6 +120,20 @@ public:
     double y = 0;
 
 private:
+    void drawInSize(const QPointF& baseline, const QString& text, double pointSize)
+    {
+        if (pointSize == m_painter.font().pointSizeF()) {
+            m_painter.drawText(baseline, text);
+            return;
+        }
+        m_painter.save();
+        QFont smaller = m_painter.font();
+        smaller.setPointSizeF(pointSize);
+        m_painter.setFont(smaller);
+        m_painter.drawText(baseline, text);
+        m_painter.restore();
+    }
+
     QPainter& m_painter;
     const QPaintDevice& m_page;
     int m_lineHeight = 0;
@@ -88,11 +145,147 @@ QString text(const char16_t* literal)
     return QString::fromUtf16(literal);
 }
 
-QString share(double kkal, double need)
+QString share(double kcal, double need)
 {
     if (need == 0)
         return QStringLiteral("—");
-    return regional::formatFixed(kkal / need * 100, 0) + u'%';
+    return regional::formatFixed(kcal / need * 100, 0) + u'%';
+}
+
+// The parts of a yield such as 200/15/7, each with the separator that ends it: "200/", "15/", "7".
+QStringList yieldParts(const QString& yield)
+{
+    QStringList parts;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < yield.size(); ++i) {
+        if (yield[i] == u'/' || yield[i] == u'\\') {
+            parts.append(yield.mid(start, i + 1 - start));
+            start = i + 1;
+        }
+    }
+    if (start < yield.size() || parts.isEmpty())
+        parts.append(yield.mid(start));
+    return parts;
+}
+
+// A line of a yield too wide for its column even on its own: the body font made smaller until it
+// fits, or, below the smallest size, cut into as many characters as fit at that size.
+QList<CellLine> shrinkToColumn(const PageWriter& out, const QString& line)
+{
+    QFont font = out.font();
+    for (double size = font.pointSizeF() - kYieldShrinkStep; size > kSmallestYieldPointSize;
+         size -= kYieldShrinkStep) {
+        font.setPointSizeF(size);
+        if (out.widthOf(line, font) <= kYieldWidth)
+            return {{line, size}};
+    }
+    font.setPointSizeF(kSmallestYieldPointSize);
+    QList<CellLine> lines;
+    QString piece;
+    for (const QChar c : line) {
+        if (!piece.isEmpty() && !c.isLowSurrogate() && out.widthOf(piece + c, font) > kYieldWidth) {
+            lines.append({piece, kSmallestYieldPointSize});
+            piece.clear();
+        }
+        piece += c;
+    }
+    lines.append({piece, kSmallestYieldPointSize});
+    return lines;
+}
+
+// The lines of a yield cell: as many parts on a line as fit the column in the current font.
+QList<CellLine> yieldLines(const PageWriter& out, const QString& yield)
+{
+    const QFont& font = out.font();
+    QStringList texts;
+    for (const QString& part : yieldParts(yield)) {
+        if (!texts.isEmpty() && out.widthOf(texts.last() + part, font) <= kYieldWidth)
+            texts.last() += part;
+        else
+            texts.append(part);
+    }
+    QList<CellLine> lines;
+    for (const QString& line : std::as_const(texts)) {
+        if (out.widthOf(line, font) <= kYieldWidth)
+            lines.append({line, font.pointSizeF()});
+        else
+            lines += shrinkToColumn(out, line);
+    }
+    return lines;
+}
+
+void drawReport(PageWriter& out, const ReportSource& source, const QDate& today)
+{
+    using regional::formatFixed;
+    QFont font(QStringLiteral("Times New Roman"));
+    font.setPointSize(14);
+    out.setFont(font);
+    out.printAt(300, 70, text(kTitle));
+
+    font.setPointSize(10);
+    out.setFont(font);
+    out.x = kNameX;
+    out.print(text(kVisitDate) + regional::longDate(today) + text(kEnterprise) + text(kRestaurant));
+    out.x = kNameX;
+    out.print(text(kGroup) + source.group);
+    out.x = kNameX;
+    out.print(text(kRule));
+    out.x = 270;
+    out.print(text(kHeader1));
+    // The "г" closing the left part stands under "Выход," of the first line.
+    const double headerY = out.rowY();
+    out.printAt(kProteinX, headerY, text(kHeader2Right));
+    out.printAt(kNameX, headerY, text(kHeader2Left));
+    out.x = kNameX;
+    out.print(text(kRule));
+    if (source.rows.isEmpty())
+        return;
+
+    double protein = 0, fat = 0, carbs38 = 0, carbs41 = 0;
+    for (const ReportRow& row : source.rows) {
+        const double y = out.rowY();
+        QList<CellLine> yield = yieldLines(out, row.yield);
+        out.printCell(kYieldX, y, {yield.takeFirst()});
+        out.printAt(kProteinX, y, formatFixed(row.protein, 1));
+        out.printAt(kFatX, y, formatFixed(row.fat, 1));
+        out.printAt(kCarbsX, y, formatFixed(row.carbs38 + row.carbs41, 1));
+        out.printAt(kKcalX, y, formatFixed(row.kcal, 0));
+        out.printAt(kShareX, y, share(row.kcal, source.dailyNeed));
+        // A name wrapped onto several lines makes its row that many lines high, a yield over
+        // more lines than the name higher still; the next row begins below both.
+        out.printAt(kNameX, y, wrapDishName(row.name, kWrapIndent));
+        out.y = std::max(out.y, out.printCell(kYieldX, out.lineBelow(y), yield));
+        protein += row.protein;
+        fat += row.fat;
+        carbs38 += row.carbs38;
+        carbs41 += row.carbs41;
+    }
+    out.x = kNameX;
+    out.print(text(kRule));
+
+    font.setBold(true);
+    out.setFont(font);
+    out.x = kNameX;
+    const double y = out.rowY();
+    out.print(text(kTotals));
+    out.printAt(kProteinX, y, formatFixed(protein, 1));
+    out.printAt(kFatX, y, formatFixed(fat, 1));
+    out.printAt(kCarbsX, y, formatFixed(carbs38 + carbs41, 1));
+    // From the summed nutrients, not the rows' rounded energies, so it may differ from their sum.
+    const double energy = protein * 4 + fat * 9 + carbs38 * 3.8 + carbs41 * 4.1;
+    out.printAt(kKcalX, y, formatFixed(energy, 0));
+    out.printAt(kShareX, y, share(energy, source.dailyNeed));
+    font.setBold(false);
+    out.setFont(font);
+    out.x = kNameX;
+    out.print(text(kRule));
+    out.x = kNameX;
+    out.print(text(kNote));
+    out.print(QString());
+    font.setPointSize(font.pointSize() - 2);
+    out.setFont(font);
+    out.x = kNameX;
+    out.print(text(kFooter));
 }
 
 } // namespace
@@ -104,99 +297,19 @@ QString title()
 }
 } // namespace reportpage
 
-QString GetStr(QString& sStr, int lAbzac)
+QString wrapDishName(const QString& name, int indent)
 {
-    const QString indent = u'\r' + QString(lAbzac, u' ');
-    QString result;
-    while (sStr.size() >= kWrapWidth) {
-        if (!result.isEmpty())
-            result += indent;
-        result += sStr.left(kWrapWidth);
-        sStr.remove(0, kWrapWidth);
-    }
-    if (result.isEmpty())
-        return sStr;
-    return result + indent + sStr;
+    if (name.size() < kWrapWidth)
+        return name;
+    const QString lineBreak = u'\r' + QString(indent, u' ');
+    QString result = name.left(kWrapWidth);
+    qsizetype from = kWrapWidth;
+    for (; from + kWrapWidth <= name.size(); from += kWrapWidth)
+        result += lineBreak + name.mid(from, kWrapWidth);
+    return result + lineBreak + name.mid(from);
 }
 
-namespace {
-
-void drawReport(PageWriter& out, ReportSource& source, const QDate& today)
-{
-    using regional::formatFixed;
-    QFont font(QStringLiteral("Times New Roman"));
-    font.setPointSize(14);
-    out.setFont(font);
-    out.printAt(300, 70, text(kTitle));
-
-    font.setPointSize(10);
-    out.setFont(font);
-    out.x = 70;
-    out.print(text(kVisitDate) + regional::longDate(today) + text(kEnterprise) + text(kRestaurant));
-    out.x = 70;
-    out.print(text(kGroup) + source.GetFullGroup());
-    out.x = 70;
-    out.print(text(kRule));
-    out.x = 270;
-    out.print(text(kHeader1));
-    // The "г" closing the left part stands under "Выход," of the first line.
-    const double headerY = out.rowY();
-    out.printAt(320, headerY, text(kHeader2Right));
-    out.printAt(70, headerY, text(kHeader2Left));
-    out.x = 70;
-    out.print(text(kRule));
-    if (source.isEmpty())
-        return;
-
-    double protein = 0, fat = 0, carb1 = 0, carb2 = 0;
-    for (int i = 1; i <= source.upperBound(); ++i) {
-        const double y = out.rowY();
-        out.printAt(280, y, source.GetRepOut(i));
-        out.printAt(320, y, formatFixed(source.GetRepProtein(i), 1));
-        out.printAt(380, y, formatFixed(source.GetRepFat(i), 1));
-        out.printAt(450, y, formatFixed(source.GetRepCarb1(i) + source.GetRepCarb2(i), 1));
-        const double kkal = source.GetRepKkal(i);
-        out.printAt(520, y, formatFixed(kkal, 0));
-        out.printAt(620, y, share(kkal, source.GetFizEnergy()));
-        // Printed last, so a name wrapped onto several lines makes its row that many lines high.
-        QString name = source.GetRepName(i);
-        out.printAt(70, y, GetStr(name, kWrapIndent));
-        protein += source.GetRepProtein(i);
-        fat += source.GetRepFat(i);
-        carb1 += source.GetRepCarb1(i);
-        carb2 += source.GetRepCarb2(i);
-    }
-    out.x = 70;
-    out.print(text(kRule));
-
-    font.setBold(true);
-    out.setFont(font);
-    out.x = 70;
-    const double y = out.rowY();
-    out.print(text(kTotals));
-    out.printAt(320, y, formatFixed(protein, 1));
-    out.printAt(380, y, formatFixed(fat, 1));
-    out.printAt(450, y, formatFixed(carb1 + carb2, 1));
-    // From the summed nutrients, not the rows' rounded energies, so it may differ from their sum.
-    const double energy = protein * 4 + fat * 9 + carb1 * 3.8 + carb2 * 4.1;
-    out.printAt(520, y, formatFixed(energy, 0));
-    out.printAt(620, y, share(energy, source.GetFizEnergy()));
-    font.setBold(false);
-    out.setFont(font);
-    out.x = 70;
-    out.print(text(kRule));
-    out.x = 70;
-    out.print(text(kNote));
-    out.print(QString());
-    font.setPointSize(font.pointSize() - 2);
-    out.setFont(font);
-    out.x = 70;
-    out.print(text(kFooter));
-}
-
-} // namespace
-
-PagePicture Form_Kkal(ReportSource& source, const QDate& today)
+PagePicture drawReportPage(const ReportSource& source, const QDate& today)
 {
     PagePicture page;
     QPainter painter(&page);

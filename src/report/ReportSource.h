@@ -1,27 +1,25 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
-// What the calorie report reads: the report basket (slots numbered from 1) and the selected
-// population group. The calculation window adapts its basket and norm readers to it. The page is
-// drawn from it once, when a preview opens; nothing keeps a reference afterwards.
-class ReportSource {
-public:
-    virtual ~ReportSource() = default;
+// One dish of the calorie report, as the basket holds it: the nutrients already scaled to the
+// yield the user typed, the energy already rounded to whole kcal.
+struct ReportRow {
+    QString name;
+    QString yield; // as typed, such as 150/50
+    double protein = 0;
+    double fat = 0;
+    double carbs38 = 0; // grams counted at 3.8 kcal per gram
+    double carbs41 = 0; // grams counted at 4.1 kcal per gram
+    double kcal = 0;
+};
 
-    // The basket's upper bound: the number of dishes, or 1 for the empty basket's one slot.
-    virtual int upperBound() = 0;
-    // One slot and that slot empty.
-    virtual bool isEmpty() = 0;
-
-    virtual QString GetRepName(int i) = 0;   // the dish's name
-    virtual QString GetRepOut(int i) = 0;    // the yield as typed, such as 150/50
-    virtual double GetRepProtein(int i) = 0; // grams, scaled to the yield
-    virtual double GetRepFat(int i) = 0;
-    virtual double GetRepCarb1(int i) = 0; // carbohydrates counted at 3.8 kcal per gram
-    virtual double GetRepCarb2(int i) = 0; // carbohydrates counted at 4.1 kcal per gram
-    virtual double GetRepKkal(int i) = 0;  // kcal, already rounded to a whole number
-
-    virtual QString GetFullGroup() = 0; // the text that names the selected group
-    virtual double GetFizEnergy() = 0;  // its daily energy need in kcal, 0 when none is known
+// What a report page is drawn from, taken once when a preview opens: the basket's dishes in the
+// order they were added (none for the empty basket), the text that names the selected
+// population group, and the group's daily energy need in kcal (0 when none is known).
+struct ReportSource {
+    QList<ReportRow> rows;
+    QString group;
+    double dailyNeed = 0;
 };

@@ -33,75 +33,72 @@ void refill(QComboBox* box, const QStringList& entries)
 
 const ReportBasket& CalculationWindow::basket() const
 {
-    return m_dishes.sRepDishes;
+    return m_dishes.basket;
 }
 
-void CalculationWindow::form_Bases_Bl(const QString& payload)
+void CalculationWindow::showBases(const BaseList& bases)
 {
-    const BasesPayload bases = ReadBases(payload);
-    lBases->clear();
+    m_basesList->clear();
     // Each failing record's box comes at its turn in the filling.
     qsizetype listed = 0;
     for (const BaseRecordFailure& failure : bases.failures) {
-        lBases->addItems(bases.names.mid(listed, failure.namesBefore - listed));
+        m_basesList->addItems(bases.names.mid(listed, failure.namesBefore - listed));
         listed = failure.namesBefore;
-        ShowError(m_prompter, BasesFailureText(failure), BasesErrorSource(), BasesErrorProcedure(),
+        showError(m_prompter, basesFailureText(failure), basesErrorSource(), basesErrorProcedure(),
                   failure.code);
     }
-    lBases->addItems(bases.names.mid(listed));
+    m_basesList->addItems(bases.names.mid(listed));
 
     // Selecting the first base requests its dishes.
-    if (lBases->count() > 0)
-        lBases->setCurrentRow(0);
-    lBases->update();
+    if (m_basesList->count() > 0)
+        m_basesList->setCurrentRow(0);
+    m_basesList->update();
     show();
     activateWindow();
 }
 
-void CalculationWindow::form_Dishes(const QString& payload)
+void CalculationWindow::showDishes(const DishList& dishes)
 {
-    const DishesPayload dishes = ReadDishes(payload);
     // One insertion and no repaint until the list is complete, however long it is.
-    lDishes->setUpdatesEnabled(false);
-    lDishes->clear();
+    m_dishesList->setUpdatesEnabled(false);
+    m_dishesList->clear();
     if (dishes.noDishes) {
-        lDishes->addItem(NoDishesPlaceholder());
-        lDishes->setEnabled(false);
-        lDishes->setUpdatesEnabled(true);
+        m_dishesList->addItem(noDishesPlaceholder());
+        m_dishesList->setEnabled(false);
+        m_dishesList->setUpdatesEnabled(true);
         return;
     }
-    lDishes->addItems(dishes.names);
-    lDishes->setEnabled(true);
-    lDishes->setUpdatesEnabled(true);
+    m_dishesList->addItems(dishes.names);
+    m_dishesList->setEnabled(true);
+    m_dishesList->setUpdatesEnabled(true);
     show();
 }
 
-void CalculationWindow::form_HSDish(const QString& payload, bool fromServer)
+void CalculationWindow::showComposition(bool fromServer)
 {
-    const HSDishResult result = ComposeHSDish(payload, fromServer, tOut->text());
-    switch (result.outcome) {
-    case HSDishOutcome::NotLoaded:
-        ShowError(m_prompter, HSDishNotLoadedText(), QString(), QString(), 0);
+    const CompositionLine line =
+        compositionLine(m_dishes.currentDish, fromServer, m_weightBox->text());
+    switch (line.outcome) {
+    case LineOutcome::NotLoaded:
+        showError(m_prompter, compositionNotLoadedText(), QString(), QString(), 0);
         return;
-    case HSDishOutcome::LoadError:
-        ShowError(m_prompter, HSDishLoadErrorText(), QString(), QString(), 0);
+    case LineOutcome::LoadError:
+        showError(m_prompter, compositionLoadErrorText(), QString(), QString(), 0);
         return;
-    case HSDishOutcome::Keep:
+    case LineOutcome::Keep:
         return;
-    case HSDishOutcome::Show:
+    case LineOutcome::Show:
         break;
     }
-    // Writing the box runs its change handler, which comes back here; an unchanged text is
-    // not written, so that nesting ends.
-    if (tOut->text() != result.weight)
-        tOut->setText(result.weight);
-    lHS->setText(result.caption);
+    // The window's own write: the box's change handler does not run for it.
+    writeWeight(line.weight);
+    setCompositionText(line.caption);
 }
 
-void CalculationWindow::Zapros_Fiz()
+void CalculationWindow::requestNorms()
 {
     for (const norms::NormRequest& request :
-         norms::Zapros_Fiz(cMan->isChecked(), cGirl->isChecked())) {
+         norms::normRequests(m_menBox->isChecked(), m_womenBox->isChecked())) {
         m_link.sendCommand(request.command);
         m_link.logStatus(request.logLine);
     }
@@ -109,49 +106,56 @@ void CalculationWindow::Zapros_Fiz()
 
 void CalculationWindow::showNormFailure()
 {
-    m_prompter.message(norms::NormLoadErrorText(), applicationTitle(), BoxIcon::None,
+    m_prompter.message(norms::normLoadErrorText(), applicationTitle(), BoxIcon::None,
                        BoxButtons::Ok);
 }
 
-void CalculationWindow::form_fiz_Norm()
+void CalculationWindow::setNormTable(norms::NormTable table)
 {
-    const norms::NormList kfa = norms::KfaValues(sNorm);
-    if (kfa.unchanged)
-        return;
-    refill(cKFA, kfa.entries);
-    if (kfa.failed)
-        showNormFailure();
-    // The selection fills the ages through cKFA's handler.
-    if (kfa.selectFirst())
-        cKFA->setCurrentIndex(0);
+    m_normTable = std::move(table);
+    fillKfaValues();
 }
 
-void CalculationWindow::Form_Vozr()
+void CalculationWindow::fillKfaValues()
 {
-    const norms::NormList ages = norms::Ages(sNorm, cKFA->currentText());
+    const norms::NormList kfa = norms::kfaValues(m_normTable);
+    if (kfa.unchanged)
+        return;
+    refill(m_activityBox, kfa.entries);
+    if (kfa.failed)
+        showNormFailure();
+    // The selection fills the ages through the KFA box's handler.
+    if (kfa.selectFirst())
+        m_activityBox->setCurrentIndex(0);
+}
+
+void CalculationWindow::fillAges()
+{
+    const norms::NormList ages = norms::ages(m_normTable, m_activityBox->currentText());
     if (ages.unchanged)
         return;
-    refill(cVozr, ages.entries);
+    refill(m_ageBox, ages.entries);
     if (ages.failed)
         showNormFailure();
     if (ages.selectFirst())
-        cVozr->setCurrentIndex(0);
+        m_ageBox->setCurrentIndex(0);
 }
 
-QString CalculationWindow::GetFullGroup()
+QString CalculationWindow::groupText()
 {
-    const norms::GroupText group = norms::GetFullGroup(sNorm, cMan->isChecked(), cGirl->isChecked(),
-                                                       cKFA->currentText(), cVozr->currentText());
+    const norms::GroupText group =
+        norms::groupText(m_normTable, m_menBox->isChecked(), m_womenBox->isChecked(),
+                         m_activityBox->currentText(), m_ageBox->currentText());
     if (group.failed)
         showNormFailure();
     return group.text;
 }
 
-double CalculationWindow::GetFizEnergy()
+double CalculationWindow::dailyEnergyNeed()
 {
-    const norms::FizEnergy energy =
-        norms::GetFizEnergy(sNorm, cKFA->currentText(), cVozr->currentText());
-    if (energy.failed)
+    const norms::EnergyNeed need =
+        norms::energyNeed(m_normTable, m_activityBox->currentText(), m_ageBox->currentText());
+    if (need.failed)
         showNormFailure();
-    return energy.kcal;
+    return need.kcal;
 }

@@ -15,38 +15,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QTimer>
+
+#include <optional>
 
 namespace {
 
-constexpr int kEnter = 13;
-
-// The character code a key press types, as the desktop reports it to a control's key handler,
-// or -1 for a key that types nothing (arrows, Delete, function keys) or moves the focus (Tab).
-int characterCode(const QKeyEvent& key)
+bool isEnter(const QKeyEvent& key)
 {
-    switch (key.key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return kEnter;
-    case Qt::Key_Escape:
-        return findkey::Escape;
-    case Qt::Key_Backspace:
-        return key.modifiers() & Qt::ControlModifier ? findkey::CtrlBackspace : findkey::Backspace;
-    case Qt::Key_Delete:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return -1;
-    default:
-        break;
-    }
-    const QString text = key.text();
-    if (text.isEmpty())
-        return -1;
-    return int(text.toUcs4().value(0));
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
 }
 
 // A character typed with Alt held is a menu or access key on the desktop, not a typed
@@ -56,16 +37,27 @@ bool isAltCharacter(const QKeyEvent& key)
     return (key.modifiers() & Qt::AltModifier) && !key.text().isEmpty();
 }
 
-int virtualKeyCode(int qtKey)
+// The character a key types into the weight box, or nothing for a key that edits or moves
+// (arrows, Delete) or moves the focus (Tab). Ctrl+Backspace types DEL, as on Windows, so the
+// filter drops it rather than the box deleting a word.
+std::optional<char32_t> typedCharacter(const QKeyEvent& key)
 {
-    switch (qtKey) {
-    case Qt::Key_Down:
-        return findkey::Down;
-    case Qt::Key_Up:
-        return findkey::Up;
+    switch (key.key()) {
+    case Qt::Key_Escape:
+        return U'\x1b';
+    case Qt::Key_Backspace:
+        return key.modifiers() & Qt::ControlModifier ? U'\x7f' : U'\b';
+    case Qt::Key_Delete:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return std::nullopt;
     default:
-        return 0;
+        break;
     }
+    const QList<uint> text = key.text().toUcs4();
+    if (text.isEmpty())
+        return std::nullopt;
+    return char32_t(text.front());
 }
 
 } // namespace
@@ -74,21 +66,24 @@ void CalculationWindow::connectControls()
 {
     // These signals fire for the program's own changes too, so a state or selection set in code
     // runs its handler just as a click does.
-    connect(cMan, &QCheckBox::toggled, this, [this] { genderSteps(cMan, cGirl); });
-    connect(cGirl, &QCheckBox::toggled, this, [this] { genderSteps(cGirl, cMan); });
-    connect(cKFA, &QComboBox::currentIndexChanged, this, [this](int index) {
+    connect(m_menBox, &QCheckBox::toggled, this, [this] { genderSteps(m_menBox, m_womenBox); });
+    connect(m_womenBox, &QCheckBox::toggled, this, [this] { genderSteps(m_womenBox, m_menBox); });
+    connect(m_activityBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
-            Form_Vozr();
+            fillAges();
     });
-    connect(lBases, &CalcList::itemSelectionChanged, this, [this] { lBases_Click(); });
-    connect(lDishes, &CalcList::itemSelectionChanged, this, [this] { lDishes_Click(); });
-    connect(tOut, &QLineEdit::textChanged, this, [this] { tOut_Change(); });
-    connect(cClear, &QPushButton::clicked, this, [this] { cClear_Click(); });
-    connect(cAdd, &QPushButton::clicked, this, [this] { cAdd_Click(); });
-    connect(cClearall, &QPushButton::clicked, this, [this] { cClearall_Click(); });
-    connect(cPrint, &QPushButton::clicked, this, [this] { cPrint_Click(); });
-    for (QWidget* c : {static_cast<QWidget*>(lBases), static_cast<QWidget*>(lDishes),
-                       static_cast<QWidget*>(tOut)})
+    connect(m_basesList, &CalcList::itemSelectionChanged, this, [this] { requestDishes(); });
+    connect(m_dishesList, &CalcList::itemSelectionChanged, this, [this] { requestComposition(); });
+    connect(m_weightBox, &QLineEdit::textChanged, this, [this] { weightChanged(); });
+    connect(m_clearWeightButton, &QPushButton::clicked, this, [this] { clearWeight(); });
+    // A button's box, and the preview with its own box, come once the click has returned to
+    // the event loop: an assistive technology that presses the button gets its answer at once.
+    connect(m_addButton, &QPushButton::clicked, this, [this] { addToBasket(BoxTiming::Later); });
+    connect(m_clearBasketButton, &QPushButton::clicked, this, [this] { clearBasket(); });
+    connect(m_printButton, &QPushButton::clicked, this, &CalculationWindow::openPreview,
+            Qt::QueuedConnection);
+    for (QWidget* c : {static_cast<QWidget*>(m_basesList), static_cast<QWidget*>(m_dishesList),
+                       static_cast<QWidget*>(m_weightBox)})
         c->installEventFilter(this);
 }
 
@@ -97,140 +92,165 @@ void CalculationWindow::connectControls()
 void CalculationWindow::genderSteps(QCheckBox* clicked, QCheckBox* other)
 {
     other->setChecked(!clicked->isChecked());
-    Zapros_Fiz();
+    requestNorms();
 }
 
-void CalculationWindow::lBases_Click()
+void CalculationWindow::requestDishes()
 {
-    const int base = lBases->selectedRow();
+    const int base = m_basesList->selectedRow();
     if (base >= 0)
-        m_link.sendCommand(QStringLiteral("$GetDishes=") + lBases->text(base));
+        m_link.sendCommand(QStringLiteral("$GetDishes=") + m_basesList->text(base));
 }
 
-void CalculationWindow::lDishes_Click()
+void CalculationWindow::requestComposition()
 {
-    const int dish = lDishes->selectedRow();
+    const int dish = m_dishesList->selectedRow();
     if (dish < 0)
         return;
-    const int base = lBases->selectedRow();
+    const int base = m_basesList->selectedRow();
     if (base < 0) {
-        ShowError(m_prompter, QStringLiteral("Необходимо выбрать группу!"), QString(), QString(),
+        showError(m_prompter, QStringLiteral("Необходимо выбрать группу!"), QString(), QString(),
                   0);
         return;
     }
-    m_link.sendCommand(QStringLiteral("$GetHSDishes=") + lBases->text(base) + sep::Str.toString() +
-                       lDishes->text(dish));
+    m_link.sendCommand(QStringLiteral("$GetHSDishes=") + m_basesList->text(base) +
+                       sep::Str.toString() + m_dishesList->text(dish));
 }
 
-void CalculationWindow::tOut_Change()
+// Any text that others write (the user, the clear button) recomputes the composition line for
+// the weight now in the box; the window's own writes come from that computation.
+void CalculationWindow::weightChanged()
 {
-    form_HSDish(m_dishes.sCurDish, false);
+    if (!m_writingWeight)
+        showComposition(false);
 }
 
-void CalculationWindow::cClear_Click()
+void CalculationWindow::writeWeight(const QString& text)
 {
-    const bool focused = tOut->hasFocus();
-    tOut->setText(QString());
-    tOut->setFocus(Qt::OtherFocusReason);
+    if (m_weightBox->text() == text)
+        return;
+    const QScopedValueRollback writing(m_writingWeight, true);
+    m_weightBox->setText(text);
+    selectWholeWeight();
+}
+
+// Selected from the end back to the start, so the cursor and with it the view stand at the
+// first character: a yield wider than the box shows its beginning.
+void CalculationWindow::selectWholeWeight()
+{
+    const int length = int(m_weightBox->text().size());
+    m_weightBox->setSelection(length, -length);
+}
+
+void CalculationWindow::setCompositionText(const QString& text)
+{
+    m_compositionLabel->setText(text);
+    m_compositionLabel->setAccessibleDescription(text);
+}
+
+void CalculationWindow::clearWeight()
+{
+    const bool focused = m_weightBox->hasFocus();
+    // The change handler runs and puts the dish's yield back.
+    m_weightBox->setText(QString());
+    m_weightBox->setFocus(Qt::OtherFocusReason);
     // Already focused: no focus event comes to select the text.
     if (focused)
-        tOut->selectAll();
+        selectWholeWeight();
 }
 
-void CalculationWindow::cAdd_Click()
+void CalculationWindow::addToBasket(BoxTiming timing)
 {
-    const AddResult result = m_dishes.sRepDishes.add(m_dishes.sCurDish, tOut->text());
-    switch (result.box) {
-    case RefusalBox::None:
-        break;
-    case RefusalBox::Plain:
-        m_prompter.message(result.text, applicationTitle(), BoxIcon::None, BoxButtons::Ok);
-        break;
-    case RefusalBox::Error:
-        ShowError(m_prompter, result.text, QString(), QString(), 0);
-        break;
-    }
+    const AddResult result = m_dishes.basket.add(m_dishes.currentDish, m_weightBox->text());
     if (result.added())
-        cAdd->setText(result.caption);
+        m_addButton->setText(result.caption);
+    if (result.box == RefusalBox::None)
+        return;
+    const auto showRefusal = [this, box = result.box, text = result.text] {
+        if (box == RefusalBox::Plain)
+            m_prompter.message(text, applicationTitle(), BoxIcon::None, BoxButtons::Ok);
+        else
+            showError(m_prompter, text, QString(), QString(), 0);
+    };
+    if (timing == BoxTiming::Later)
+        QTimer::singleShot(0, this, showRefusal);
+    else
+        showRefusal();
 }
 
-void CalculationWindow::cClearall_Click()
+void CalculationWindow::clearBasket()
 {
-    cAdd->setText(m_dishes.sRepDishes.clear());
+    m_addButton->setText(m_dishes.basket.clear());
 }
 
-void CalculationWindow::cPrint_Click()
+void CalculationWindow::openPreview()
 {
-    // The preview draws its page from the source while it is made and keeps no reference.
-    CalcReportSource source(*this);
-    auto* preview = new PreviewWindow(source, m_prompter, m_printers);
+    auto* preview = new PreviewWindow(reportSource(*this), m_prompter, m_printers);
     preview->show();
 }
 
-void CalculationWindow::enterInDishes()
+void CalculationWindow::addAndGoToBases()
 {
-    cAdd_Click();
-    lBases->setFocus(Qt::OtherFocusReason);
+    addToBasket(BoxTiming::Now);
+    m_basesList->setFocus(Qt::OtherFocusReason);
 }
 
-bool CalculationWindow::listKeyPress(CalcList* list, QKeyEvent* key)
+QuickFind* CalculationWindow::searchOf(const CalcList* list) const
 {
-    if (isAltCharacter(*key))
+    return list == m_basesList ? m_basesSearch : m_dishesSearch;
+}
+
+bool CalculationWindow::listKeyPress(CalcList* list, const QKeyEvent& key)
+{
+    if (isAltCharacter(key))
         return true;
-    int code = characterCode(*key);
-    if (code == kEnter) {
-        if (list == lBases)
-            lDishes->setFocus(Qt::OtherFocusReason);
+    if (isEnter(key)) {
+        if (list == m_basesList)
+            m_dishesList->setFocus(Qt::OtherFocusReason);
         else
-            enterInDishes();
+            addAndGoToBases();
         return true;
     }
-    if (code < 0)
-        return false;
-    QString labelName;
-    FindKeyPress(code, labelName);
-    return code == 0;
+    return searchOf(list)->keyPress(key);
 }
 
-bool CalculationWindow::tOutKeyPress(QKeyEvent* key)
+bool CalculationWindow::weightKeyPress(const QKeyEvent& key)
 {
-    if (isAltCharacter(*key))
+    if (isAltCharacter(key))
         return true;
-    const int code = characterCode(*key);
-    if (code == kEnter) {
-        enterInDishes();
+    if (isEnter(key)) {
+        addAndGoToBases();
         return true;
     }
-    return code >= 0 && !IsNumericKey(code, true);
+    const std::optional<char32_t> typed = typedCharacter(key);
+    return typed && !isNumericKey(*typed, true);
 }
 
 bool CalculationWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == tOut) {
+    if (watched == m_weightBox) {
         if (event->type() == QEvent::KeyPress)
-            return tOutKeyPress(static_cast<QKeyEvent*>(event));
+            return weightKeyPress(*static_cast<QKeyEvent*>(event));
         // After the focus event settles, so the click that gave the focus keeps the selection.
         if (event->type() == QEvent::FocusIn)
-            QTimer::singleShot(0, this, [] { SelectAllText(); });
+            QTimer::singleShot(0, this, [this] {
+                if (m_weightBox->hasFocus())
+                    selectWholeWeight();
+            });
         return false;
     }
-    auto* list = qobject_cast<CalcList*>(watched);
-    if (!list)
+    if (watched != m_basesList && watched != m_dishesList)
         return false;
+    auto* list = static_cast<CalcList*>(watched);
     switch (event->type()) {
     case QEvent::KeyPress:
-        return listKeyPress(list, static_cast<QKeyEvent*>(event));
-    case QEvent::KeyRelease: {
-        int code = virtualKeyCode(static_cast<QKeyEvent*>(event)->key());
-        QString labelName;
-        FindKeyUp(code, labelName);
+        return listKeyPress(list, *static_cast<QKeyEvent*>(event));
+    case QEvent::KeyRelease:
+        searchOf(list)->keyRelease(*static_cast<QKeyEvent*>(event));
         return false;
-    }
-    case QEvent::FocusIn: {
-        QString labelName;
-        FindInit(labelName);
+    case QEvent::FocusIn:
+        searchOf(list)->restart();
         return false;
-    }
     default:
         return false;
     }

@@ -17,23 +17,23 @@ struct TwipRect {
 
 // The controls the layout reads or places.
 enum class CalcPart {
-    lKFA,
-    cKFA,
-    lVozr,
-    cVozr,
-    lBases,
-    lFindBB,
-    lDishes,
-    lFindD,
-    cPrint,
-    cClearall,
-    cAdd,
-    lOut,
-    tOut,
-    cClear,
-    lHS,
+    ActivityLabel,
+    ActivityBox,
+    AgeLabel,
+    AgeBox,
+    BasesList,
+    BasesSearchLabel,
+    DishesList,
+    DishesSearchLabel,
+    PrintButton,
+    ClearBasketButton,
+    AddButton,
+    WeightLabel,
+    WeightBox,
+    ClearWeightButton,
+    CompositionLabel,
 };
-inline constexpr int kCalcPartCount = int(CalcPart::lHS) + 1;
+inline constexpr int kCalcPartCount = int(CalcPart::CompositionLabel) + 1;
 
 struct CalcGeometry {
     std::array<TwipRect, kCalcPartCount> rects{};
@@ -43,7 +43,7 @@ struct CalcGeometry {
 };
 
 // The geometry as designed, labels at the size their captions take at the design font.
-CalcGeometry DesignedCalcGeometry();
+CalcGeometry designedCalcGeometry();
 
 // Applies one placement to the real control and returns the geometry the control actually took
 // (a list may round its height, a label keeps its own size). Without one, placements are taken
@@ -54,5 +54,5 @@ using ApplyPlacement = std::function<TwipRect(CalcPart part, const TwipRect& ask
 // width x height. geometry holds the controls' current geometry and is updated step by step, so
 // each step reads what the earlier ones applied. A placement with a negative width or height is
 // skipped: that control keeps its geometry and the later steps read it as it is.
-void LayoutCalc(double width, double height, CalcGeometry& geometry,
-                const ApplyPlacement& apply = {});
+void layOutCalcWindow(double width, double height, CalcGeometry& geometry,
+                      const ApplyPlacement& apply = {});

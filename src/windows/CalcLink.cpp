@@ -3,24 +3,25 @@
 #include "ConnectionWindow.h"
 #include "SendCommand.h"
 
-void FeatLink::sendCommand(const QString& command)
+void ConnectionWindowLink::sendCommand(const QString& command)
 {
-    SendCommand(m_fFeat.wC(), m_prompter, command);
+    SendCommand(m_connectionWindow.socket(), m_prompter, command);
 }
 
-void FeatLink::logStatus(const QString& line)
+void ConnectionWindowLink::logStatus(const QString& line)
 {
-    m_fFeat.serverLog().LogStatus(line);
+    m_connectionWindow.serverLog().addLine(line);
 }
 
-void FeatLink::endProgram()
+void ConnectionWindowLink::endProgram()
 {
-    m_fFeat.bUnLoadQues = false;
-    m_fFeat.close();
+    m_connectionWindow.setAsksBeforeClosing(false);
+    m_connectionWindow.close();
 }
 
-void FeatLink::restoreConnectionWindow()
+void ConnectionWindowLink::restoreConnectionWindow()
 {
-    m_fFeat.setWindowState(m_fFeat.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-    m_fFeat.show();
+    m_connectionWindow.setWindowState(m_connectionWindow.windowState() &
+                                      ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    m_connectionWindow.show();
 }

@@ -5,8 +5,8 @@
 class ConnectionWindow;
 class Prompter;
 
-// What the calculation window needs of the connection window fFeat: the server link, the server
-// log, and the two ways its close dialogue ends.
+// What the calculation window needs of the connection window: the server link, the server log,
+// and the two ways its close dialogue ends.
 class CalcLink {
 public:
     virtual ~CalcLink() = default;
@@ -20,10 +20,10 @@ public:
 };
 
 // The link through the real connection window.
-class FeatLink final : public CalcLink {
+class ConnectionWindowLink final : public CalcLink {
 public:
-    FeatLink(ConnectionWindow& fFeat, Prompter& prompter)
-        : m_fFeat(fFeat)
+    ConnectionWindowLink(ConnectionWindow& connectionWindow, Prompter& prompter)
+        : m_connectionWindow(connectionWindow)
         , m_prompter(prompter)
     {
     }
@@ -34,6 +34,6 @@ public:
     void restoreConnectionWindow() override;
 
 private:
-    ConnectionWindow& m_fFeat;
+    ConnectionWindow& m_connectionWindow;
     Prompter& m_prompter;
 };

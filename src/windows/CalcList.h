@@ -27,7 +27,6 @@ public:
     // The selected entry, or -1. The current entry alone (as the focus sets it on a list nobody
     // has chosen in yet) is no choice.
     int selectedRow() const;
-    void clearSelection() { QListView::clearSelection(); }
 
 Q_SIGNALS:
     // The selected entry changed: a click, a key, or the program's own setCurrentRow.

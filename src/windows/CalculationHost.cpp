@@ -2,16 +2,17 @@
 
 #include "CalcLink.h"
 #include "CalculationWindow.h"
-#include "Composition.h"
 #include "ConnectionWindow.h"
+#include "DishLists.h"
 #include "DishState.h"
 #include "Helpers.h"
+#include "NormTable.h"
 
-CalculationHost::CalculationHost(ConnectionWindow& fFeat, DishState& dishes,
-                                 SettingsStore& settings, Prompter& prompter,
-                                 PrinterAccess& printers, QObject* parent)
+CalculationHost::CalculationHost(ConnectionWindow& connectionWindow, DishState& dishes,
+                                 Settings& settings, Prompter& prompter, PrinterAccess& printers,
+                                 QObject* parent)
     : QObject(parent)
-    , m_ownLink(std::make_unique<FeatLink>(fFeat, prompter))
+    , m_ownLink(std::make_unique<ConnectionWindowLink>(connectionWindow, prompter))
     , m_link(*m_ownLink)
     , m_dishes(dishes)
     , m_settings(settings)
@@ -19,13 +20,13 @@ CalculationHost::CalculationHost(ConnectionWindow& fFeat, DishState& dishes,
     , m_printers(printers)
 {
     // The program ends: this window goes without its own question.
-    connect(&fFeat, &ConnectionWindow::programEnded, this, [this] {
+    connect(&connectionWindow, &ConnectionWindow::programEnded, this, [this] {
         if (m_window)
             m_window->closeWithoutQuestion();
     });
 }
 
-CalculationHost::CalculationHost(CalcLink& link, DishState& dishes, SettingsStore& settings,
+CalculationHost::CalculationHost(CalcLink& link, DishState& dishes, Settings& settings,
                                  Prompter& prompter, PrinterAccess& printers, QObject* parent)
     : QObject(parent)
     , m_link(link)
@@ -41,7 +42,7 @@ CalculationHost::~CalculationHost()
     delete m_window;
 }
 
-CalculationWindow* CalculationHost::fEnergy()
+CalculationWindow* CalculationHost::calculationWindow()
 {
     if (!m_window) {
         m_window = new CalculationWindow(m_link, m_dishes, m_settings, m_prompter, m_printers);
@@ -61,39 +62,34 @@ CalculationWindow* CalculationHost::existingWindow() const
     return m_window;
 }
 
-void CalculationHost::form_Bases_Bl(const QString& payload)
+// Each payload is read into its value before the window is touched: the view is good only until
+// a box opens, and creating the window sends a request whose failure shows one.
+
+void CalculationHost::basesReceived(QStringView payload)
 {
-    fEnergy()->form_Bases_Bl(payload);
+    const BaseList bases = readBases(payload);
+    calculationWindow()->showBases(bases);
 }
 
-void CalculationHost::form_Dishes(const QString& payload)
+void CalculationHost::dishesReceived(QStringView payload)
 {
-    fEnergy()->form_Dishes(payload);
+    const DishList dishes = readDishes(payload);
+    calculationWindow()->showDishes(dishes);
 }
 
-void CalculationHost::setCurDish(const QString& payload)
+void CalculationHost::compositionReceived(QStringView payload)
 {
-    m_dishes.sCurDish = payload;
-}
-
-const QString& CalculationHost::curDish() const
-{
-    return m_dishes.sCurDish;
-}
-
-void CalculationHost::form_HSDish(const QString& payload, bool fromServer)
-{
+    m_dishes.currentDish = readComposition(payload);
     // The empty composition is refused before anything of the window is touched.
-    if (payload.isEmpty()) {
-        ShowError(m_prompter, HSDishNotLoadedText(), QString(), QString(), 0);
+    if (m_dishes.currentDish.state == CurrentDish::State::None) {
+        showError(m_prompter, compositionNotLoadedText(), QString(), QString(), 0);
         return;
     }
-    fEnergy()->form_HSDish(payload, fromServer);
+    calculationWindow()->showComposition(true);
 }
 
-void CalculationHost::loadNorm(const QString& payload)
+void CalculationHost::normTableReceived(QStringView payload)
 {
-    CalculationWindow* window = fEnergy();
-    window->sNorm = payload;
-    window->form_fiz_Norm();
+    norms::NormTable table = norms::readNormTable(payload);
+    calculationWindow()->setNormTable(std::move(table));
 }

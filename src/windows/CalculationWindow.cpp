@@ -4,10 +4,11 @@
 #include "CalcList.h"
 #include "DishState.h"
 #include "Prompter.h"
-#include "Regional.h"
-#include "SettingsStore.h"
+#include "QuickFind.h"
+#include "Settings.h"
 #include "Twips.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -38,14 +39,13 @@ Control* makeControl(QWidget* parent, const QString& name, double pointSize = kD
     return control;
 }
 
-// A label that sizes itself to its caption, as every label here but lHS does.
+// A label that sizes itself to its caption, as every label here but the composition does.
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption,
                   double pointSize = kDesignFontSize)
 {
     auto* label = makeControl<QLabel>(parent, name, pointSize);
     label->setTextFormat(Qt::PlainText);
     label->setText(caption);
-    label->setProperty("autoSize", true);
     return label;
 }
 
@@ -55,13 +55,6 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& cap
     button->setText(caption);
     button->setAutoDefault(false);
     return button;
-}
-
-CalcList* makeList(QWidget* parent, const QString& name, const QString& searchLabel)
-{
-    auto* list = makeControl<CalcList>(parent, name);
-    list->setProperty("tag", searchLabel);
-    return list;
 }
 
 void placeLabel(QLabel* label, double left, double top)
@@ -97,7 +90,7 @@ TwipRect twipRectOf(const QWidget* control)
 
 } // namespace
 
-CalculationWindow::CalculationWindow(CalcLink& link, DishState& dishes, SettingsStore& settings,
+CalculationWindow::CalculationWindow(CalcLink& link, DishState& dishes, Settings& settings,
                                      Prompter& prompter, PrinterAccess& printers, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_link(link)
@@ -118,91 +111,110 @@ CalculationWindow::CalculationWindow(CalcLink& link, DishState& dishes, Settings
 
 void CalculationWindow::createControls()
 {
-    cMan = makeControl<QCheckBox>(this, QStringLiteral("cMan"));
-    cMan->setText(QStringLiteral("&М"));
-    cMan->setToolTip(QStringLiteral("Мужчины"));
-    cMan->setChecked(true);
-    twips::place(cMan, 120, 240, 975, 495);
-    cGirl = makeControl<QCheckBox>(this, QStringLiteral("cGirl"));
-    cGirl->setText(QStringLiteral("&Ж"));
-    cGirl->setToolTip(QStringLiteral("Женщины"));
-    twips::place(cGirl, 960, 240, 975, 495);
+    m_menBox = makeControl<QCheckBox>(this, QStringLiteral("cMan"));
+    m_menBox->setText(QStringLiteral("&М"));
+    m_menBox->setToolTip(QStringLiteral("Мужчины"));
+    m_menBox->setChecked(true);
+    twips::place(m_menBox, 120, 240, 975, 495);
+    m_womenBox = makeControl<QCheckBox>(this, QStringLiteral("cGirl"));
+    m_womenBox->setText(QStringLiteral("&Ж"));
+    m_womenBox->setToolTip(QStringLiteral("Женщины"));
+    twips::place(m_womenBox, 960, 240, 975, 495);
 
-    lKFA = makeLabel(this, QStringLiteral("lKFA"), QStringLiteral("&КФА"));
-    placeLabel(lKFA, 2040, 240);
-    cKFA = makeControl<QComboBox>(this, QStringLiteral("cKFA"));
-    cKFA->setToolTip(QStringLiteral("Коэффициент физической активности"));
-    twips::place(cKFA, 3120, 120, 2895, 675);
-    lVozr = makeLabel(this, QStringLiteral("lVozr"), QStringLiteral("&Возраст"));
-    placeLabel(lVozr, 6000, 240);
-    cVozr = makeControl<QComboBox>(this, QStringLiteral("cVozr"));
-    cVozr->setToolTip(QStringLiteral("Возраст"));
-    twips::place(cVozr, 8160, 120, 2895, 675);
+    m_activityLabel = makeLabel(this, QStringLiteral("lKFA"), QStringLiteral("&КФА"));
+    placeLabel(m_activityLabel, 2040, 240);
+    m_activityBox = makeControl<QComboBox>(this, QStringLiteral("cKFA"));
+    m_activityBox->setToolTip(QStringLiteral("Коэффициент физической активности"));
+    twips::place(m_activityBox, 3120, 120, 2895, 675);
+    m_ageLabel = makeLabel(this, QStringLiteral("lVozr"), QStringLiteral("&Возраст"));
+    placeLabel(m_ageLabel, 6000, 240);
+    m_ageBox = makeControl<QComboBox>(this, QStringLiteral("cVozr"));
+    m_ageBox->setToolTip(QStringLiteral("Возраст"));
+    twips::place(m_ageBox, 8160, 120, 2895, 675);
 
-    lBases = makeList(this, QStringLiteral("lBases"), QStringLiteral("lFindBB"));
-    twips::place(lBases, 0, 840, 4095, 3390);
-    lDishes = makeList(this, QStringLiteral("lDishes"), QStringLiteral("lFindD"));
-    twips::place(lDishes, 4200, 840, 6975, 3390);
+    m_basesList = makeControl<CalcList>(this, QStringLiteral("lBases"));
+    twips::place(m_basesList, 0, 840, 4095, 3390);
+    m_dishesList = makeControl<CalcList>(this, QStringLiteral("lDishes"));
+    twips::place(m_dishesList, 4200, 840, 6975, 3390);
     const QString blank(26, u' ');
-    lFindBB = makeLabel(this, QStringLiteral("lFindBB"), blank, kSearchLabelFontSize);
-    placeLabel(lFindBB, 0, 4320);
-    lFindD = makeLabel(this, QStringLiteral("lFindD"), blank, kSearchLabelFontSize);
-    placeLabel(lFindD, 4200, 4320);
+    m_basesSearchLabel = makeLabel(this, QStringLiteral("lFindBB"), blank, kSearchLabelFontSize);
+    placeLabel(m_basesSearchLabel, 0, 4320);
+    m_dishesSearchLabel = makeLabel(this, QStringLiteral("lFindD"), blank, kSearchLabelFontSize);
+    placeLabel(m_dishesSearchLabel, 4200, 4320);
+    m_basesSearch = new QuickFind(*m_basesList, *m_basesSearchLabel, this);
+    m_dishesSearch = new QuickFind(*m_dishesList, *m_dishesSearchLabel, this);
 
-    lOut = makeLabel(this, QStringLiteral("lOut"), QStringLiteral("В&ыход"));
-    placeLabel(lOut, 840, 5040);
-    tOut = makeControl<QLineEdit>(this, QStringLiteral("tOut"));
-    twips::place(tOut, 3120, 4920, 1815, 615);
-    cClear = makeButton(this, QStringLiteral("cClear"), QStringLiteral("&Х"));
-    twips::place(cClear, 4920, 4920, 495, 615);
+    m_weightLabel = makeLabel(this, QStringLiteral("lOut"), QStringLiteral("В&ыход"));
+    placeLabel(m_weightLabel, 840, 5040);
+    m_weightBox = makeControl<QLineEdit>(this, QStringLiteral("tOut"));
+    twips::place(m_weightBox, 3120, 4920, 1815, 615);
+    m_clearWeightButton = makeButton(this, QStringLiteral("cClear"), QStringLiteral("&Х"));
+    twips::place(m_clearWeightButton, 4920, 4920, 495, 615);
 
-    lHS = makeControl<QLabel>(this, QStringLiteral("lHS"));
-    lHS->setTextFormat(Qt::PlainText);
-    lHS->setFrameStyle(QFrame::Box | QFrame::Plain);
-    lHS->setLineWidth(1);
-    lHS->setWordWrap(true);
-    lHS->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    twips::place(lHS, 120, 5520, 6135, 1815);
+    m_compositionLabel = makeControl<QLabel>(this, QStringLiteral("lHS"));
+    m_compositionLabel->setTextFormat(Qt::PlainText);
+    m_compositionLabel->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_compositionLabel->setLineWidth(1);
+    m_compositionLabel->setWordWrap(true);
+    m_compositionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    twips::place(m_compositionLabel, 120, 5520, 6135, 1815);
 
-    cAdd = makeButton(this, QStringLiteral("cAdd"), QStringLiteral("&Добавить"));
-    twips::place(cAdd, 7680, 5040, 3495, 735);
-    cClearall = makeButton(this, QStringLiteral("cClearall"), QStringLiteral("&Очистить"));
-    twips::place(cClearall, 7680, 5760, 3495, 735);
-    cPrint = makeButton(this, QStringLiteral("cPrint"), QStringLiteral("&Печать"));
-    twips::place(cPrint, 7680, 6480, 3495, 735);
+    m_addButton = makeButton(this, QStringLiteral("cAdd"), QStringLiteral("&Добавить"));
+    twips::place(m_addButton, 7680, 5040, 3495, 735);
+    m_clearBasketButton =
+        makeButton(this, QStringLiteral("cClearall"), QStringLiteral("&Очистить"));
+    twips::place(m_clearBasketButton, 7680, 5760, 3495, 735);
+    m_printButton = makeButton(this, QStringLiteral("cPrint"), QStringLiteral("&Печать"));
+    twips::place(m_printButton, 7680, 6480, 3495, 735);
 
     // Each label's access key goes to the control it stands beside.
-    lKFA->setBuddy(cKFA);
-    lVozr->setBuddy(cVozr);
-    lOut->setBuddy(tOut);
-    QWidget* order[] = {cMan, cGirl,  cKFA, cVozr,     lBases, lDishes,
-                        tOut, cClear, cAdd, cClearall, cPrint};
+    m_activityLabel->setBuddy(m_activityBox);
+    m_ageLabel->setBuddy(m_ageBox);
+    m_weightLabel->setBuddy(m_weightBox);
+    QWidget* order[] = {m_menBox,    m_womenBox,          m_activityBox, m_ageBox,
+                        m_basesList, m_dishesList,        m_weightBox,   m_clearWeightButton,
+                        m_addButton, m_clearBasketButton, m_printButton};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+    nameForAccessibility();
+}
+
+// What a screen reader speaks for the controls whose caption says too little or nothing: the
+// gender boxes' one-letter captions, the lists and the labels whose text changes. The choosers
+// and the weight box take their names from their labels.
+void CalculationWindow::nameForAccessibility()
+{
+    m_menBox->setAccessibleName(QStringLiteral("Мужчины"));
+    m_womenBox->setAccessibleName(QStringLiteral("Женщины"));
+    // The choosers' open lists speak as their labels.
+    m_activityBox->view()->setAccessibleName(QStringLiteral("КФА"));
+    m_ageBox->view()->setAccessibleName(QStringLiteral("Возраст"));
+    m_basesList->setAccessibleName(QStringLiteral("Базы"));
+    m_dishesList->setAccessibleName(QStringLiteral("Блюда"));
+    m_basesSearchLabel->setAccessibleName(QStringLiteral("Поиск в базах"));
+    m_dishesSearchLabel->setAccessibleName(QStringLiteral("Поиск в блюдах"));
+    m_clearWeightButton->setAccessibleName(QStringLiteral("Стереть выход"));
+    m_compositionLabel->setAccessibleName(QStringLiteral("Пищевая ценность"));
 }
 
 void CalculationWindow::loadSteps()
 {
-    const QString state = m_settings.ReadSetting(SettingsStore::UserInterface,
-                                                 settingkey::resizeStatus(), QStringLiteral("0"));
-    bool whole = false;
-    if (state.trimmed().toInt(&whole) == 2 && whole)
+    if (m_settings.calculationWindowState() == Qt::WindowMaximized)
         setWindowState(windowState() | Qt::WindowMaximized);
 
-    m_dishes.sRepDishes.reset();
-    cAdd->setText(m_dishes.sRepDishes.caption());
+    m_dishes.basket.reset();
+    m_addButton->setText(m_dishes.basket.caption());
 
-    Get_Font();
+    applyStoredFont();
 
-    // cMan is checked at creation: its steps leave cGirl unchecked and ask for the men's norms.
-    genderSteps(cMan, cGirl);
+    // The men's box is checked at creation: its steps leave the women's box unchecked and ask
+    // for the men's norms.
+    genderSteps(m_menBox, m_womenBox);
 }
 
-void CalculationWindow::Get_Font()
+void CalculationWindow::applyStoredFont()
 {
-    const QString stored = m_settings.ReadSetting(
-        SettingsStore::UserInterface, settingkey::fontSize(), settingkey::defaultFontSize());
-    double size = regional::readNumber(stored).value_or(kDesignFontSize);
+    double size = m_settings.fontSize();
     // A size the toolkit can't take opens the window at the design size.
     if (!(size > 0))
         size = kDesignFontSize;
@@ -210,76 +222,77 @@ void CalculationWindow::Get_Font()
         QFont font = c->font();
         font.setPointSizeF(size);
         c->setFont(font);
-        if (c->property("autoSize").toBool())
-            c->adjustSize();
+        // Labels size themselves to their captions; the composition keeps its given size.
+        if (auto* label = qobject_cast<QLabel*>(c); label && label != m_compositionLabel)
+            label->adjustSize();
     }
 }
 
 QWidget* CalculationWindow::control(CalcPart part) const
 {
     switch (part) {
-    case CalcPart::lKFA:
-        return lKFA;
-    case CalcPart::cKFA:
-        return cKFA;
-    case CalcPart::lVozr:
-        return lVozr;
-    case CalcPart::cVozr:
-        return cVozr;
-    case CalcPart::lBases:
-        return lBases;
-    case CalcPart::lFindBB:
-        return lFindBB;
-    case CalcPart::lDishes:
-        return lDishes;
-    case CalcPart::lFindD:
-        return lFindD;
-    case CalcPart::cPrint:
-        return cPrint;
-    case CalcPart::cClearall:
-        return cClearall;
-    case CalcPart::cAdd:
-        return cAdd;
-    case CalcPart::lOut:
-        return lOut;
-    case CalcPart::tOut:
-        return tOut;
-    case CalcPart::cClear:
-        return cClear;
-    case CalcPart::lHS:
-        return lHS;
+    case CalcPart::ActivityLabel:
+        return m_activityLabel;
+    case CalcPart::ActivityBox:
+        return m_activityBox;
+    case CalcPart::AgeLabel:
+        return m_ageLabel;
+    case CalcPart::AgeBox:
+        return m_ageBox;
+    case CalcPart::BasesList:
+        return m_basesList;
+    case CalcPart::BasesSearchLabel:
+        return m_basesSearchLabel;
+    case CalcPart::DishesList:
+        return m_dishesList;
+    case CalcPart::DishesSearchLabel:
+        return m_dishesSearchLabel;
+    case CalcPart::PrintButton:
+        return m_printButton;
+    case CalcPart::ClearBasketButton:
+        return m_clearBasketButton;
+    case CalcPart::AddButton:
+        return m_addButton;
+    case CalcPart::WeightLabel:
+        return m_weightLabel;
+    case CalcPart::WeightBox:
+        return m_weightBox;
+    case CalcPart::ClearWeightButton:
+        return m_clearWeightButton;
+    case CalcPart::CompositionLabel:
+        return m_compositionLabel;
     }
     return nullptr;
 }
 
-void CalculationWindow::Form_Resize()
+void CalculationWindow::layOutControls()
 {
-    const int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
-    m_settings.WriteSetting(SettingsStore::UserInterface, settingkey::resizeStatus(), state);
+    m_settings.setCalculationWindowState(windowState());
 
     CalcGeometry geometry;
     for (int i = 0; i < kCalcPartCount; ++i)
         geometry.rects[std::size_t(i)] = twipRectOf(control(CalcPart(i)));
     const QRect outer = frameGeometry();
-    LayoutCalc(twips::fromPixelsX(outer.width(), this), twips::fromPixelsY(outer.height(), this),
-               geometry, [this](CalcPart part, const TwipRect& asked) {
-                   QWidget* c = control(part);
-                   twips::place(c, asked.left, asked.top, asked.width, asked.height);
-                   return twipRectOf(c);
-               });
+    layOutCalcWindow(twips::fromPixelsX(outer.width(), this),
+                     twips::fromPixelsY(outer.height(), this), geometry,
+                     [this](CalcPart part, const TwipRect& asked) {
+                         QWidget* c = control(part);
+                         twips::place(c, asked.left, asked.top, asked.width, asked.height);
+                         return twipRectOf(c);
+                     });
 }
 
 void CalculationWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    Form_Resize();
+    layOutControls();
 }
 
 void CalculationWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
-        Form_Resize();
+        layOutControls();
 }
 
 void CalculationWindow::closeEvent(QCloseEvent* event)

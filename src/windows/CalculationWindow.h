@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CalcLayout.h"
+#include "NormTable.h"
 
 #include <QString>
 #include <QWidget>
@@ -15,60 +16,58 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QuickFind;
 class ReportBasket;
-class SettingsStore;
+class Settings;
+struct BaseList;
+struct DishList;
 struct DishState;
 
-// fEnergy, the calculation window: the population group (gender, KFA, age), the bases and
-// their dishes, the chosen dish's composition at a typed weight, the report basket and the
-// report preview. Creating it runs its load steps, which request the men's norms; closing it
+// The calculation window (objectName fEnergy): the population group (gender, KFA, age), the
+// bases and their dishes, the chosen dish's composition at a typed weight, the report basket and
+// the report preview. Creating it runs its load steps, which request the men's norms; closing it
 // asks whether to end the whole program and destroys it either way.
 class CalculationWindow : public QWidget {
     Q_OBJECT
 public:
     // Every reference must outlive the window.
-    CalculationWindow(CalcLink& link, DishState& dishes, SettingsStore& settings,
-                      Prompter& prompter, PrinterAccess& printers, QWidget* parent = nullptr);
-
-    // The last norm table received ("$Man_Norm=" / "$Girl_Norm="); the dispatcher writes it.
-    QString sNorm;
+    CalculationWindow(CalcLink& link, DishState& dishes, Settings& settings, Prompter& prompter,
+                      PrinterAccess& printers, QWidget* parent = nullptr);
 
     // The lists from the server.
-    void form_Bases_Bl(const QString& payload);
-    void form_Dishes(const QString& payload);
-    // The composition line for payload (sCurDish); fromServer: it has just arrived.
-    void form_HSDish(const QString& payload, bool fromServer);
+    void showBases(const BaseList& bases);
+    void showDishes(const DishList& dishes);
+    // The composition line of the current dish; fromServer: it has just arrived.
+    void showComposition(bool fromServer);
 
-    // The norm operations.
-    void Zapros_Fiz();
-    void form_fiz_Norm();
-    void Form_Vozr();
-    QString GetFullGroup();
-    double GetFizEnergy();
+    // The last norm table received: stored, then the KFA chooser is filled from it. The host
+    // sets it with every norm message; nothing else does.
+    void setNormTable(norms::NormTable table);
+    // The report's "группа: " text and the group's daily energy need in kcal.
+    QString groupText();
+    double dailyEnergyNeed();
 
     const ReportBasket& basket() const;
 
     // Closes without the question, as when the program ends anyway.
     void closeWithoutQuestion();
 
-    // The controls, named as the window names them.
-    QCheckBox* cMan = nullptr;
-    QCheckBox* cGirl = nullptr;
-    QLabel* lKFA = nullptr;
-    QComboBox* cKFA = nullptr;
-    QLabel* lVozr = nullptr;
-    QComboBox* cVozr = nullptr;
-    CalcList* lBases = nullptr;
-    CalcList* lDishes = nullptr;
-    QLabel* lFindBB = nullptr;
-    QLabel* lFindD = nullptr;
-    QLabel* lOut = nullptr;
-    QLineEdit* tOut = nullptr;
-    QPushButton* cClear = nullptr;
-    QLabel* lHS = nullptr;
-    QPushButton* cAdd = nullptr;
-    QPushButton* cClearall = nullptr;
-    QPushButton* cPrint = nullptr;
+    // The controls the window's users work with. Every control carries its control name
+    // (cMan, cGirl, cKFA, ...) as its objectName, for tests and accessibility tools.
+    QCheckBox* menBox() const { return m_menBox; }
+    QCheckBox* womenBox() const { return m_womenBox; }
+    QComboBox* activityBox() const { return m_activityBox; }
+    QComboBox* ageBox() const { return m_ageBox; }
+    CalcList* basesList() const { return m_basesList; }
+    CalcList* dishesList() const { return m_dishesList; }
+    QLabel* basesSearchLabel() const { return m_basesSearchLabel; }
+    QLabel* dishesSearchLabel() const { return m_dishesSearchLabel; }
+    QLineEdit* weightBox() const { return m_weightBox; }
+    QPushButton* clearWeightButton() const { return m_clearWeightButton; }
+    QLabel* compositionLabel() const { return m_compositionLabel; }
+    QPushButton* addButton() const { return m_addButton; }
+    QPushButton* clearBasketButton() const { return m_clearBasketButton; }
+    QPushButton* printButton() const { return m_printButton; }
 
 Q_SIGNALS:
     // The close was accepted; the window is deleted once control returns to the event loop.
@@ -82,29 +81,64 @@ protected:
 
 private:
     void createControls();
+    void nameForAccessibility();
     void connectControls();
     void loadSteps();
-    void Get_Font();
-    void Form_Resize();
+    void applyStoredFont();
+    void layOutControls();
     QWidget* control(CalcPart part) const;
 
     void genderSteps(QCheckBox* clicked, QCheckBox* other);
-    void lBases_Click();
-    void lDishes_Click();
-    void tOut_Change();
-    void cClear_Click();
-    void cAdd_Click();
-    void cClearall_Click();
-    void cPrint_Click();
-    void enterInDishes();
-    bool listKeyPress(CalcList* list, QKeyEvent* key);
-    bool tOutKeyPress(QKeyEvent* key);
+    void requestDishes();
+    void requestComposition();
+    void weightChanged();
+    // The program's own writes: the box shows the text from its first character, all of it
+    // selected, and its change handler does not run for it.
+    void writeWeight(const QString& text);
+    void selectWholeWeight();
+    void setCompositionText(const QString& text);
+    void clearWeight();
+    enum class BoxTiming { Now, Later };
+    void addToBasket(BoxTiming timing);
+    void clearBasket();
+    void openPreview();
+    void addAndGoToBases();
+    bool listKeyPress(CalcList* list, const QKeyEvent& key);
+    bool weightKeyPress(const QKeyEvent& key);
+    QuickFind* searchOf(const CalcList* list) const;
+    // Asks the server for the norms of the checked gender.
+    void requestNorms();
+    void fillKfaValues();
+    // Fills the age chooser for the chosen KFA value.
+    void fillAges();
     void showNormFailure();
+
+    QCheckBox* m_menBox = nullptr;
+    QCheckBox* m_womenBox = nullptr;
+    QLabel* m_activityLabel = nullptr;
+    QComboBox* m_activityBox = nullptr;
+    QLabel* m_ageLabel = nullptr;
+    QComboBox* m_ageBox = nullptr;
+    CalcList* m_basesList = nullptr;
+    CalcList* m_dishesList = nullptr;
+    QLabel* m_basesSearchLabel = nullptr;
+    QLabel* m_dishesSearchLabel = nullptr;
+    QLabel* m_weightLabel = nullptr;
+    QLineEdit* m_weightBox = nullptr;
+    QPushButton* m_clearWeightButton = nullptr;
+    QLabel* m_compositionLabel = nullptr;
+    QPushButton* m_addButton = nullptr;
+    QPushButton* m_clearBasketButton = nullptr;
+    QPushButton* m_printButton = nullptr;
+    QuickFind* m_basesSearch = nullptr;
+    QuickFind* m_dishesSearch = nullptr;
 
     CalcLink& m_link;
     DishState& m_dishes;
-    SettingsStore& m_settings;
+    Settings& m_settings;
     Prompter& m_prompter;
     PrinterAccess& m_printers;
     bool m_closeAnswered = false;
+    norms::NormTable m_normTable;
+    bool m_writingWeight = false;
 };

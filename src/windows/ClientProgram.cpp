@@ -2,10 +2,10 @@
 
 #include "CalculationWindow.h"
 
-ClientProgram::ClientProgram(Prompter& prompter, SettingsStore& settings, NotifyShell& shell,
+ClientProgram::ClientProgram(Prompter& prompter, Settings& settings, NotifyShell& shell,
                              PrinterAccess& printers)
-    : m_fFeat(prompter, settings, shell)
-    , m_host(m_fFeat, m_dishes, settings, prompter, printers)
+    : m_connectionWindow(prompter, settings, shell)
+    , m_host(m_connectionWindow, m_dishes, settings, prompter, printers)
 {
-    m_fFeat.setCommandTarget(&m_host);
+    m_connectionWindow.setCommandTarget(&m_host);
 }

@@ -7,25 +7,25 @@
 class NotifyShell;
 class PrinterAccess;
 class Prompter;
-class SettingsStore;
+class Settings;
 
 // The program's windows and state, wired together: the connection window, the host that
 // creates the calculation window on demand, and the recipe state they share. main() builds one
 // over the real boxes, tray and settings; tests build one over scripted ones.
 class ClientProgram {
 public:
-    ClientProgram(Prompter& prompter, SettingsStore& settings, NotifyShell& shell,
+    ClientProgram(Prompter& prompter, Settings& settings, NotifyShell& shell,
                   PrinterAccess& printers);
 
     // The connection window's start-up: boxes filled, tray icon shown, connecting.
-    void start() { m_fFeat.startUp(); }
+    void start() { m_connectionWindow.startUp(); }
 
-    ConnectionWindow& fFeat() { return m_fFeat; }
+    ConnectionWindow& connectionWindow() { return m_connectionWindow; }
     CalculationHost& host() { return m_host; }
     DishState& dishes() { return m_dishes; }
 
 private:
     DishState m_dishes;
-    ConnectionWindow m_fFeat;
+    ConnectionWindow m_connectionWindow;
     CalculationHost m_host; // declared last: it goes before the window it links to
 };

@@ -1,15 +1,15 @@
 #include "ConnectionWindow.h"
 
-#include "Codec1251.h"
 #include "Helpers.h"
 #include "Prompter.h"
 #include "Regional.h"
 #include "SendCommand.h"
 #include "ServerCommands.h"
-#include "SettingsStore.h"
+#include "Settings.h"
 #include "TrayIcon.h"
 #include "Twips.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
 #include <QKeyEvent>
@@ -19,11 +19,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
 namespace {
 
-// The log keeps the desktop's CR LF line ends; the box breaks lines at LF only.
+// The log keeps CR LF line ends; the box breaks lines at LF only.
 QString boxText(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -61,18 +60,17 @@ void placeLabel(QLabel* label, double left, double top, double width, double hei
     label->adjustSize();
 }
 
-// A key the font box takes: what the numeric key filter accepts, judged on the character's
-// Windows-1251 code. Delete is no character key on the desktop, so it is not filtered.
+// A key the font box takes: shortcuts, keys that type nothing, and characters the numeric
+// filter accepts. Delete types no character of its own, so it is not filtered.
 bool fontKeyAccepted(const QKeyEvent& key)
 {
     if (key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
         return true;
-    for (const QChar ch : key.text()) {
-        if (ch.unicode() == 0x7F)
-            continue;
-        const int code = ch.unicode() < 0x80 ? int(ch.unicode())
-                                             : int(quint8(codec1251::encode(QString(ch)).at(0)));
-        if (!IsNumericKey(code, true))
+    if (key.key() == Qt::Key_Delete)
+        return true;
+    const QList<uint> typed = key.text().toUcs4();
+    for (const uint ch : typed) {
+        if (!isNumericKey(char32_t(ch), true))
             return false;
     }
     return true;
@@ -80,7 +78,7 @@ bool fontKeyAccepted(const QKeyEvent& key)
 
 } // namespace
 
-ConnectionWindow::ConnectionWindow(Prompter& prompter, SettingsStore& settings, NotifyShell& shell,
+ConnectionWindow::ConnectionWindow(Prompter& prompter, Settings& settings, NotifyShell& shell,
                                    QWidget* parent)
     : QWidget(parent)
     , m_prompter(prompter)
@@ -89,16 +87,20 @@ ConnectionWindow::ConnectionWindow(Prompter& prompter, SettingsStore& settings, 
     , m_receiver(m_wC, m_log,
                  [this](const QString& message) {
                      if (m_target)
-                         ParseServerCommand(message, *m_target, m_prompter, m_log);
+                         dispatchServerCommand(message, *m_target, m_prompter, m_log);
                  })
     , m_trayAvailable(QSystemTrayIcon::isSystemTrayAvailable())
 {
     setObjectName(QStringLiteral("fFeat"));
     setWindowTitle(QStringLiteral("Клиент"));
-    // The places below are designed for the desktop's 8 pt dialog font; a larger default font
-    // would run the labels into their boxes.
+    // The name the task bar and screen readers give the window while it is minimised.
+    setWindowIconText(windowTitle());
+    // The places below are designed for an 8 pt dialog font; a larger default font would run
+    // the labels into their boxes.
     setFont(QFont(QStringLiteral("Arial"), 8));
     resize(twips::toPixelsX(7335, this), twips::toPixelsY(4575, this));
+    m_logTimer.setSingleShot(true);
+    m_logTimer.setInterval(0);
     createControls();
     connectControls();
 }
@@ -111,85 +113,91 @@ ConnectionWindow::~ConnectionWindow()
 
 void ConnectionWindow::createControls()
 {
-    Label1 = makeLabel(this, QStringLiteral("Label1"), QStringLiteral("IP-сервера:"));
-    placeLabel(Label1, 120, 120, 870, 195);
-    tIP = makeControl<QLineEdit>(this, QStringLiteral("tIP"));
-    twips::place(tIP, 1560, 120, 2415, 285);
-    cLocal = makeButton(this, QStringLiteral("cLocal"), QStringLiteral("Локально"));
-    twips::place(cLocal, 4080, 120, 1335, 375);
+    m_addressLabel = makeLabel(this, QStringLiteral("Label1"), QStringLiteral("IP-сервера:"));
+    placeLabel(m_addressLabel, 120, 120, 870, 195);
+    m_addressBox = makeControl<QLineEdit>(this, QStringLiteral("tIP"));
+    twips::place(m_addressBox, 1560, 120, 2415, 285);
+    m_addressLabel->setBuddy(m_addressBox);
+    m_localButton = makeButton(this, QStringLiteral("cLocal"), QStringLiteral("Локально"));
+    twips::place(m_localButton, 4080, 120, 1335, 375);
 
-    Label2 = makeLabel(this, QStringLiteral("Label2"), QStringLiteral("Порт сервера:"));
-    placeLabel(Label2, 120, 480, 1095, 195);
-    tPort = makeControl<QLineEdit>(this, QStringLiteral("tPort"));
-    tPort->setText(settingkey::defaultPort());
-    twips::place(tPort, 1560, 480, 2415, 285);
+    m_portLabel = makeLabel(this, QStringLiteral("Label2"), QStringLiteral("Порт сервера:"));
+    placeLabel(m_portLabel, 120, 480, 1095, 195);
+    m_portBox = makeControl<QLineEdit>(this, QStringLiteral("tPort"));
+    m_portBox->setText(QStringLiteral("400"));
+    twips::place(m_portBox, 1560, 480, 2415, 285);
+    m_portLabel->setBuddy(m_portBox);
 
-    cCon = makeButton(this, QStringLiteral("cCon"), QStringLiteral("Подключить"));
-    twips::place(cCon, 2760, 840, 1215, 375);
-    cDisCon = makeButton(this, QStringLiteral("cDisCon"), QStringLiteral("Отключить"));
-    twips::place(cDisCon, 4080, 840, 1215, 375);
+    m_connectButton = makeButton(this, QStringLiteral("cCon"), QStringLiteral("Подключить"));
+    twips::place(m_connectButton, 2760, 840, 1215, 375);
+    m_disconnectButton = makeButton(this, QStringLiteral("cDisCon"), QStringLiteral("Отключить"));
+    twips::place(m_disconnectButton, 4080, 840, 1215, 375);
 
-    lStatus = makeControl<QPlainTextEdit>(this, QStringLiteral("lStatus"));
-    lStatus->setReadOnly(true);
-    lStatus->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    lStatus->setPlainText(boxText(m_log.text()));
-    twips::place(lStatus, 0, 1320, 7215, 2775);
+    m_logBox = makeControl<QPlainTextEdit>(this, QStringLiteral("lStatus"));
+    m_logBox->setReadOnly(true);
+    m_logBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The box drops its oldest lines as the log does.
+    m_logBox->setMaximumBlockCount(int(ServerLog::kMaxLines));
+    m_logBox->setPlainText(boxText(m_log.text()));
+    m_logBox->setAccessibleName(QStringLiteral("Лог сервера"));
+    m_logBox->verticalScrollBar()->setAccessibleName(QStringLiteral("Прокрутка лога сервера"));
+    twips::place(m_logBox, 0, 1320, 7215, 2775);
 
-    lFont = makeLabel(this, QStringLiteral("lFont"), QStringLiteral("Размер шрифта"));
-    placeLabel(lFont, 0, 4200, 1215, 195);
-    tFont = makeControl<QLineEdit>(this, QStringLiteral("tFont"));
-    twips::place(tFont, 1320, 4200, 1215, 285);
-    Label3 = makeLabel(this, QStringLiteral("Label3"), QStringLiteral("пт."));
-    placeLabel(Label3, 2640, 4200, 210, 195);
+    m_fontSizeLabel = makeLabel(this, QStringLiteral("lFont"), QStringLiteral("Размер шрифта"));
+    placeLabel(m_fontSizeLabel, 0, 4200, 1215, 195);
+    m_fontSizeBox = makeControl<QLineEdit>(this, QStringLiteral("tFont"));
+    twips::place(m_fontSizeBox, 1320, 4200, 1215, 285);
+    m_fontSizeLabel->setBuddy(m_fontSizeBox);
+    m_pointsLabel = makeLabel(this, QStringLiteral("Label3"), QStringLiteral("пт."));
+    placeLabel(m_pointsLabel, 2640, 4200, 210, 195);
 
     // The command field and its button lie outside the window and are never shown.
-    lSend = makeLabel(this, QStringLiteral("lSend"), QStringLiteral("Отсылка команд:"));
-    twips::place(lSend, 4680, 6360, 1335, 195);
-    lSend->setVisible(false);
-    tCom = makeControl<QPlainTextEdit>(this, QStringLiteral("tCom"));
-    twips::place(tCom, 4680, 6600, 3615, 855);
-    tCom->setVisible(false);
-    cSend = makeButton(this, QStringLiteral("cSend"), QStringLiteral("Send!"));
-    twips::place(cSend, 7320, 7560, 975, 375);
-    cSend->setVisible(false);
+    m_commandLabel = makeLabel(this, QStringLiteral("lSend"), QStringLiteral("Отсылка команд:"));
+    twips::place(m_commandLabel, 4680, 6360, 1335, 195);
+    m_commandLabel->setVisible(false);
+    m_commandBox = makeControl<QPlainTextEdit>(this, QStringLiteral("tCom"));
+    twips::place(m_commandBox, 4680, 6600, 3615, 855);
+    m_commandBox->setVisible(false);
+    m_commandLabel->setBuddy(m_commandBox);
+    m_sendButton = makeButton(this, QStringLiteral("cSend"), QStringLiteral("Send!"));
+    twips::place(m_sendButton, 7320, 7560, 975, 375);
+    m_sendButton->setVisible(false);
 }
 
 void ConnectionWindow::connectControls()
 {
     // textChanged fires for typing and for the program's own changes alike: both write through.
-    connect(tIP, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_settings.WriteSetting(SettingsStore::User, settingkey::serverAddress(), text);
-    });
-    connect(tPort, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_settings.WriteSetting(SettingsStore::Data, settingkey::serverPort(), text);
-    });
-    connect(tFont, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (regional::isNumeric(text))
-            m_settings.WriteSetting(SettingsStore::UserInterface, settingkey::fontSize(), text);
-    });
-    for (QLineEdit* box : {tIP, tPort, tFont})
+    connect(m_addressBox, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_settings.setServerAddress(text); });
+    connect(m_portBox, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_settings.setServerPort(text); });
+    connect(m_fontSizeBox, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_settings.setFontSize(text); });
+    for (QLineEdit* box : {m_addressBox, m_portBox, m_fontSizeBox})
         box->installEventFilter(this);
 
-    connect(cCon, &QPushButton::clicked, this, [this] { connectAction(); });
-    connect(cDisCon, &QPushButton::clicked, this, [this] { disconnectAction(); });
-    connect(cLocal, &QPushButton::clicked, this, [this] { tIP->setText(m_wC.LocalIP()); });
-    connect(cSend, &QPushButton::clicked, this,
-            [this] { SendCommand(m_wC, m_prompter, tCom->toPlainText()); });
+    connect(m_connectButton, &QPushButton::clicked, this, [this] { connectAction(); });
+    connect(m_disconnectButton, &QPushButton::clicked, this, [this] { disconnectAction(); });
+    connect(m_localButton, &QPushButton::clicked, this,
+            [this] { m_addressBox->setText(m_wC.LocalIP()); });
+    connect(m_sendButton, &QPushButton::clicked, this,
+            [this] { SendCommand(m_wC, m_prompter, m_commandBox->toPlainText()); });
 
-    connect(&m_log, &ServerLog::appended, this, &ConnectionWindow::showLogText);
+    connect(&m_log, &ServerLog::appended, this, &ConnectionWindow::queueLogText);
+    connect(&m_logTimer, &QTimer::timeout, this, &ConnectionWindow::showQueuedLogText);
 
-    connect(&m_wC, &SocketComponent::ConnectEvent, this, &ConnectionWindow::wC_Connect);
-    connect(&m_wC, &SocketComponent::CloseEvent, this, &ConnectionWindow::wC_Close);
-    connect(&m_wC, &SocketComponent::Error, this, &ConnectionWindow::wC_Error);
+    connect(&m_wC, &SocketComponent::ConnectEvent, this, &ConnectionWindow::onConnected);
+    connect(&m_wC, &SocketComponent::CloseEvent, this, &ConnectionWindow::onServerClosed);
+    connect(&m_wC, &SocketComponent::Error, this, &ConnectionWindow::onSocketError);
 }
 
 void ConnectionWindow::startUp()
 {
     loadConnectionSettings();
     Show_Tray();
-    Show_Font();
+    loadFontSize();
     connectAction();
-    bUnLoadQues = true;
+    m_asksBeforeClosing = true;
 
     // Shown minimised: with a tray the minimise rule hides it at once, so it is never mapped.
     setWindowState(Qt::WindowMinimized);
@@ -199,29 +207,23 @@ void ConnectionWindow::startUp()
 
 void ConnectionWindow::loadConnectionSettings()
 {
-    tIP->setText(m_settings.ReadSetting(SettingsStore::User, settingkey::serverAddress(),
-                                        settingkey::defaultServerAddress()));
-    const QString port = m_settings.ReadSetting(SettingsStore::Data, settingkey::serverPort(),
-                                                settingkey::defaultPort());
-    tPort->setText(regional::isNumeric(port) ? port : settingkey::defaultPort());
+    m_addressBox->setText(m_settings.serverAddress());
+    m_portBox->setText(m_settings.serverPort());
 }
 
-void ConnectionWindow::Show_Font()
+void ConnectionWindow::loadFontSize()
 {
-    const QString stored = m_settings.ReadSetting(
-        SettingsStore::UserInterface, settingkey::fontSize(), settingkey::defaultFontSize());
-    const double size = regional::readNumber(stored).value_or(24.0);
-    tFont->setText(regional::formatGeneral(size));
+    m_fontSizeBox->setText(regional::formatGeneral(m_settings.fontSize()));
 }
 
 void ConnectionWindow::connectAction()
 {
     m_wC.Close();
-    const QString host = tIP->text();
-    const QString port = tPort->text();
+    const QString host = m_addressBox->text();
+    const QString port = m_portBox->text();
     m_wC.Connect(host, port);
-    m_log.LogStatus(QStringLiteral("Подключаемся к серверу: ") + host +
-                    QStringLiteral(" через порт ") + port);
+    m_log.addLine(QStringLiteral("Подключаемся к серверу: ") + host +
+                  QStringLiteral(" через порт ") + port);
 }
 
 void ConnectionWindow::disconnectAction()
@@ -233,8 +235,8 @@ void ConnectionWindow::disconnectAction()
 
 void ConnectionWindow::setConnectionControls(bool connected)
 {
-    cCon->setEnabled(!connected);
-    cDisCon->setEnabled(connected);
+    m_connectButton->setEnabled(!connected);
+    m_disconnectButton->setEnabled(connected);
 }
 
 void ConnectionWindow::setTrayItems(bool connected)
@@ -249,15 +251,15 @@ void ConnectionWindow::setTrayItems(bool connected)
     }
 }
 
-void ConnectionWindow::wC_Connect()
+void ConnectionWindow::onConnected()
 {
-    m_log.LogStatus(QStringLiteral("Подключислись к серверу!"));
+    m_log.addLine(QStringLiteral("Подключислись к серверу!"));
     SendCommand(m_wC, m_prompter, QStringLiteral("$GetDishTables"));
     setConnectionControls(true);
     setTrayItems(true);
 }
 
-void ConnectionWindow::wC_Close()
+void ConnectionWindow::onServerClosed()
 {
     setConnectionControls(false);
     setTrayItems(false);
@@ -272,18 +274,19 @@ void ConnectionWindow::wC_Close()
         m_wC.Close();
 }
 
-void ConnectionWindow::wC_Error(int number, const QString& description)
+void ConnectionWindow::onSocketError(int number, const QString& description)
 {
+    // The source and procedure the error box names.
     const QString source = QStringLiteral("fConnect");
     const QString procedure = QStringLiteral("wC_Error");
     switch (number) {
     case SocketComponent::ConnectionAborted:
-        ShowError(m_prompter, QStringLiteral("Сервер отклонил соединение\r(") + description + u')',
+        showError(m_prompter, QStringLiteral("Сервер отклонил соединение\r(") + description + u')',
                   source, procedure, number);
         m_wC.Close();
         break;
     case SocketComponent::TimedOut:
-        ShowError(m_prompter,
+        showError(m_prompter,
                   QStringLiteral("Истекло время ожидания\r"
                                  "Возможно сервер занят или недоступен\r"
                                  "Повторите попытку подключения позже"),
@@ -306,20 +309,32 @@ void ConnectionWindow::wC_Error(int number, const QString& description)
     }
 }
 
-void ConnectionWindow::showLogText(const QString& piece)
+void ConnectionWindow::queueLogText(const QString& piece)
 {
-    QTextCursor end(lStatus->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(boxText(piece));
-    scrollLogToEnd();
+    // Past the box's line limit everything it held is gone: the log then gives the whole text.
+    if (++m_queuedLogLines < ServerLog::kMaxLines)
+        m_queuedLogText += boxText(piece);
+    else
+        m_queuedLogText.clear();
+    if (!m_logTimer.isActive())
+        m_logTimer.start();
 }
 
-void ConnectionWindow::scrollLogToEnd()
+void ConnectionWindow::showQueuedLogText()
 {
-    lStatus->moveCursor(QTextCursor::End);
-    lStatus->ensureCursorVisible();
+    if (m_queuedLogLines >= ServerLog::kMaxLines) {
+        m_logBox->setPlainText(boxText(m_log.text()));
+    } else {
+        QTextCursor end(m_logBox->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(m_queuedLogText);
+    }
+    m_queuedLogText.clear();
+    m_queuedLogLines = 0;
+    m_logBox->moveCursor(QTextCursor::End);
+    m_logBox->ensureCursorVisible();
     // ensureCursorVisible stops once the last line shows; the log is read from its very end.
-    QScrollBar* bar = lStatus->verticalScrollBar();
+    QScrollBar* bar = m_logBox->verticalScrollBar();
     bar->setValue(bar->maximum());
 }
 
@@ -327,7 +342,7 @@ bool ConnectionWindow::requestClose()
 {
     if (m_ended)
         return true;
-    if (bUnLoadQues &&
+    if (m_asksBeforeClosing &&
         m_prompter.message(QStringLiteral("Выходим. Уверены?"), QStringLiteral("Сервер рецептур"),
                            BoxIcon::Question, BoxButtons::YesNo) != BoxAnswer::Yes)
         return false;
@@ -368,11 +383,11 @@ void ConnectionWindow::changeEvent(QEvent* event)
 
 bool ConnectionWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == tIP || watched == tPort || watched == tFont) {
+    if (watched == m_addressBox || watched == m_portBox || watched == m_fontSizeBox) {
         if (event->type() == QEvent::FocusIn) {
             // After the focus event settles, so the click that gave the focus keeps the selection.
-            QTimer::singleShot(0, this, [] { SelectAllText(); });
-        } else if (event->type() == QEvent::KeyPress && watched == tFont) {
+            QTimer::singleShot(0, this, [] { selectAllText(QApplication::focusWidget()); });
+        } else if (event->type() == QEvent::KeyPress && watched == m_fontSizeBox) {
             if (!fontKeyAccepted(*static_cast<QKeyEvent*>(event)))
                 return true;
         }

@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 class NotifyShell;
@@ -16,25 +17,29 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class ServerCommandTarget;
-class SettingsStore;
+class Settings;
 
-// fFeat, the connection window: server address and port, connect and disconnect, the server
-// log and the font size setting. It owns the socket, the receive buffer and the tray icon, and
-// lives for the whole run; closing it (after its question) ends the program.
+// The connection window: server address and port, connect and disconnect, the server log and
+// the font size setting. It owns the socket, the receive buffer and the tray icon, and lives
+// for the whole run; closing it (after its question) ends the program. Its controls carry the
+// names tests and accessibility tools find them by (objectName): Label1, tIP, cLocal, Label2,
+// tPort, cCon, cDisCon, lStatus, lFont, tFont, Label3, lSend, tCom, cSend.
 class ConnectionWindow : public QWidget {
     Q_OBJECT
 public:
-    ConnectionWindow(Prompter& prompter, SettingsStore& settings, NotifyShell& shell,
+    ConnectionWindow(Prompter& prompter, Settings& settings, NotifyShell& shell,
                      QWidget* parent = nullptr);
     ~ConnectionWindow() override;
 
-    // Ask "Выходим. Уверены?" before closing. Set at the end of start-up; the calculation
-    // window clears it before it closes this window after its own question.
-    bool bUnLoadQues = false;
+    // Whether a close request asks "Выходим. Уверены?" first. Set at the end of start-up; the
+    // calculation window clears it before it closes this window after its own question.
+    bool asksBeforeClosing() const { return m_asksBeforeClosing; }
+    void setAsksBeforeClosing(bool ask) { m_asksBeforeClosing = ask; }
 
-    SocketComponent& wC() { return m_wC; }
+    SocketComponent& socket() { return m_wC; }
     ServerLog& serverLog() { return m_log; }
-    QString sRecvBuffer() const { return m_receiver.sRecvBuffer(); }
+    // The received text after the last complete message.
+    QString receiveBuffer() const { return m_receiver.sRecvBuffer(); }
     // Where server messages go; without a target they are not dispatched.
     void setCommandTarget(ServerCommandTarget* target) { m_target = target; }
 
@@ -43,13 +48,14 @@ public:
     void startUp();
     // Start-up's first two steps: the address and port boxes from the settings.
     void loadConnectionSettings();
+    // The font size box from the settings.
+    void loadFontSize();
     void connectAction();
     void disconnectAction();
     void Show_Tray();
-    void Show_Font();
     TrayIcon* trayIcon() const { return m_fTray; }
 
-    // The close request: the question when bUnLoadQues is set; on Yes (or without the
+    // The close request: the question when asksBeforeClosing(); on Yes (or without the
     // question) the tray icon is unloaded and programEnded() emitted. Returns whether the
     // program ends.
     bool requestClose();
@@ -71,21 +77,21 @@ protected:
 private:
     void createControls();
     void connectControls();
-    void showLogText(const QString& piece);
-    void scrollLogToEnd();
+    void queueLogText(const QString& piece);
+    void showQueuedLogText();
     void setConnectionControls(bool connected);
     void setTrayItems(bool connected);
 
-    void wC_Connect();
-    void wC_Close();
-    void wC_Error(int number, const QString& description);
+    void onConnected();
+    void onServerClosed();
+    void onSocketError(int number, const QString& description);
 
     void m_fTray_MenuClick(int lIndex, const QString& sKey);
     void m_fTray_SysTrayMouseDown(int eButton);
     void m_fTray_SysTrayDoubleClick(int eButton);
 
     Prompter& m_prompter;
-    SettingsStore& m_settings;
+    Settings& m_settings;
     NotifyShell& m_shell;
     ServerLog m_log;
     SocketComponent m_wC;
@@ -93,22 +99,26 @@ private:
     ServerCommandTarget* m_target = nullptr;
     QPointer<TrayIcon> m_fTray;
     bool m_trayAvailable;
+    bool m_asksBeforeClosing = false;
     bool m_ended = false;
+    // Log lines wait here for the next event-loop turn, so a burst of them costs the box one
+    // layout and one scroll.
+    QString m_queuedLogText;
+    qsizetype m_queuedLogLines = 0;
+    QTimer m_logTimer;
 
-public:
-    // The controls, named as the window names them.
-    QLabel* Label1 = nullptr;
-    QLineEdit* tIP = nullptr;
-    QPushButton* cLocal = nullptr;
-    QLabel* Label2 = nullptr;
-    QLineEdit* tPort = nullptr;
-    QPushButton* cCon = nullptr;
-    QPushButton* cDisCon = nullptr;
-    QPlainTextEdit* lStatus = nullptr;
-    QLabel* lFont = nullptr;
-    QLineEdit* tFont = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* lSend = nullptr;
-    QPlainTextEdit* tCom = nullptr;
-    QPushButton* cSend = nullptr;
+    QLabel* m_addressLabel = nullptr;
+    QLineEdit* m_addressBox = nullptr;
+    QPushButton* m_localButton = nullptr;
+    QLabel* m_portLabel = nullptr;
+    QLineEdit* m_portBox = nullptr;
+    QPushButton* m_connectButton = nullptr;
+    QPushButton* m_disconnectButton = nullptr;
+    QPlainTextEdit* m_logBox = nullptr;
+    QLabel* m_fontSizeLabel = nullptr;
+    QLineEdit* m_fontSizeBox = nullptr;
+    QLabel* m_pointsLabel = nullptr;
+    QLabel* m_commandLabel = nullptr;
+    QPlainTextEdit* m_commandBox = nullptr;
+    QPushButton* m_sendButton = nullptr;
 };

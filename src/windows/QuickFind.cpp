@@ -1,193 +1,120 @@
 #include "QuickFind.h"
 
 #include <QAbstractItemModel>
-#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QStringListModel>
 
-namespace {
-
-const char* const kTag = "tag";
-
-QString tagOf(const QObject* control)
+bool quickFindMatches(QStringView entry, QStringView searchText)
 {
-    return control->property(kTag).toString();
+    return entry.contains(searchText, Qt::CaseInsensitive);
 }
 
-// The label of that name on the window of the focused control (the active window).
-QLabel* labelOn(const QWidget* focused, const QString& name)
+QuickFind::QuickFind(QListView& list, QLabel& label, QObject* parent)
+    : QObject(parent)
+    , m_list(list)
+    , m_label(label)
 {
-    if (!focused || name.isEmpty())
-        return nullptr;
-    return focused->window()->findChild<QLabel*>(name);
 }
 
-void setCaption(QLabel* label, const QString& text)
+void QuickFind::restart()
 {
-    label->setText(text);
-    if (label->property("autoSize").toBool())
-        label->adjustSize();
+    m_searchText.clear();
+    showSearchText();
 }
 
-int rowCount(const QListView* list)
+bool QuickFind::keyPress(const QKeyEvent& key)
 {
-    const QAbstractItemModel* model = list->model();
-    return model ? model->rowCount(list->rootIndex()) : 0;
+    switch (key.key()) {
+    case Qt::Key_Escape:
+        m_searchText.clear();
+        break;
+    case Qt::Key_Backspace:
+        // With nothing typed the key is the list's.
+        if (m_searchText.isEmpty())
+            return false;
+        if (key.modifiers() & Qt::ControlModifier)
+            m_searchText.clear();
+        else
+            m_searchText.chop(1);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Delete:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return false;
+    default:
+        // Keys that type nothing (arrows, Home, function keys) move in the list.
+        if (key.text().isEmpty())
+            return false;
+        m_searchText = m_searchText.isEmpty() ? key.text().toUpper() : m_searchText + key.text();
+        break;
+    }
+    if (const int row = findRow(0, 1); row >= 0)
+        makeCurrent(row);
+    showSearchText();
+    return true;
 }
 
-// The first row from `from` on, going by step (1 or -1), whose text matches; -1 when none.
-template <class Matches> int findRow(const QListView* list, int from, int step, Matches matches)
+bool QuickFind::keyRelease(const QKeyEvent& key)
 {
-    const int count = rowCount(list);
-    // A string list model hands all its texts over at once, so a long list is searched as
-    // fast as a plain list of texts.
-    if (const auto* strings = qobject_cast<const QStringListModel*>(list->model());
-        strings && list->modelColumn() == 0 && !list->rootIndex().isValid()) {
+    if (m_searchText.isEmpty())
+        return false;
+    int step = 0;
+    if (key.key() == Qt::Key_Down)
+        step = 1;
+    else if (key.key() == Qt::Key_Up)
+        step = -1;
+    else
+        return false;
+    // The list has already moved its current entry on the press: the search starts there.
+    const QAbstractItemModel* model = m_list.model();
+    const int count = model ? model->rowCount(m_list.rootIndex()) : 0;
+    const int current = m_list.currentIndex().row();
+    const int row = findRow(step > 0 ? qMax(current, 0) : qMin(current, count - 1), step);
+    if (row < 0)
+        return false;
+    makeCurrent(row);
+    return true;
+}
+
+void QuickFind::showSearchText()
+{
+    m_label.setText(m_searchText);
+    m_label.setAccessibleDescription(m_searchText);
+    m_label.adjustSize();
+}
+
+int QuickFind::findRow(int from, int step) const
+{
+    const QAbstractItemModel* model = m_list.model();
+    if (!model)
+        return -1;
+    const QModelIndex root = m_list.rootIndex();
+    const int count = model->rowCount(root);
+    // A string list model hands all its texts over at once (shared, not copied), so a long
+    // list is searched without a model call per entry.
+    if (const auto* strings = qobject_cast<const QStringListModel*>(model);
+        strings && m_list.modelColumn() == 0 && !root.isValid()) {
         const QStringList texts = strings->stringList();
         for (int row = from; row >= 0 && row < count; row += step) {
-            if (matches(texts[row]))
+            if (quickFindMatches(texts[row], m_searchText))
                 return row;
         }
         return -1;
     }
-    const QAbstractItemModel* model = list->model();
     for (int row = from; row >= 0 && row < count; row += step) {
-        const QModelIndex index = model->index(row, list->modelColumn(), list->rootIndex());
-        if (matches(index.data(Qt::DisplayRole).toString()))
+        const QModelIndex index = model->index(row, m_list.modelColumn(), root);
+        if (quickFindMatches(index.data(Qt::DisplayRole).toString(), m_searchText))
             return row;
     }
     return -1;
 }
 
 // Through the view, so the list's selection handling runs as for a user's choice.
-void makeCurrent(QListView* list, int row)
+void QuickFind::makeCurrent(int row)
 {
-    list->setCurrentIndex(list->model()->index(row, list->modelColumn(), list->rootIndex()));
-}
-
-QString typedCharacter(int code)
-{
-    const char32_t c = char32_t(code);
-    return QString::fromUcs4(&c, 1);
-}
-
-} // namespace
-
-bool FindMatches(const QString& entry, const QString& searchText)
-{
-    return entry.contains(searchText, Qt::CaseInsensitive);
-}
-
-bool FindMatchesLower(const QString& entry, const QString& searchText)
-{
-    return entry.toLower().contains(searchText.toLower());
-}
-
-void FindInit(QString& labelName)
-{
-    QWidget* focused = QApplication::focusWidget();
-    if (!focused)
-        return;
-    if (labelName.isEmpty()) {
-        const QString tag = tagOf(focused);
-        if (!labelOn(focused, tag))
-            return;
-        labelName = tag;
-    }
-    if (!qobject_cast<QListView*>(focused))
-        return;
-    QLabel* label = labelOn(focused, labelName);
-    if (!label) {
-        // A name given for a label that isn't there: the list's own label still starts afresh.
-        if (QLabel* own = labelOn(focused, tagOf(focused)))
-            own->setProperty(kTag, QString());
-        return;
-    }
-    setCaption(label, QString());
-    label->setProperty(kTag, QString());
-}
-
-void FindKeyPress(int& keyAscii, QString& labelName)
-{
-    auto* list = qobject_cast<QListView*>(QApplication::focusWidget());
-    if (!list)
-        return;
-    if (labelName.isEmpty()) {
-        const QString tag = tagOf(list);
-        if (tag.isEmpty())
-            return;
-        labelName = tag;
-    }
-    // Without its label a list has nowhere to keep a search text: the key stays the list's.
-    QLabel* label = labelOn(list, labelName);
-    if (!label)
-        return;
-
-    QString text = tagOf(label);
-    switch (keyAscii) {
-    case findkey::Escape:
-        text.clear();
-        break;
-    case findkey::Backspace:
-        if (text.isEmpty())
-            return;
-        text.chop(1);
-        break;
-    case findkey::CtrlBackspace:
-        if (text.isEmpty())
-            return;
-        text.clear();
-        break;
-    default:
-        text =
-            text.isEmpty() ? typedCharacter(keyAscii).toUpper() : text + typedCharacter(keyAscii);
-        break;
-    }
-    label->setProperty(kTag, text);
-
-    const int row =
-        findRow(list, 0, 1, [&text](const QString& entry) { return FindMatches(entry, text); });
-    if (row >= 0)
-        makeCurrent(list, row);
-    keyAscii = 0;
-    setCaption(label, text);
-}
-
-void FindKeyUp(int& keyCode, QString& labelName)
-{
-    QWidget* focused = QApplication::focusWidget();
-    if (!focused)
-        return;
-    if (labelName.isEmpty()) {
-        const QString tag = tagOf(focused);
-        if (labelOn(focused, tag))
-            labelName = tag;
-    }
-    const QLabel* label = labelOn(focused, labelName);
-    if (!label)
-        return;
-    const QString text = tagOf(label);
-    if (text.isEmpty())
-        return;
-    auto* list = qobject_cast<QListView*>(focused);
-    if (!list)
-        return;
-
-    int step = 0;
-    if (keyCode == findkey::Down)
-        step = 1;
-    else if (keyCode == findkey::Up)
-        step = -1;
-    else
-        return;
-    // The list has already moved its current entry on the key press: the search starts there.
-    const int current = list->currentIndex().row();
-    const int from = step > 0 ? qMax(current, 0) : qMin(current, rowCount(list) - 1);
-    const int row = findRow(
-        list, from, step, [&text](const QString& entry) { return FindMatchesLower(entry, text); });
-    if (row >= 0) {
-        makeCurrent(list, row);
-        keyCode = 0;
-    }
+    m_list.setCurrentIndex(m_list.model()->index(row, m_list.modelColumn(), m_list.rootIndex()));
 }

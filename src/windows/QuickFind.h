@@ -1,36 +1,51 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <QStringView>
 
-// mFind: typing in a list box searches it. The operations work on the control that has the
-// keyboard focus; a searchable list names its label in its "tag" property, and that label shows
-// the search text and keeps it in its own "tag" property. A label whose "autoSize" property is
-// set sizes itself to the caption it is given.
+class QKeyEvent;
+class QLabel;
+class QListView;
+
+// Typing in a list searches it: each typed character extends a search text, the first entry
+// containing it becomes current, and a label under the list shows the text; the arrow keys then
+// move on to the next or previous entry containing it. One object per list, owning the list's
+// search text and being the only writer of its label, which sizes itself to the text.
 //
-// The window passes the label name empty; an operation that finds it empty takes it from the
-// focused list's tag and writes it back.
+// The owner feeds it the list's key and focus events, after handling its own keys (Enter).
+class QuickFind : public QObject {
+    Q_OBJECT
+public:
+    // list and label must outlive this object.
+    QuickFind(QListView& list, QLabel& label, QObject* parent = nullptr);
 
-namespace findkey {
-inline constexpr int Backspace = 8;
-inline constexpr int Escape = 27;
-inline constexpr int CtrlBackspace = 127; // the character Ctrl+Backspace types
-inline constexpr int Up = 38;             // virtual-key codes of the released arrow keys
-inline constexpr int Down = 40;
-} // namespace findkey
+    QString searchText() const { return m_searchText; }
 
-// The focus enters a list: its label and search text become empty.
-void FindInit(QString& labelName);
+    // The focus has entered the list: the search starts afresh, the label shows nothing.
+    void restart();
 
-// A character typed in the focused list (its code, such as 1082 for "к"): extends, shortens or
-// clears the search text and makes the first entry containing it current. keyAscii comes back 0
-// when the key is consumed; otherwise the list's own key handling should run.
-void FindKeyPress(int& keyAscii, QString& labelName);
+    // A key pressed in the list. True when the key is consumed, so the list's own key handling
+    // (its first-letter selection) must not run; false leaves the key to the list.
+    bool keyPress(const QKeyEvent& key);
 
-// A key released in the focused list: after the list has moved one entry down (or up), moves on
-// to the first entry at or after (before) it that contains the search text. keyCode comes back
-// 0 after a match.
-void FindKeyUp(int& keyCode, QString& labelName);
+    // A key released in the list. After the list has moved its current entry one down (or up)
+    // on the press, the down (up) arrow moves on to the first entry at or below (above) it that
+    // contains the search text. True when such an entry was found.
+    bool keyRelease(const QKeyEvent& key);
 
-// The matches, case-insensitive and anywhere in the entry.
-bool FindMatches(const QString& entry, const QString& searchText);      // as a typed key searches
-bool FindMatchesLower(const QString& entry, const QString& searchText); // as the arrows search
+private:
+    void showSearchText();
+    // The first row from `from` on, going by step (1 or -1), that contains the search text; -1
+    // when none does.
+    int findRow(int from, int step) const;
+    void makeCurrent(int row);
+
+    QListView& m_list;
+    QLabel& m_label;
+    QString m_searchText;
+};
+
+// Whether an entry matches a search text: case-insensitive, anywhere in the entry; the empty
+// text matches every entry. Allocates nothing, so a long list is searched at every key.
+bool quickFindMatches(QStringView entry, QStringView searchText);

@@ -28,7 +28,10 @@ private Q_SLOTS:
     void isNumericKey();
     void showError_data();
     void showError();
-    void logStatus();
+    void serverLogLines();
+    void serverLogKeepsItsLastLines();
+    void serverLogCapsALongLine_data();
+    void serverLogCapsALongLine();
     void selectAllText_data();
     void selectAllText();
 };
@@ -64,35 +67,39 @@ void TestHelpers::parseAmount()
 
 void TestHelpers::isNumericKey_data()
 {
-    QTest::addColumn<int>("code");
+    QTest::addColumn<uint>("typed");
     QTest::addColumn<bool>("wide");
     QTest::addColumn<bool>("narrow");
 
-    QTest::newRow("backspace") << 8 << true << true;
-    QTest::newRow("enter") << 13 << true << true;
-    QTest::newRow("paste") << 22 << true << true;
-    QTest::newRow("last control character") << 26 << true << true;
-    QTest::newRow("escape") << 27 << false << false;
-    QTest::newRow("blank") << 32 << false << false;
-    QTest::newRow("full stop") << 46 << false << false;
-    QTest::newRow("slash") << 47 << true << false;
-    QTest::newRow("backslash") << 92 << true << false;
-    QTest::newRow("comma") << 44 << true << true;
-    QTest::newRow("digit 0") << 48 << true << true;
-    QTest::newRow("digit 9") << 57 << true << true;
-    QTest::newRow("colon after the digits") << 58 << false << false;
-    QTest::newRow("minus") << 45 << false << false;
-    QTest::newRow("Cyrillic letter") << 0xC0 << false << false;
-    QTest::newRow("last code") << 255 << false << false;
+    QTest::newRow("backspace") << 8u << true << true;
+    QTest::newRow("enter") << 13u << true << true;
+    QTest::newRow("paste") << 22u << true << true;
+    QTest::newRow("last control character") << 26u << true << true;
+    QTest::newRow("escape") << 27u << false << false;
+    QTest::newRow("blank") << uint(U' ') << false << false;
+    QTest::newRow("full stop") << uint(U'.') << false << false;
+    QTest::newRow("slash") << uint(U'/') << true << false;
+    QTest::newRow("backslash") << uint(U'\\') << true << false;
+    QTest::newRow("comma") << uint(U',') << true << true;
+    QTest::newRow("digit 0") << uint(U'0') << true << true;
+    QTest::newRow("digit 9") << uint(U'9') << true << true;
+    QTest::newRow("colon after the digits") << uint(U':') << false << false;
+    QTest::newRow("minus") << uint(U'-') << false << false;
+    QTest::newRow("Cyrillic letter") << uint(U'А') << false << false;
+    QTest::newRow("Latin small y with diaeresis") << 0xFFu << false << false;
+    QTest::newRow("fullwidth digit") << 0xFF11u << false << false;
+    QTest::newRow("delete") << 0x7Fu << false << false;
+    // Beyond the basic plane, not a digit whose low bits it shares.
+    QTest::newRow("U+10030") << 0x10030u << false << false;
 }
 
 void TestHelpers::isNumericKey()
 {
-    QFETCH(int, code);
+    QFETCH(uint, typed);
     QFETCH(bool, wide);
     QFETCH(bool, narrow);
-    QCOMPARE(IsNumericKey(code, true), wide);
-    QCOMPARE(IsNumericKey(code, false), narrow);
+    QCOMPARE(::isNumericKey(char32_t(typed), true), wide);
+    QCOMPARE(::isNumericKey(char32_t(typed), false), narrow);
 }
 
 void TestHelpers::showError_data()
@@ -121,28 +128,28 @@ void TestHelpers::showError()
     QFETCH(QString, text);
 
     ScriptedPrompter prompter;
-    ShowError(prompter, message, source, procedure, code);
+    ::showError(prompter, message, source, procedure, code);
     QCOMPARE(prompter.boxes.size(), 1);
     const ScriptedPrompter::Box box = prompter.boxes.front();
     QCOMPARE(box.text, text);
     QCOMPARE(box.title, u"Кводима"_s);
     QCOMPARE(box.icon, BoxIcon::Critical);
     QCOMPARE(box.buttons, BoxButtons::Ok);
-    QCOMPARE(ErrorBoxText(message, source, procedure, code), text);
+    QCOMPARE(errorBoxText(message, source, procedure, code), text);
 }
 
-void TestHelpers::logStatus()
+void TestHelpers::serverLogLines()
 {
     ServerLog log;
     QSignalSpy appended(&log, &ServerLog::appended);
     QCOMPARE(log.text(), u"Лог сервера:\r\n"_s);
 
-    log.LogStatus(u"Подключислись к серверу!"_s);
+    log.addLine(u"Подключислись к серверу!"_s);
     QCOMPARE(log.text(), u"Лог сервера:\r\n\r\nПодключислись к серверу!"_s);
     QCOMPARE(log.text().split(u"\r\n"_s),
              (QStringList{u"Лог сервера:"_s, QString(), u"Подключислись к серверу!"_s}));
 
-    log.LogStatus(u"Неизвестная команда сервера: $X"_s);
+    log.addLine(u"Неизвестная команда сервера: $X"_s);
     QCOMPARE(log.text(), u"Лог сервера:\r\n\r\nПодключислись к серверу!\r\n"
                          u"Неизвестная команда сервера: $X"_s);
 
@@ -172,17 +179,17 @@ void TestHelpers::selectAllText()
 
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    auto* tOut = new QLineEdit(u"150/50"_s);
-    tOut->setObjectName(u"tOut"_s);
-    auto* lStatus = new QPlainTextEdit(u"a\nb"_s);
-    lStatus->setObjectName(u"lStatus"_s);
-    auto* lDishes = new QListWidget;
-    lDishes->setObjectName(u"lDishes"_s);
-    lDishes->addItems({u"Борщ"_s, u"Щи"_s});
-    auto* cAdd = new QPushButton(u"&Добавить"_s);
-    cAdd->setObjectName(u"cAdd"_s);
-    for (QWidget* w : {static_cast<QWidget*>(tOut), static_cast<QWidget*>(lStatus),
-                       static_cast<QWidget*>(lDishes), static_cast<QWidget*>(cAdd)})
+    auto* weightBox = new QLineEdit(u"150/50"_s);
+    weightBox->setObjectName(u"tOut"_s);
+    auto* logBox = new QPlainTextEdit(u"a\nb"_s);
+    logBox->setObjectName(u"lStatus"_s);
+    auto* dishList = new QListWidget;
+    dishList->setObjectName(u"lDishes"_s);
+    dishList->addItems({u"Борщ"_s, u"Щи"_s});
+    auto* addButton = new QPushButton(u"&Добавить"_s);
+    addButton->setObjectName(u"cAdd"_s);
+    for (QWidget* w : {static_cast<QWidget*>(weightBox), static_cast<QWidget*>(logBox),
+                       static_cast<QWidget*>(dishList), static_cast<QWidget*>(addButton)})
         layout->addWidget(w);
 
     if (!focused.isEmpty()) {
@@ -192,19 +199,65 @@ void TestHelpers::selectAllText()
         target->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), target);
     }
-    lDishes->setCurrentRow(1);
-    tOut->setCursorPosition(2);
-    QVERIFY(!tOut->hasSelectedText());
-    QVERIFY(!lStatus->textCursor().hasSelection());
+    dishList->setCurrentRow(1);
+    weightBox->setCursorPosition(2);
+    QVERIFY(!weightBox->hasSelectedText());
+    QVERIFY(!logBox->textCursor().hasSelection());
 
-    SelectAllText();
+    ::selectAllText(QApplication::focusWidget());
 
-    QCOMPARE(tOut->selectedText(), lineSelection);
-    QCOMPARE(lStatus->textCursor().selectedText(), plainSelection);
+    QCOMPARE(weightBox->selectedText(), lineSelection);
+    QCOMPARE(logBox->textCursor().selectedText(), plainSelection);
     if (lineSelection.isEmpty())
-        QCOMPARE(tOut->cursorPosition(), 2);
-    QCOMPARE(lDishes->currentRow(), 1);
-    QCOMPARE(lDishes->selectedItems().size(), 1);
+        QCOMPARE(weightBox->cursorPosition(), 2);
+    QCOMPARE(dishList->currentRow(), 1);
+    QCOMPARE(dishList->selectedItems().size(), 1);
+}
+
+void TestHelpers::serverLogKeepsItsLastLines()
+{
+    ServerLog log;
+    for (int i = 0; i < ServerLog::kMaxLines + 5; ++i)
+        log.addLine(QString::number(i));
+    const QStringList lines = log.text().split(u"\r\n"_s);
+    QCOMPARE(lines.size(), ServerLog::kMaxLines);
+    // The heading and the empty line went first, then the oldest lines.
+    QCOMPARE(lines.front(), u"5"_s);
+    QCOMPARE(lines.back(), QString::number(ServerLog::kMaxLines + 4));
+}
+
+void TestHelpers::serverLogCapsALongLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("logged");
+
+    const QString atLimit = QString(ServerLog::kMaxLineLength, u'я');
+    QTest::newRow("at the limit") << atLimit << atLimit;
+    QTest::newRow("one past") << atLimit + u'!'
+                              << atLimit + u"… (%1 знаков)"_s.arg(ServerLog::kMaxLineLength + 1);
+    const QString million = u"Неизвестная команда сервера: "_s + QString(1000000, u'x');
+    QTest::newRow("a million") << million
+                               << million.left(ServerLog::kMaxLineLength) +
+                                      u"… (%1 знаков)"_s.arg(million.size());
+    // A character outside the basic plane across the cut is not split in half.
+    const QString astral = QString(ServerLog::kMaxLineLength - 1, u'a') + u"😀😀"_s;
+    QTest::newRow("surrogate pair across the cut")
+        << astral
+        << QString(ServerLog::kMaxLineLength - 1, u'a') +
+               u"… (%1 знаков)"_s.arg(ServerLog::kMaxLineLength + 3);
+}
+
+void TestHelpers::serverLogCapsALongLine()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, logged);
+    ServerLog log;
+    QSignalSpy appended(&log, &ServerLog::appended);
+    log.addLine(line);
+    log.addLine(u"следующая"_s);
+    QCOMPARE(log.text(), u"Лог сервера:\r\n\r\n"_s + logged + u"\r\nследующая"_s);
+    QCOMPARE(appended.size(), 2);
+    QCOMPARE(appended[0][0].toString(), u"\r\n"_s + logged);
 }
 
 QTEST_MAIN(TestHelpers)

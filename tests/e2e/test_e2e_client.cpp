@@ -69,19 +69,17 @@ QStringList comboTexts(const QComboBox* box)
 struct Client {
     explicit Client(quint16 port)
     {
-        store.WriteSetting(SettingsStore::User, settingkey::serverAddress(),
-                           QStringLiteral("127.0.0.1"));
-        store.WriteSetting(SettingsStore::Data, settingkey::serverPort(), QString::number(port));
+        store.setServerAddress(QStringLiteral("127.0.0.1"));
+        store.setServerPort(QString::number(port));
         program = std::make_unique<ClientProgram>(prompter, store, shell, printers);
     }
 
-    CalculationWindow* fEnergy() const { return program->host().existingWindow(); }
-    const QString& curDish() const { return program->dishes().sCurDish; }
+    CalculationWindow* calculationWindow() const { return program->host().existingWindow(); }
+    const QString& currentDishName() const { return program->dishes().currentDish.dish.name; }
 
     QTemporaryDir dir;
     QSettings qsettings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-    SettingsBackend backend{qsettings};
-    SettingsStore store{backend};
+    Settings store{qsettings};
     ScriptedPrompter prompter;
     RecordingShell shell;
     PrinterAccess printers{dir.path()};
@@ -164,9 +162,9 @@ void TestE2eClient::init()
     m_client->program->start();
     // Bases, the first base's dishes and the men's norms, all from the server.
     QVERIFY(waitUntil([this] {
-        const CalculationWindow* w = m_client->fEnergy();
-        return w && w->lBases->count() > 0 && w->lDishes->count() > 0 && w->cKFA->count() > 0 &&
-               w->cVozr->count() > 0;
+        const CalculationWindow* w = m_client->calculationWindow();
+        return w && w->basesList()->count() > 0 && w->dishesList()->count() > 0 &&
+               w->activityBox()->count() > 0 && w->ageBox()->count() > 0;
     }));
 }
 
@@ -180,63 +178,62 @@ void TestE2eClient::cleanup()
 
 bool TestE2eClient::chooseDish(const QString& base, const QString& dish)
 {
-    CalculationWindow* w = m_client->fEnergy();
-    const int baseRow = w->lBases->entries().indexOf(base);
+    CalculationWindow* w = m_client->calculationWindow();
+    const int baseRow = w->basesList()->entries().indexOf(base);
     if (baseRow < 0)
         return false;
-    if (w->lBases->selectedRow() != baseRow) {
-        clickEntry(w->lBases, baseRow);
-        if (!waitUntil([&] { return w->lDishes->entries().contains(dish); }))
+    if (w->basesList()->selectedRow() != baseRow) {
+        clickEntry(w->basesList(), baseRow);
+        if (!waitUntil([&] { return w->dishesList()->entries().contains(dish); }))
             return false;
     }
-    clickEntry(w->lDishes, w->lDishes->entries().indexOf(dish));
-    const QString named = QStringLiteral("<Str>") + dish + QStringLiteral("<Sc>");
-    return waitUntil([&] { return m_client->curDish().contains(named); });
+    clickEntry(w->dishesList(), w->dishesList()->entries().indexOf(dish));
+    return waitUntil([&] { return m_client->currentDishName() == dish; });
 }
 
 bool TestE2eClient::typeWeight(const QString& weight)
 {
-    CalculationWindow* w = m_client->fEnergy();
+    CalculationWindow* w = m_client->calculationWindow();
     w->activateWindow();
     if (!QTest::qWaitForWindowActive(w))
         return false;
-    w->tOut->setFocus();
-    w->tOut->selectAll();
-    QTest::keyClicks(w->tOut, weight);
-    return w->tOut->text() == weight;
+    w->weightBox()->setFocus();
+    w->weightBox()->selectAll();
+    QTest::keyClicks(w->weightBox(), weight);
+    return w->weightBox()->text() == weight;
 }
 
 void TestE2eClient::fillBasket()
 {
-    CalculationWindow* w = m_client->fEnergy();
+    CalculationWindow* w = m_client->calculationWindow();
     QVERIFY(chooseDish(QStringLiteral("Первые блюда"), QStringLiteral("Суп гороховый")));
     QVERIFY(typeWeight(QStringLiteral("300")));
-    QCOMPARE(w->lHS->text(),
+    QCOMPARE(w->compositionLabel()->text(),
              QStringLiteral("Белки-8,2г, Жиры-6,6г, Углеводы-24,1г, Калорийность-190ккал"));
-    QTest::keyClick(w->tOut, Qt::Key_Return);
+    QTest::keyClick(w->weightBox(), Qt::Key_Return);
 
     QVERIFY(chooseDish(QStringLiteral("Гарниры"), QStringLiteral("Картофельное пюре")));
-    QCOMPARE(w->tOut->text(), QStringLiteral("150"));
-    QTest::mouseClick(w->cAdd, Qt::LeftButton);
+    QCOMPARE(w->weightBox()->text(), QStringLiteral("150"));
+    QTest::mouseClick(w->addButton(), Qt::LeftButton);
 
     QVERIFY(chooseDish(QStringLiteral("Вторые блюда"), QStringLiteral("Гуляш из говядины")));
     QVERIFY(typeWeight(QStringLiteral("100/100")));
-    QCOMPARE(w->lHS->text(),
+    QCOMPARE(w->compositionLabel()->text(),
              QStringLiteral("Белки-27,2г, Жиры-28,0г, Углеводы-6,3г, Калорийность-386ккал"));
-    QTest::keyClick(w->tOut, Qt::Key_Return);
+    QTest::keyClick(w->weightBox(), Qt::Key_Return);
 }
 
 void TestE2eClient::startUpFillsBasesDishesAndNorms()
 {
-    const CalculationWindow* w = m_client->fEnergy();
+    const CalculationWindow* w = m_client->calculationWindow();
     QVERIFY(w->isVisible());
-    QCOMPARE(w->lBases->entries(),
+    QCOMPARE(w->basesList()->entries(),
              QStringList({QStringLiteral("Первые блюда"), QStringLiteral("Вторые блюда"),
                           QStringLiteral("Гарниры"), QStringLiteral("Салаты и закуски"),
                           QStringLiteral("Каши и молочные блюда"),
                           QStringLiteral("Напитки и выпечка")}));
-    QCOMPARE(w->lBases->selectedRow(), 0);
-    QCOMPARE(w->lDishes->entries(),
+    QCOMPARE(w->basesList()->selectedRow(), 0);
+    QCOMPARE(w->dishesList()->entries(),
              QStringList({QStringLiteral("Борщ с капустой и картофелем со сметаной"),
                           QStringLiteral("Щи из свежей капусты с картофелем"),
                           QStringLiteral("Рассольник ленинградский со сметаной"),
@@ -245,12 +242,12 @@ void TestE2eClient::startUpFillsBasesDishesAndNorms()
                                          "бульоне"),
                           QStringLiteral("Суп-лапша домашняя с курицей"),
                           QStringLiteral("Суп молочный с макаронными изделиями")}));
-    QVERIFY(w->lDishes->isEnabled());
-    QVERIFY(w->cMan->isChecked());
-    QCOMPARE(comboTexts(w->cKFA), mensKfa());
-    QCOMPARE(w->cKFA->currentText(), QStringLiteral("1,4"));
-    QCOMPARE(comboTexts(w->cVozr), workingAges());
-    QCOMPARE(w->cVozr->currentText(), QStringLiteral("18-29"));
+    QVERIFY(w->dishesList()->isEnabled());
+    QVERIFY(w->menBox()->isChecked());
+    QCOMPARE(comboTexts(w->activityBox()), mensKfa());
+    QCOMPARE(w->activityBox()->currentText(), QStringLiteral("1,4"));
+    QCOMPARE(comboTexts(w->ageBox()), workingAges());
+    QCOMPARE(w->ageBox()->currentText(), QStringLiteral("18-29"));
 }
 
 void TestE2eClient::dishShowsItsComposition_data()
@@ -284,9 +281,9 @@ void TestE2eClient::dishShowsItsComposition()
     QFETCH(QString, line);
 
     QVERIFY(chooseDish(base, dish));
-    const CalculationWindow* w = m_client->fEnergy();
-    QCOMPARE(w->tOut->text(), yield);
-    QCOMPARE(w->lHS->text(), line);
+    const CalculationWindow* w = m_client->calculationWindow();
+    QCOMPARE(w->weightBox()->text(), yield);
+    QCOMPARE(w->compositionLabel()->text(), line);
 }
 
 void TestE2eClient::basketOfThreeDishes()
@@ -294,9 +291,9 @@ void TestE2eClient::basketOfThreeDishes()
     fillBasket();
     if (QTest::currentTestFailed())
         return;
-    const CalculationWindow* w = m_client->fEnergy();
-    QCOMPARE(w->cAdd->text(), QStringLiteral("Добавить (3)"));
-    QVERIFY(w->lBases->hasFocus());
+    const CalculationWindow* w = m_client->calculationWindow();
+    QCOMPARE(w->addButton()->text(), QStringLiteral("Добавить (3)"));
+    QVERIFY(w->basesList()->hasFocus());
 }
 
 void TestE2eClient::reportPageOfTheBasket()
@@ -304,14 +301,14 @@ void TestE2eClient::reportPageOfTheBasket()
     fillBasket();
     if (QTest::currentTestFailed())
         return;
-    CalculationWindow* w = m_client->fEnergy();
+    CalculationWindow* w = m_client->calculationWindow();
     // Men, KFA 1,6, 30-39: 2650 kcal a day.
-    w->cKFA->setCurrentIndex(w->cKFA->findText(QStringLiteral("1,6")));
-    QCOMPARE(comboTexts(w->cVozr), workingAges());
-    w->cVozr->setCurrentIndex(w->cVozr->findText(QStringLiteral("30-39")));
+    w->activityBox()->setCurrentIndex(w->activityBox()->findText(QStringLiteral("1,6")));
+    QCOMPARE(comboTexts(w->ageBox()), workingAges());
+    w->ageBox()->setCurrentIndex(w->ageBox()->findText(QStringLiteral("30-39")));
 
-    CalcReportSource source(*w);
-    const QList<PrintedText> texts = recordTexts(Form_Kkal(source, QDate(2026, 3, 2)));
+    const QList<PrintedText> texts =
+        recordTexts(drawReportPage(reportSource(*w), QDate(2026, 3, 2)));
 
     QStringList groupLines;
     QList<qsizetype> rules;
@@ -348,9 +345,11 @@ void TestE2eClient::reportPageOfTheBasket()
          QStringLiteral("320: 3,0"), QStringLiteral("380: 4,2"), QStringLiteral("450: 20,2"),
          QStringLiteral("520: 132"), QStringLiteral("620: 5%")},
         // 27,2 28 2,8+3,47; 385,65 kcal
-        {QStringLiteral("70: Гуляш из говядины"), QStringLiteral("280: 100/100"),
+        // A yield wider than its column goes on over the row's next line.
+        {QStringLiteral("70: Гуляш из говядины"), QStringLiteral("280: 100/"),
          QStringLiteral("320: 27,2"), QStringLiteral("380: 28,0"), QStringLiteral("450: 6,3"),
          QStringLiteral("520: 386"), QStringLiteral("620: 15%")},
+        {QStringLiteral("280: 100")},
     };
     QCOMPARE(rows.size(), expectedRows.size());
     for (qsizetype i = 0; i < rows.size(); ++i)
@@ -370,16 +369,16 @@ void TestE2eClient::reportPageOfTheBasket()
 
 void TestE2eClient::womensBoxBringsWomensNorms()
 {
-    CalculationWindow* w = m_client->fEnergy();
-    QTest::mouseClick(w->cGirl, Qt::LeftButton);
-    QVERIFY(w->cGirl->isChecked());
-    QVERIFY(!w->cMan->isChecked());
-    QVERIFY(waitUntil([w] { return comboTexts(w->cKFA) == womensKfa(); }));
-    QCOMPARE(w->cKFA->currentText(), QStringLiteral("1,4"));
-    QCOMPARE(comboTexts(w->cVozr), workingAges());
+    CalculationWindow* w = m_client->calculationWindow();
+    QTest::mouseClick(w->womenBox(), Qt::LeftButton);
+    QVERIFY(w->womenBox()->isChecked());
+    QVERIFY(!w->menBox()->isChecked());
+    QVERIFY(waitUntil([w] { return comboTexts(w->activityBox()) == womensKfa(); }));
+    QCOMPARE(w->activityBox()->currentText(), QStringLiteral("1,4"));
+    QCOMPARE(comboTexts(w->ageBox()), workingAges());
     // The women's table, not the men's 2450.
-    QCOMPARE(w->GetFullGroup(), QStringLiteral("Женщины I группа (1,4), 18-29 лет (2000 ккал)"));
-    QCOMPARE(w->GetFizEnergy(), 2000.0);
+    QCOMPARE(w->groupText(), QStringLiteral("Женщины I группа (1,4), 18-29 лет (2000 ккал)"));
+    QCOMPARE(w->dailyEnergyNeed(), 2000.0);
 }
 
 QTEST_MAIN(TestE2eClient)

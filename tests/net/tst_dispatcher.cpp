@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Records every call, log line and box into one trace, so the tests see their order.
+// Records every payload handed on, log line and box into one trace, so the tests see their order.
 class RecordingTarget final : public ServerCommandTarget {
 public:
     explicit RecordingTarget(QStringList& trace)
@@ -16,29 +16,18 @@ public:
     {
     }
 
-    void form_Bases_Bl(const QString& payload) override
-    {
-        m_trace << u"form_Bases_Bl(%1)"_s.arg(payload);
-    }
-    void form_Dishes(const QString& payload) override
-    {
-        m_trace << u"form_Dishes(%1)"_s.arg(payload);
-    }
-    void setCurDish(const QString& payload) override
-    {
-        m_curDish = payload;
-        m_trace << u"sCurDish=%1"_s.arg(payload);
-    }
-    const QString& curDish() const override { return m_curDish; }
-    void form_HSDish(const QString& payload, bool fromServer) override
-    {
-        m_trace << u"form_HSDish(%1, %2)"_s.arg(payload, fromServer ? u"true"_s : u"false"_s);
-    }
-    void loadNorm(const QString& payload) override { m_trace << u"loadNorm(%1)"_s.arg(payload); }
+    void basesReceived(QStringView payload) override { record(u"bases", payload); }
+    void dishesReceived(QStringView payload) override { record(u"dishes", payload); }
+    void compositionReceived(QStringView payload) override { record(u"composition", payload); }
+    void normTableReceived(QStringView payload) override { record(u"norms", payload); }
 
 private:
+    void record(QStringView kind, QStringView payload)
+    {
+        m_trace << kind.toString() + u'(' + payload.toString() + u')';
+    }
+
     QStringList& m_trace;
-    QString m_curDish;
 };
 
 QString iconName(BoxIcon icon)
@@ -81,26 +70,24 @@ void TestDispatcher::routesByKeyword_data()
     QTest::newRow("empty text") << u"$Mess="_s << QStringList{u"box(information, Tavrel, Ok):"_s};
     QTest::newRow("text holding another keyword")
         << u"$MESS=$BB=x"_s << QStringList{u"box(information, Tavrel, Ok):$BB=x"_s};
-    QTest::newRow("bases, further = kept") << u"$BB=x=y"_s << QStringList{u"form_Bases_Bl(x=y)"_s};
-    QTest::newRow("bases, empty") << u"$bb="_s << QStringList{u"form_Bases_Bl()"_s};
-    QTest::newRow("composition: log line, then sCurDish, then shown")
+    QTest::newRow("bases, further = kept") << u"$BB=x=y"_s << QStringList{u"bases(x=y)"_s};
+    QTest::newRow("bases, empty") << u"$bb="_s << QStringList{u"bases()"_s};
+    QTest::newRow("composition: log line, then handed on")
         << u"$HSDishes=Суп<Sc>1<Str>2"_s
-        << QStringList{u"log:Получили ХС рецептуры... "_s, u"sCurDish=Суп<Sc>1<Str>2"_s,
-                       u"form_HSDish(Суп<Sc>1<Str>2, true)"_s};
-    QTest::newRow("composition, empty") << u"$hsdishes="_s
-                                        << QStringList{u"log:Получили ХС рецептуры... "_s,
-                                                       u"sCurDish="_s, u"form_HSDish(, true)"_s};
-    QTest::newRow("dish list") << u"$Dishes=a<BL>b"_s << QStringList{u"form_Dishes(a<BL>b)"_s};
+        << QStringList{u"log:Получили ХС рецептуры... "_s, u"composition(Суп<Sc>1<Str>2)"_s};
+    QTest::newRow("composition, empty")
+        << u"$hsdishes="_s << QStringList{u"log:Получили ХС рецептуры... "_s, u"composition()"_s};
+    QTest::newRow("dish list") << u"$Dishes=a<BL>b"_s << QStringList{u"dishes(a<BL>b)"_s};
     QTest::newRow("upper case of a dotless i is I")
-        << u"$Dıshes=a"_s << QStringList{u"form_Dishes(a)"_s};
+        << u"$Dıshes=a"_s << QStringList{u"dishes(a)"_s};
     QTest::newRow("no norm database") << u"$No_Fiz_NormDB"_s << QStringList{kNoNorms};
     QTest::newRow("no norm database, lower case") << u"$no_fiz_normdb"_s << QStringList{kNoNorms};
     QTest::newRow("no norm database and more")
         << u"$No_Fiz_NormDBx"_s << QStringList{kUnknown + u"$No_Fiz_NormDBx"_s};
     QTest::newRow("no norm database and a blank")
         << u"$no_fiz_normdb "_s << QStringList{kUnknown + u"$no_fiz_normdb "_s};
-    QTest::newRow("men's norms") << u"$Man_Norm=1<Sc>2"_s << QStringList{u"loadNorm(1<Sc>2)"_s};
-    QTest::newRow("women's norms") << u"$GIRL_NORM=3"_s << QStringList{u"loadNorm(3)"_s};
+    QTest::newRow("men's norms") << u"$Man_Norm=1<Sc>2"_s << QStringList{u"norms(1<Sc>2)"_s};
+    QTest::newRow("women's norms") << u"$GIRL_NORM=3"_s << QStringList{u"norms(3)"_s};
     QTest::newRow("empty message") << u""_s << QStringList{kUnknown};
     QTest::newRow("keyword without its =") << u"$Mess"_s << QStringList{kUnknown + u"$Mess"_s};
     QTest::newRow("leading blank is not trimmed")
@@ -127,7 +114,7 @@ void TestDispatcher::routesByKeyword()
         seen << u"log:"_s + piece.mid(piece.startsWith(u"\r\n"_s) ? 2 : 0);
     });
 
-    ParseServerCommand(message, target, prompter, log);
+    dispatchServerCommand(message, target, prompter, log);
     QCOMPARE(seen, trace);
 }
 

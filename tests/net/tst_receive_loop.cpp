@@ -16,15 +16,10 @@ namespace {
 
 class NoTarget final : public ServerCommandTarget {
 public:
-    void form_Bases_Bl(const QString&) override {}
-    void form_Dishes(const QString&) override {}
-    void setCurDish(const QString& payload) override { m_curDish = payload; }
-    const QString& curDish() const override { return m_curDish; }
-    void form_HSDish(const QString&, bool) override {}
-    void loadNorm(const QString&) override {}
-
-private:
-    QString m_curDish;
+    void basesReceived(QStringView) override {}
+    void dishesReceived(QStringView) override {}
+    void compositionReceived(QStringView) override {}
+    void normTableReceived(QStringView) override {}
 };
 
 // A client socket connected to a loopback peer, its receive loop, and the real dispatcher
@@ -45,7 +40,7 @@ struct Link {
             wC, log,
             [this](const QString& message) {
                 dispatched << message;
-                ParseServerCommand(message, target, prompter, log);
+                dispatchServerCommand(message, target, prompter, log);
             },
             nullptr, limit);
         QObject::connect(&log, &ServerLog::appended, &log, [this](const QString& piece) {

@@ -1,4 +1,5 @@
 #include "Prompter.h"
+#include "ScriptedPrompter.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -58,6 +59,8 @@ private Q_SLOTS:
     void messageIsAPlainTextModalBox();
     void inputReturnsTheTypedTextOrNothing_data();
     void inputReturnsTheTypedTextOrNothing();
+    void longTextIsCutAlike_data();
+    void longTextIsCutAlike();
 };
 
 void TestQtPrompter::messageIsAPlainTextModalBox_data()
@@ -187,6 +190,44 @@ void TestQtPrompter::inputReturnsTheTypedTextOrNothing()
     QCOMPARE(title, u"Tavrel"_s);
     QCOMPARE(promptText, u"<b>Сообщение</b>\nадминистратору"_s);
     QCOMPARE(promptFormat, Qt::PlainText);
+}
+
+void TestQtPrompter::longTextIsCutAlike_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown"); // as the box shows it, CRs turned into line breaks
+
+    const QString lines = QString(u"строка\r"_s).repeated(2000); // 14,000 characters
+    QTest::newRow("many lines") << lines
+                                << QString(lines.left(kBoxTextLimit)).replace(u'\r', u'\n') +
+                                       u"… (14000 знаков)"_s;
+    const QString atLimit = QString(kBoxTextLimit, u'ж');
+    QTest::newRow("at the limit") << atLimit << atLimit;
+    QTest::newRow("a megabyte") << QString(1 << 20, u'x')
+                                << QString(kBoxTextLimit, u'x') + u"… (1048576 знаков)"_s;
+}
+
+// The scripted boxes the other tests read record what a real box shows.
+void TestQtPrompter::longTextIsCutAlike()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+
+    QString realText;
+    ModalCloser closer([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            realText = box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    QtPrompter real;
+    real.message(text, u"Tavrel"_s, BoxIcon::Information, BoxButtons::Ok);
+    QVERIFY(closer.seen);
+    QCOMPARE(realText, shown);
+
+    ScriptedPrompter scripted;
+    scripted.message(text, u"Tavrel"_s, BoxIcon::Information, BoxButtons::Ok);
+    QCOMPARE(QString(scripted.boxes.front().text).replace(u'\r', u'\n'), realText);
 }
 
 QTEST_MAIN(TestQtPrompter)

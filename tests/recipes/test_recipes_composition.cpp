@@ -5,7 +5,8 @@
 namespace {
 
 // 10 g proteins, 5 g fats, 20 + 10,5 g carbohydrates for a yield of 150 g: 204,05 kcal.
-QString dish(const QString& yield = u"150"_qs) {
+QString dish(const QString& yield = u"150"_qs)
+{
     return u"10<Sc>5<Sc>20<Sc>10,5<Str>Борщ<Sc>"_qs + yield;
 }
 
@@ -14,11 +15,16 @@ const QString kLine300 = u"Белки-20,0г, Жиры-10,0г, Углеводы-
 
 } // namespace
 
+Q_DECLARE_METATYPE(CurrentDish::State)
+
 class TestRecipesComposition : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void calcKkal_data();
-    void calcKkal();
+    void energy_data();
+    void energy();
+    void read_data();
+    void read();
+    void readsLongHalves();
     void line_data();
     void line();
     void refused_data();
@@ -27,34 +33,126 @@ private Q_SLOTS:
     void weightBoxSettles();
 };
 
-void TestRecipesComposition::calcKkal_data() {
-    QTest::addColumn<QString>("values");
-    QTest::addColumn<bool>("rounding");
+void TestRecipesComposition::energy_data()
+{
+    QTest::addColumn<double>("protein");
+    QTest::addColumn<double>("fat");
+    QTest::addColumn<double>("carbs38");
+    QTest::addColumn<double>("carbs41");
     QTest::addColumn<double>("kcal");
+    QTest::addColumn<double>("rounded");
 
-    QTest::newRow("unrounded") << u"10;5;20;10,5"_qs << false << 204.05;
-    QTest::newRow("rounded down") << u"10;5;20;10,5"_qs << true << 204.0;
-    QTest::newRow("scaled entry") << u"20;10;40;21"_qs << true << 408.0;
-    QTest::newRow("half rounds up") << u"0;0,5;0;0"_qs << true << 5.0;
-    QTest::newRow("half of a negative rounds away") << u"0;-0,5;0;0"_qs << true << -5.0;
+    QTest::newRow("the dish") << 10.0 << 5.0 << 20.0 << 10.5 << 204.05 << 204.0;
+    QTest::newRow("scaled entry") << 20.0 << 10.0 << 40.0 << 21.0 << 408.1 << 408.0;
+    QTest::newRow("half rounds up") << 0.0 << 0.5 << 0.0 << 0.0 << 4.5 << 5.0;
+    QTest::newRow("half of a negative rounds away") << 0.0 << -0.5 << 0.0 << 0.0 << -4.5 << -5.0;
     // 0,8 + 5,7 sums to a hair below 6,5 in binary; the "0" display rounds the 15-digit decimal
     // form to 7, and the report's rounded energy must agree with it.
-    QTest::newRow("decimal half, binary below") << u"0,2;0;1,5;0"_qs << true << 7.0;
-    QTest::newRow("coefficient per field") << u"1;0;0;0"_qs << false << 4.0;
-    QTest::newRow("fats") << u"0;1;0;0"_qs << false << 9.0;
-    QTest::newRow("first carbohydrates") << u"0;0;1;0"_qs << false << 3.8;
-    QTest::newRow("second carbohydrates") << u"0;0;0;1"_qs << false << 4.1;
-    QTest::newRow("further fields ignored") << u"10;5;20;10,5;999;x"_qs << false << 204.05;
+    QTest::newRow("decimal half, binary below") << 0.2 << 0.0 << 1.5 << 0.0 << 0.8 + 5.7 << 7.0;
+    QTest::newRow("proteins") << 1.0 << 0.0 << 0.0 << 0.0 << 4.0 << 4.0;
+    QTest::newRow("fats") << 0.0 << 1.0 << 0.0 << 0.0 << 9.0 << 9.0;
+    QTest::newRow("first carbohydrates") << 0.0 << 0.0 << 1.0 << 0.0 << 3.8 << 4.0;
+    QTest::newRow("second carbohydrates") << 0.0 << 0.0 << 0.0 << 1.0 << 4.1 << 4.0;
 }
 
-void TestRecipesComposition::calcKkal() {
-    QFETCH(QString, values);
-    QFETCH(bool, rounding);
+void TestRecipesComposition::energy()
+{
+    QFETCH(double, protein);
+    QFETCH(double, fat);
+    QFETCH(double, carbs38);
+    QFETCH(double, carbs41);
     QFETCH(double, kcal);
-    QCOMPARE(Calc_Kkal(values.split(u';'), rounding), kcal);
+    QFETCH(double, rounded);
+
+    const double energy = energyKcal(Nutrients{protein, fat, carbs38, carbs41});
+    QCOMPARE(energy, kcal);
+    QCOMPARE(roundedKcal(energy), rounded);
 }
 
-void TestRecipesComposition::line_data() {
+// What a composition message gives, read once: the state, and for a loaded dish its name, yield
+// and the four values.
+void TestRecipesComposition::read_data()
+{
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<CurrentDish::State>("state");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("yield");
+    QTest::addColumn<double>("yieldAmount");
+    QTest::addColumn<QList<double>>("values");
+
+    using S = CurrentDish::State;
+    const QList<double> borsch{10, 5, 20, 10.5};
+    QTest::newRow("the dish") << dish() << S::Loaded << u"Борщ"_qs << u"150"_qs << 150.0 << borsch;
+    QTest::newRow("further fields and a third half ignored")
+        << u"10<Sc>5<Sc>20<Sc>10,5<Sc>999<Sc>x<Str>Борщ<Sc>150<Sc>y<Str>z<Sc>1"_qs << S::Loaded
+        << u"Борщ"_qs << u"150"_qs << 150.0 << borsch;
+    QTest::newRow("yield of two amounts")
+        << dish(u"150/50"_qs) << S::Loaded << u"Борщ"_qs << u"150/50"_qs << 200.0 << borsch;
+    QTest::newRow("backslash joins amounts too")
+        << dish(u"150\\50"_qs) << S::Loaded << u"Борщ"_qs << u"150\\50"_qs << 200.0 << borsch;
+    QTest::newRow("empty yield reads as zero")
+        << dish(QString()) << S::Loaded << u"Борщ"_qs << QString() << 0.0 << borsch;
+    QTest::newRow("empty name, blanks kept")
+        << u" 1 <Sc>2<Sc>3<Sc>4<Str><Sc> 150 "_qs << S::Loaded << QString() << u" 150 "_qs << 150.0
+        << QList<double>{1, 2, 3, 4};
+    QTest::newRow("empty") << QString() << S::None << QString() << QString() << 0.0
+                           << QList<double>{0, 0, 0, 0};
+
+    const QList<double> none{0, 0, 0, 0};
+    const auto malformed = [&](const char* row, const QString& payload) {
+        QTest::newRow(row) << payload << S::Malformed << QString() << QString() << 0.0 << none;
+    };
+    malformed("no <Str>", u"10<Sc>5<Sc>20<Sc>10,5"_qs);
+    malformed("three values", u"10<Sc>5<Sc>20<Str>Борщ<Sc>150"_qs);
+    malformed("value not a number", u"10<Sc>мало<Sc>20<Sc>10,5<Str>Борщ<Sc>150"_qs);
+    malformed("empty value", u"10<Sc><Sc>20<Sc>10,5<Str>Борщ<Sc>150"_qs);
+    malformed("decimal point in a value", u"10<Sc>5<Sc>20<Sc>10.5<Str>Борщ<Sc>150"_qs);
+    malformed("no yield field", u"10<Sc>5<Sc>20<Sc>10,5<Str>Борщ"_qs);
+    malformed("empty description", u"10<Sc>5<Sc>20<Sc>10,5<Str>"_qs);
+    malformed("unreadable yield", dish(u"много"_qs));
+    malformed("separators are case-sensitive", u"10<sc>5<Sc>20<Sc>10,5<Str>Борщ<Sc>150"_qs);
+}
+
+void TestRecipesComposition::read()
+{
+    QFETCH(QString, payload);
+    QFETCH(CurrentDish::State, state);
+    QFETCH(QString, name);
+    QFETCH(QString, yield);
+    QFETCH(double, yieldAmount);
+    QFETCH(QList<double>, values);
+
+    const CurrentDish current = readComposition(payload);
+    QCOMPARE(current.state, state);
+    QCOMPARE(current.dish.name, name);
+    QCOMPARE(current.dish.yield, yield);
+    QCOMPARE(current.dish.yieldAmount, yieldAmount);
+    const Nutrients& n = current.dish.nutrients;
+    QCOMPARE((QList<double>{n.protein, n.fat, n.carbs38, n.carbs41}), values);
+}
+
+// 200,000 further fields in each half: the four values, the name and the yield are still found.
+void TestRecipesComposition::readsLongHalves()
+{
+    constexpr int kFields = 200000;
+    QStringList values{u"10"_qs, u"5"_qs, u"20"_qs, u"10,5"_qs};
+    QStringList description{u"Борщ"_qs, u"150"_qs};
+    for (int i = 0; i < kFields; ++i) {
+        values.append(QString::number(i));
+        description.append(u"поле "_qs + QString::number(i));
+    }
+    const QString payload = values.join(u"<Sc>"_qs) + u"<Str>"_qs + description.join(u"<Sc>"_qs);
+
+    const CurrentDish current = readComposition(payload);
+    QCOMPARE(current.state, CurrentDish::State::Loaded);
+    QCOMPARE(current.dish.name, u"Борщ"_qs);
+    QCOMPARE(current.dish.yield, u"150"_qs);
+    QCOMPARE(current.dish.nutrients.carbs41, 10.5);
+    QCOMPARE(compositionLine(current, false, u"300"_qs).caption, kLine300);
+}
+
+void TestRecipesComposition::line_data()
+{
     QTest::addColumn<QString>("payload");
     QTest::addColumn<bool>("fromServer");
     QTest::addColumn<QString>("outText");
@@ -94,28 +192,30 @@ void TestRecipesComposition::line_data() {
                                  << u"Белки-0,0г, Жиры-0,0г, Углеводы-0,0г, Калорийность-0ккал"_qs;
 }
 
-void TestRecipesComposition::line() {
+void TestRecipesComposition::line()
+{
     QFETCH(QString, payload);
     QFETCH(bool, fromServer);
     QFETCH(QString, outText);
     QFETCH(QString, weight);
     QFETCH(QString, caption);
 
-    const HSDishResult result = ComposeHSDish(payload, fromServer, outText);
-    QCOMPARE(result.outcome, HSDishOutcome::Show);
+    const CompositionLine result = compositionLine(readComposition(payload), fromServer, outText);
+    QCOMPARE(result.outcome, LineOutcome::Show);
     QCOMPARE(result.weight, weight);
     QCOMPARE(result.caption, caption);
 }
 
-void TestRecipesComposition::refused_data() {
+void TestRecipesComposition::refused_data()
+{
     QTest::addColumn<QString>("payload");
     QTest::addColumn<bool>("fromServer");
     QTest::addColumn<QString>("outText");
-    QTest::addColumn<HSDishOutcome>("outcome");
+    QTest::addColumn<LineOutcome>("outcome");
 
-    const auto notLoaded = HSDishOutcome::NotLoaded;
-    const auto loadError = HSDishOutcome::LoadError;
-    const auto keep = HSDishOutcome::Keep;
+    const auto notLoaded = LineOutcome::NotLoaded;
+    const auto loadError = LineOutcome::LoadError;
+    const auto keep = LineOutcome::Keep;
     const QString huge(308, u'9'); // each part reads, their sum overflows a double
 
     QTest::newRow("empty, from the server") << QString() << true << QString() << notLoaded;
@@ -141,13 +241,14 @@ void TestRecipesComposition::refused_data() {
     QTest::newRow("weight overflows") << dish() << false << huge + u'/' + huge << keep;
 }
 
-void TestRecipesComposition::refused() {
+void TestRecipesComposition::refused()
+{
     QFETCH(QString, payload);
     QFETCH(bool, fromServer);
     QFETCH(QString, outText);
-    QFETCH(HSDishOutcome, outcome);
+    QFETCH(LineOutcome, outcome);
 
-    const HSDishResult result = ComposeHSDish(payload, fromServer, outText);
+    const CompositionLine result = compositionLine(readComposition(payload), fromServer, outText);
     QCOMPARE(result.outcome, outcome);
     QVERIFY(result.caption.isEmpty());
 }
@@ -155,7 +256,8 @@ void TestRecipesComposition::refused() {
 // The window writes tOut only when its text changes, and every write runs the box's change
 // handler, which composes again with fromServer clear. That nesting must settle after one
 // write, with the same line from the inner and the outer call.
-void TestRecipesComposition::weightBoxSettles_data() {
+void TestRecipesComposition::weightBoxSettles_data()
+{
     QTest::addColumn<QString>("payload");
     QTest::addColumn<bool>("fromServer");
     QTest::addColumn<QString>("boxBefore");
@@ -171,20 +273,22 @@ void TestRecipesComposition::weightBoxSettles_data() {
     QTest::newRow("typing") << dish() << false << u"300"_qs << 0 << u"300"_qs;
 }
 
-void TestRecipesComposition::weightBoxSettles() {
+void TestRecipesComposition::weightBoxSettles()
+{
     QFETCH(QString, payload);
     QFETCH(bool, fromServer);
     QFETCH(QString, boxBefore);
     QFETCH(int, writes);
     QFETCH(QString, boxAfter);
 
+    const CurrentDish current = readComposition(payload);
     QString box = boxBefore;
     QStringList captions;
     int written = 0;
     std::function<void(bool)> compose = [&](bool server) {
         QVERIFY(written < 5);
-        const HSDishResult r = ComposeHSDish(payload, server, box);
-        QCOMPARE(r.outcome, HSDishOutcome::Show);
+        const CompositionLine r = compositionLine(current, server, box);
+        QCOMPARE(r.outcome, LineOutcome::Show);
         if (box != r.weight) {
             box = r.weight;
             ++written;

@@ -13,9 +13,11 @@ private Q_SLOTS:
     void baseFailureBox();
     void dishes_data();
     void dishes();
+    void longLists();
 };
 
-void TestRecipesLists::bases_data() {
+void TestRecipesLists::bases_data()
+{
     QTest::addColumn<QString>("payload");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<Failures>("failures");
@@ -38,12 +40,13 @@ void TestRecipesLists::bases_data() {
         << u"A<tb>x<eb>B"_qs << QStringList{u"A<tb>x<eb>B"_qs} << Failures{};
 }
 
-void TestRecipesLists::bases() {
+void TestRecipesLists::bases()
+{
     QFETCH(QString, payload);
     QFETCH(QStringList, names);
     QFETCH(Failures, failures);
 
-    const BasesPayload read = ReadBases(payload);
+    const BaseList read = readBases(payload);
     QCOMPARE(read.names, names);
     Failures got;
     for (const BaseRecordFailure& f : read.failures) {
@@ -53,15 +56,17 @@ void TestRecipesLists::bases() {
     QCOMPARE(got, failures);
 }
 
-void TestRecipesLists::baseFailureBox() {
-    const BaseRecordFailure failure = ReadBases(u"A<EB>"_qs).failures.value(0);
+void TestRecipesLists::baseFailureBox()
+{
+    const BaseRecordFailure failure = readBases(u"A<EB>"_qs).failures.value(0);
     QCOMPARE(
-        ErrorBoxText(BasesFailureText(failure), BasesErrorSource(), BasesErrorProcedure(),
+        errorBoxText(basesFailureText(failure), basesErrorSource(), basesErrorProcedure(),
                      failure.code),
         u"Ошибка выполнения функции.\rИндекс вне диапазона\rDish_Cli\rform_Bases_Bl\rКод: 9"_qs);
 }
 
-void TestRecipesLists::dishes_data() {
+void TestRecipesLists::dishes_data()
+{
     QTest::addColumn<QString>("payload");
     QTest::addColumn<bool>("noDishes");
     QTest::addColumn<QStringList>("names");
@@ -81,14 +86,41 @@ void TestRecipesLists::dishes_data() {
     QTest::newRow("empty payload") << QString() << false << QStringList{};
 }
 
-void TestRecipesLists::dishes() {
+void TestRecipesLists::dishes()
+{
     QFETCH(QString, payload);
     QFETCH(bool, noDishes);
     QFETCH(QStringList, names);
 
-    const DishesPayload read = ReadDishes(payload);
+    const DishList read = readDishes(payload);
     QCOMPARE(read.noDishes, noDishes);
     QCOMPARE(read.names, names);
+}
+
+// 200,000 records of each list: every one read, in order, the failing ones at their places.
+void TestRecipesLists::longLists()
+{
+    constexpr int kRecords = 200000;
+    QStringList names;
+    QStringList records;
+    for (int i = 0; i < kRecords; ++i) {
+        names.append(u"Блюдо № "_qs + QString::number(i));
+        // Every thousandth base record is empty.
+        records.append(i % 1000 == 999 ? QString() : names.last() + u"<TB>поле"_qs);
+    }
+
+    const DishList dishes = readDishes(names.join(u"<BL>"_qs));
+    QCOMPARE(dishes.names, names);
+
+    const BaseList bases = readBases(records.join(u"<EB>"_qs));
+    QCOMPARE(bases.names.size(), kRecords - kRecords / 1000);
+    QCOMPARE(bases.failures.size(), kRecords / 1000);
+    for (qsizetype f = 0; f < bases.failures.size(); ++f) {
+        QCOMPARE(bases.failures[f].record, 1000 * f + 999);
+        QCOMPARE(bases.failures[f].namesBefore, 999 * (f + 1));
+    }
+    QCOMPARE(bases.names.front(), names.front());
+    QCOMPARE(bases.names.back(), names[kRecords - 2]);
 }
 
 QTEST_MAIN(TestRecipesLists)

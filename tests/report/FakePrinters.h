@@ -4,8 +4,8 @@
 
 #include <QStringList>
 
-// The system's printers as a test sets them. With no default printer the page goes to a PDF in
-// the given folder, as on a machine without printers; a named printer only records the pages.
+// The system's printers as a test sets them. Without a default printer the page goes to a PDF in
+// the given folder, as on a real machine; a default printer only records the pages it gets.
 class FakePrinters final : public PrinterAccess {
 public:
     using PrinterAccess::PrinterAccess;

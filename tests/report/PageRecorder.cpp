@@ -40,12 +40,14 @@ public:
                 last.family == font.family() && last.pointSize == font.pointSizeF() &&
                 last.bold == font.bold()) {
                 last.text += item.text();
+                last.width = end - last.x;
                 m_lastEnd = end;
                 return;
             }
         }
-        texts.append(
-            {item.text(), font.family(), font.pointSizeF(), font.bold(), topLeft.x(), topLeft.y()});
+        texts.append({item.text(), font.family(), font.pointSizeF(), font.bold(), topLeft.x(),
+                      topLeft.y(), end - topLeft.x(),
+                      double(QFontMetrics(font, paintDevice()).height())});
         m_lastEnd = end;
     }
 

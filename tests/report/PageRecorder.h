@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QRectF>
 #include <QString>
 
 class PagePicture;
@@ -13,6 +14,10 @@ struct PrintedText {
     bool bold = false;
     double x = 0;
     double top = 0;
+    double width = 0;  // its advance
+    double height = 0; // one line of its font, the page's line advance
+
+    QRectF rect() const { return QRectF(x, top, width, height); }
 };
 
 // Replays a page at its natural size onto a 96-dpi recording device and lists its texts in the

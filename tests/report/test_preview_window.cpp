@@ -1,13 +1,12 @@
 #include "FakePrinters.h"
-#include "FakeReportSource.h"
 #include "PageRecorder.h"
 #include "PageView.h"
 #include "PreviewWindow.h"
+#include "ReportFixtures.h"
 #include "ScriptedPrompter.h"
 
-#include <QComboBox>
+#include <QAccessible>
 #include <QDir>
-#include <QLabel>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -17,12 +16,9 @@
 #include <QToolButton>
 #include <QtTest>
 
-namespace {
+Q_DECLARE_METATYPE(BoxIcon)
 
-FakeDish borsch()
-{
-    return {QStringLiteral("Борщ"), QStringLiteral("250/10"), 10, 5, 20, 10.5, 204};
-}
+namespace {
 
 QStringList pageTexts(PreviewWindow* window)
 {
@@ -52,8 +48,9 @@ private Q_SLOTS:
     void layoutOnResize_data();
     void layoutOnResize();
     void tooltipNamesThePrinterOnEveryActivation();
-    void listsPrinters_data();
-    void listsPrinters();
+    void withoutDefaultPrinterSaysWhy_data();
+    void withoutDefaultPrinterSaysWhy();
+    void pressActionReturnsBeforeTheBox();
     void printsOnTheDefaultPrinter();
     void withoutPrinterWritesAPdf();
     void unwritablePdfFolderIsReported();
@@ -63,7 +60,7 @@ private:
     PreviewWindow* open();
 
     QTemporaryDir m_dir;
-    FakeReportSource m_source;
+    ReportSource m_source;
     ScriptedPrompter m_prompter;
     std::unique_ptr<FakePrinters> m_printers;
     QList<QPointer<PreviewWindow>> m_windows;
@@ -72,8 +69,7 @@ private:
 void TestPreviewWindow::init()
 {
     QVERIFY(m_dir.isValid());
-    m_source = FakeReportSource();
-    m_source.dishes = {borsch()};
+    m_source = reportOf({borsch()});
     m_prompter.clear();
     m_printers = std::make_unique<FakePrinters>(m_dir.path());
 }
@@ -111,7 +107,7 @@ void TestPreviewWindow::opensMaximisedAndNotModal()
 
 void TestPreviewWindow::emptyBasketWarnsOnceAndShowsTheHeader()
 {
-    m_source.dishes.clear();
+    m_source.rows.clear();
     PreviewWindow* w = open();
     QCOMPARE(m_prompter.boxes.size(), 1);
     const ScriptedPrompter::Box& box = m_prompter.boxes.first();
@@ -283,41 +279,6 @@ void TestPreviewWindow::tooltipNamesThePrinterOnEveryActivation()
     QCOMPARE(print->toolTip(), QStringLiteral("Бухгалтерия"));
 }
 
-void TestPreviewWindow::listsPrinters_data()
-{
-    QTest::addColumn<QStringList>("names");
-    QTest::addColumn<QString>("defaultName");
-    QTest::addColumn<int>("current");
-
-    QTest::newRow("none") << QStringList() << QString() << -1;
-    QTest::newRow("the default selected")
-        << QStringList{QStringLiteral("Canon"), QStringLiteral("HP")} << QStringLiteral("HP") << 1;
-    QTest::newRow("default not listed")
-        << QStringList{QStringLiteral("Canon")} << QStringLiteral("canon") << -1;
-}
-
-void TestPreviewWindow::listsPrinters()
-{
-    QFETCH(QStringList, names);
-    QFETCH(QString, defaultName);
-    QFETCH(int, current);
-
-    m_printers->names = names;
-    m_printers->defaultName = defaultName;
-    PreviewWindow* w = open();
-    w->show();
-    auto* list = w->findChild<QComboBox*>(QStringLiteral("cPrinters"));
-    auto* label = w->findChild<QLabel*>(QStringLiteral("lPrinters"));
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items.append(list->itemText(i));
-    QCOMPARE(items, names);
-    QCOMPARE(list->currentIndex(), current);
-    QCOMPARE(label->text(), QStringLiteral("Принтеры"));
-    QVERIFY(list->isHidden());
-    QVERIFY(label->isHidden());
-}
-
 void TestPreviewWindow::printsOnTheDefaultPrinter()
 {
     m_printers->defaultName = QStringLiteral("Офис");
@@ -326,6 +287,7 @@ void TestPreviewWindow::printsOnTheDefaultPrinter()
     auto* print = w->findChild<QToolButton*>(QStringLiteral("cmdPrint"));
     QTest::mouseClick(print, Qt::LeftButton);
     QTest::mouseClick(print, Qt::LeftButton);
+    QCoreApplication::processEvents(); // a box would come now
     QCOMPARE(m_printers->printedOn, (QStringList{QStringLiteral("Офис"), QStringLiteral("Офис")}));
     QVERIFY(m_prompter.boxes.isEmpty());
     QVERIFY(QDir(m_dir.path()).isEmpty());
@@ -333,7 +295,7 @@ void TestPreviewWindow::printsOnTheDefaultPrinter()
     // A printer that cannot take the page is reported, not passed over in silence.
     m_printers->printerWorks = false;
     QTest::mouseClick(print, Qt::LeftButton);
-    QCOMPARE(m_prompter.boxes.size(), 1);
+    QTRY_COMPARE(m_prompter.boxes.size(), 1);
     QCOMPARE(m_prompter.boxes.first().icon, BoxIcon::Critical);
     QVERIFY(m_prompter.boxes.first().text.contains(QStringLiteral("Офис")));
 }
@@ -348,6 +310,7 @@ void TestPreviewWindow::withoutPrinterWritesAPdf()
     auto* print = w->findChild<QToolButton*>(QStringLiteral("cmdPrint"));
     QTest::mouseClick(print, Qt::LeftButton);
     QTest::mouseClick(print, Qt::LeftButton);
+    QTRY_COMPARE(m_prompter.boxes.size(), 2);
 
     const QStringList files = QDir(m_dir.path()).entryList(QDir::Files, QDir::Name);
     QCOMPARE(files.size(), 2);
@@ -382,17 +345,102 @@ void TestPreviewWindow::unwritablePdfFolderIsReported()
     m_printers = std::make_unique<FakePrinters>(blocker.fileName() + QStringLiteral("/reports"));
     PreviewWindow* w = open();
     QTest::mouseClick(w->findChild<QToolButton*>(QStringLiteral("cmdPrint")), Qt::LeftButton);
-    QCOMPARE(m_prompter.boxes.size(), 1);
+    QTRY_COMPARE(m_prompter.boxes.size(), 1);
     QCOMPARE(m_prompter.boxes.first().icon, BoxIcon::Critical);
     QVERIFY(m_prompter.boxes.first().text.contains(blocker.fileName()));
+}
+
+void TestPreviewWindow::withoutDefaultPrinterSaysWhy_data()
+{
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<QString>("boxStart");
+    QTest::addColumn<BoxIcon>("icon");
+
+    const QStringList none;
+    const QStringList two{QStringLiteral("Canon"), QStringLiteral("HP")};
+    const QString noneTip = QStringLiteral("Принтер не установлен: отчет будет сохранен в PDF");
+    const QString noDefaultTip =
+        QStringLiteral("Принтер по умолчанию не задан: отчет будет сохранен в PDF");
+    QTest::newRow("no printer") << none << true << noneTip
+                                << QStringLiteral("Принтер не установлен. Отчет сохранен в файл:\r")
+                                << BoxIcon::Information;
+    QTest::newRow("printers, none default")
+        << two << true << noDefaultTip
+        << QStringLiteral("Принтер по умолчанию не задан. Отчет сохранен в файл:\r")
+        << BoxIcon::Information;
+    QTest::newRow("no printer, PDF not written")
+        << none << false << noneTip
+        << QStringLiteral("Принтер не установлен, и не удалось сохранить отчет в файл:\r")
+        << BoxIcon::Critical;
+    QTest::newRow("printers, none default, PDF not written")
+        << two << false << noDefaultTip
+        << QStringLiteral("Принтер по умолчанию не задан, и не удалось сохранить отчет в файл:\r")
+        << BoxIcon::Critical;
+}
+
+void TestPreviewWindow::withoutDefaultPrinterSaysWhy()
+{
+    QFETCH(QStringList, installed);
+    QFETCH(bool, folderWritable);
+    QFETCH(QString, toolTip);
+    QFETCH(QString, boxStart);
+    QFETCH(BoxIcon, icon);
+
+    QString folder = m_dir.path();
+    if (!folderWritable) {
+        QFile blocker(m_dir.filePath(QStringLiteral("not a folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        folder = blocker.fileName() + QStringLiteral("/reports");
+    }
+    m_printers = std::make_unique<FakePrinters>(folder);
+    m_printers->names = installed;
+    PreviewWindow* w = open();
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(w, &activate);
+    auto* print = w->findChild<QToolButton*>(QStringLiteral("cmdPrint"));
+    QCOMPARE(print->toolTip(), toolTip);
+
+    QTest::mouseClick(print, Qt::LeftButton);
+    QTRY_COMPARE(m_prompter.boxes.size(), 1);
+    const ScriptedPrompter::Box& box = m_prompter.boxes.first();
+    QCOMPARE(box.icon, icon);
+    QVERIFY2(box.text.contains(boxStart), qPrintable(box.text));
+    // Where the PDF went, or was to go.
+    QVERIFY2(box.text.contains(folder), qPrintable(box.text));
+    QVERIFY(m_printers->printedOn.isEmpty());
+}
+
+void TestPreviewWindow::pressActionReturnsBeforeTheBox()
+{
+    m_printers->defaultName = QStringLiteral("Офис");
+    m_printers->printerWorks = false; // so the click ends with a box
+    PreviewWindow* w = open();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    auto* print = w->findChild<QToolButton*>(QStringLiteral("cmdPrint"));
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(print);
+    QVERIFY(button && button->actionInterface());
+    QVERIFY(button->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::pressAction()));
+
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    // The page went to the printer inside the action; its box was not asked for yet.
+    QCOMPARE(m_printers->printedOn, QStringList{QStringLiteral("Офис")});
+    QVERIFY(m_prompter.boxes.isEmpty());
+    QTRY_COMPARE(m_prompter.boxes.size(), 1);
+    QTest::qWait(50);
+    QCOMPARE(m_prompter.boxes.size(), 1);
+    QVERIFY(m_prompter.boxes.first().text.contains(QStringLiteral("Офис")));
 }
 
 void TestPreviewWindow::eachPreviewKeepsItsPage()
 {
     PreviewWindow* first = open();
-    m_source.dishes = {{QStringLiteral("Плов"), QStringLiteral("300"), 125, 0, 0, 0, 500}};
+    m_source.rows = {{QStringLiteral("Плов"), QStringLiteral("300"), 125, 0, 0, 0, 500}};
     PreviewWindow* second = open();
-    m_source.dishes.clear();
+    m_source.rows.clear();
 
     const QStringList a = pageTexts(first);
     const QStringList b = pageTexts(second);

@@ -1,6 +1,6 @@
-#include "FakeReportSource.h"
 #include "PageRecorder.h"
 #include "PrinterAccess.h"
+#include "ReportFixtures.h"
 #include "ReportPage.h"
 
 #include <QPageLayout>
@@ -50,8 +50,16 @@ QString pdfPageSize(const QString& path)
 class TestPrinting : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void pageAtNaturalSizeOnA4FromThePrintableArea_data();
     void pageAtNaturalSizeOnA4FromThePrintableArea();
 };
+
+void TestPrinting::pageAtNaturalSizeOnA4FromThePrintableArea_data()
+{
+    QTest::addColumn<QMarginsF>("margins"); // millimetres; negative: the printer's own
+    QTest::newRow("the printer's own margins") << QMarginsF(-1, -1, -1, -1);
+    QTest::newRow("wide uneven margins") << QMarginsF(31, 47, 13, 19);
+}
 
 void TestPrinting::pageAtNaturalSizeOnA4FromThePrintableArea()
 {
@@ -59,6 +67,7 @@ void TestPrinting::pageAtNaturalSizeOnA4FromThePrintableArea()
     if (pdftotext.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
         QSKIP("pdftotext and pdfinfo (poppler-utils) are not installed");
 
+    QFETCH(QMarginsF, margins);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("page.pdf"));
     QPrinter printer(QPrinter::HighResolution);
@@ -67,14 +76,19 @@ void TestPrinting::pageAtNaturalSizeOnA4FromThePrintableArea()
     // Whatever the printer was set to before, the page goes out on A4 in one copy.
     printer.setPageSize(QPageSize(QPageSize::Letter));
     printer.setCopyCount(3);
+    if (margins.left() >= 0)
+        QVERIFY(printer.setPageMargins(margins, QPageLayout::Millimeter));
 
-    FakeReportSource source;
-    QVERIFY(printPageOn(printer, Form_Kkal(source, QDate(2026, 12, 22)), reportpage::title()));
+    QVERIFY(printPageOn(printer, drawReportPage(reportOf({borsch()}), QDate(2026, 12, 22)),
+                        reportpage::title()));
     QCOMPARE(printer.copyCount(), 1);
     QVERIFY2(pdfPageSize(path).contains(QStringLiteral("(A4)")), qPrintable(pdfPageSize(path)));
 
     // Page pixels are 1/96 inch, 0.75 pt, from the printable area's top-left corner.
-    const QRectF printable = printer.pageLayout().paintRectPoints();
+    // The printable area as the printer was set up before the page went out.
+    QRectF printable = printer.pageLayout().paintRectPoints();
+    if (margins.left() >= 0)
+        printable.moveTopLeft(QPointF(margins.left(), margins.top()) * 72 / 25.4);
     const QMultiMap<QString, Word> words = pdfWords(pdftotext, path);
     QVERIFY2(words.contains(QStringLiteral("Расчет")),
              qPrintable(QStringList(words.keys()).join(u' ')));

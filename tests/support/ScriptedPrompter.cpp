@@ -3,7 +3,7 @@
 BoxAnswer ScriptedPrompter::message(const QString& text, const QString& title, BoxIcon icon,
                                     BoxButtons buttons)
 {
-    Box box{text, title, icon, buttons, false};
+    Box box{boxShownText(text), title, icon, buttons, false};
     boxes.append(box);
     if (whileOpen)
         whileOpen(box);
@@ -23,7 +23,7 @@ BoxAnswer ScriptedPrompter::message(const QString& text, const QString& title, B
 #endif
 std::optional<QString> ScriptedPrompter::input(const QString& prompt, const QString& title)
 {
-    Box box{prompt, title, BoxIcon::None, BoxButtons::Ok, true};
+    Box box{boxShownText(prompt), title, BoxIcon::None, BoxButtons::Ok, true};
     boxes.append(box);
     if (whileOpen)
         whileOpen(box);

@@ -9,7 +9,8 @@
 #include <functional>
 #include <optional>
 
-// A prompter for tests: records every box and answers from queues. A YesNo box with no answer
+// A prompter for tests: records every box, with its text as a real box shows it
+// (boxShownText), and answers from queues. A YesNo box with no answer
 // queued answers No; an input box with none queued is cancelled. whileOpen, when set, runs
 // inside each box, as a modal box's nested event loop would run other work.
 class ScriptedPrompter final : public Prompter {

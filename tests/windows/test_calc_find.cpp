@@ -1,6 +1,7 @@
 #include "QuickFind.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -10,20 +11,18 @@
 
 namespace {
 
-int code(QChar c)
-{
-    return c.unicode();
-}
-
-// A window with one searchable list and its label, the list focused. The list is a list
-// widget or a view over a string list model, as the run's global data says: the search reads
-// the two differently.
-struct SearchWindow {
+// A window with one searchable list and its label, the list focused; it hands the list's key
+// and focus events to the search as the calculation window does. The list is a list widget or
+// a view over a string list model, as the run's global data says: the search reads the two
+// differently.
+struct SearchWindow : QObject {
     QWidget window;
     QListView* list = nullptr;
     QLabel* label = new QLabel(&window);
     QLineEdit* other = new QLineEdit(&window);
+    QuickFind* search = nullptr;
     int selections = 0;
+    bool lastPressConsumed = false;
 
     explicit SearchWindow(const QStringList& entries)
     {
@@ -40,10 +39,8 @@ struct SearchWindow {
         layout->addWidget(list);
         layout->addWidget(label);
         layout->addWidget(other);
-        list->setObjectName(QStringLiteral("lDishes"));
-        list->setProperty("tag", QStringLiteral("lFindD"));
-        label->setObjectName(QStringLiteral("lFindD"));
-        label->setProperty("autoSize", true);
+        search = new QuickFind(*list, *label, &window);
+        list->installEventFilter(this);
         QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, list,
                          [this] { ++selections; });
         window.show();
@@ -53,20 +50,64 @@ struct SearchWindow {
     bool ready() { return QTest::qWaitForWindowActive(&window) && list->hasFocus(); }
     int currentRow() const { return list->currentIndex().row(); }
     void setCurrentRow(int row) { list->setCurrentIndex(list->model()->index(row, 0)); }
-    QString searchText() const { return label->property("tag").toString(); }
-    void setSearchText(const QString& text)
+
+    bool eventFilter(QObject*, QEvent* event) override
     {
-        label->setProperty("tag", text);
-        label->setText(text);
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            lastPressConsumed = search->keyPress(*static_cast<QKeyEvent*>(event));
+            return lastPressConsumed;
+        case QEvent::KeyRelease:
+            search->keyRelease(*static_cast<QKeyEvent*>(event));
+            return false;
+        case QEvent::FocusIn:
+            search->restart();
+            return false;
+        default:
+            return false;
+        }
     }
 };
 
+// One key: a typed character (its text, Cyrillic included), or a Qt key with modifiers.
+struct Key {
+    Qt::Key key = Qt::Key_unknown;
+    QString text;
+    Qt::KeyboardModifiers modifiers;
+};
+
+Key typed(QChar c)
+{
+    return {Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier};
+}
+
+QList<Key> typed(const QString& text)
+{
+    QList<Key> keys;
+    for (QChar c : text)
+        keys.append(typed(c));
+    return keys;
+}
+
+const Key kBackspace{Qt::Key_Backspace, QStringLiteral("\b"), Qt::NoModifier};
+const Key kCtrlBackspace{Qt::Key_Backspace, QStringLiteral("\x7f"), Qt::ControlModifier};
+const Key kEscape{Qt::Key_Escape, QStringLiteral("\x1b"), Qt::NoModifier};
+
+void press(QWidget* widget, const Key& key)
+{
+    QTest::sendKeyEvent(QTest::Click, widget, key.key, key.text, key.modifiers);
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Key)
 
 class TestCalcFind : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase_data();
+    void matching_data();
+    void matching();
     void typing_data();
     void typing();
     void keysLeftToTheList_data();
@@ -85,40 +126,62 @@ void TestCalcFind::initTestCase_data()
     QTest::newRow("string list model") << true;
 }
 
+void TestCalcFind::matching_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("searchText");
+    QTest::addColumn<bool>("matches");
+
+    QTest::newRow("anywhere in the entry") << u"Гороховый суп"_qs << u"Суп"_qs << true;
+    QTest::newRow("upper-case entry") << u"СУП с клёцками"_qs << u"суп"_qs << true;
+    QTest::newRow("ё is its own letter") << u"клёцки"_qs << u"КЛЕ"_qs << false;
+    QTest::newRow("Latin too") << u"Fish & chips"_qs << u"CHIP"_qs << true;
+    QTest::newRow("empty matches all") << u"Каша"_qs << QString() << true;
+    QTest::newRow("empty entry") << QString() << u"К"_qs << false;
+    QTest::newRow("longer than the entry") << u"Суп"_qs << u"Супы"_qs << false;
+}
+
+void TestCalcFind::matching()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, searchText);
+    QFETCH(bool, matches);
+    QCOMPARE(quickFindMatches(entry, searchText), matches);
+}
+
 void TestCalcFind::typing_data()
 {
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<int>("startRow");
-    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QList<Key>>("keys");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("row");
 
     const QStringList kasha{u"Каша"_qs, u"Окрошка"_qs};
     const QStringList soups{u"Борщ"_qs, u"Гороховый суп"_qs, u"Суп-лапша"_qs};
     QTest::newRow("first letter upper-cased, first match wins")
-        << kasha << -1 << QList<int>{code(u'к')} << u"К"_qs << 0;
+        << kasha << -1 << typed(u"к"_qs) << u"К"_qs << 0;
     QTest::newRow("next letter appended as typed")
-        << kasha << -1 << QList<int>{code(u'к'), code(u'а')} << u"Ка"_qs << 0;
+        << kasha << -1 << typed(u"ка"_qs) << u"Ка"_qs << 0;
     QTest::newRow("match anywhere in the entry")
-        << soups << -1 << QList<int>{code(u'с'), code(u'у'), code(u'п')} << u"Суп"_qs << 1;
+        << soups << -1 << typed(u"суп"_qs) << u"Суп"_qs << 1;
     QTest::newRow("the last entry is searched too")
-        << soups << -1 << QList<int>{code(u'л')} << u"Л"_qs << 2;
+        << soups << -1 << typed(u"л"_qs) << u"Л"_qs << 2;
     QTest::newRow("upper-case typing finds lower-case text")
-        << soups << -1 << QList<int>{code(u'Г'), code(u'О')} << u"ГО"_qs << 1;
+        << soups << -1 << typed(u"ГО"_qs) << u"ГО"_qs << 1;
     QTest::newRow("no match keeps the current entry")
-        << kasha << 1 << QList<int>{code(u'ж')} << u"Ж"_qs << 1;
-    QTest::newRow("empty list") << QStringList{} << -1 << QList<int>{code(u'к')} << u"К"_qs << -1;
+        << kasha << 1 << typed(u"ж"_qs) << u"Ж"_qs << 1;
+    QTest::newRow("empty list") << QStringList{} << -1 << typed(u"к"_qs) << u"К"_qs << -1;
     QTest::newRow("backspace shortens")
-        << soups << -1 << QList<int>{code(u'п'), code(u'-'), findkey::Backspace} << u"П"_qs << 1;
+        << soups << -1 << (typed(u"п-"_qs) << kBackspace) << u"П"_qs << 1;
     QTest::newRow("backspace to empty selects the first")
-        << soups << 2 << QList<int>{code(u'ш'), findkey::Backspace} << QString() << 0;
+        << soups << 2 << (typed(u"ш"_qs) << kBackspace) << QString() << 0;
     QTest::newRow("escape empties and selects the first")
-        << soups << 2 << QList<int>{code(u'ш'), findkey::Escape} << QString() << 0;
+        << soups << 2 << (typed(u"ш"_qs) << kEscape) << QString() << 0;
     QTest::newRow("escape with nothing typed selects the first")
-        << soups << 2 << QList<int>{findkey::Escape} << QString() << 0;
+        << soups << 2 << QList<Key>{kEscape} << QString() << 0;
     QTest::newRow("ctrl+backspace empties")
-        << soups << 1 << QList<int>{code(u'л'), code(u'а'), findkey::CtrlBackspace} << QString()
-        << 0;
+        << soups << 1 << (typed(u"ла"_qs) << kCtrlBackspace) << QString() << 0;
 }
 
 // Every key here is consumed, the label shows the search text and the list's selection
@@ -127,7 +190,7 @@ void TestCalcFind::typing()
 {
     QFETCH(QStringList, entries);
     QFETCH(int, startRow);
-    QFETCH(QList<int>, keys);
+    QFETCH(QList<Key>, keys);
     QFETCH(QString, text);
     QFETCH(int, row);
 
@@ -136,13 +199,11 @@ void TestCalcFind::typing()
     w.setCurrentRow(startRow);
     const int before = w.selections;
 
-    for (int key : keys) {
-        QString labelName;
-        FindKeyPress(key, labelName);
-        QCOMPARE(key, 0);
-        QCOMPARE(labelName, u"lFindD"_qs);
+    for (const Key& key : keys) {
+        press(w.list, key);
+        QVERIFY(w.lastPressConsumed);
     }
-    QCOMPARE(w.searchText(), text);
+    QCOMPARE(w.search->searchText(), text);
     QCOMPARE(w.label->text(), text);
     QCOMPARE(w.currentRow(), row);
     QCOMPARE(w.selections > before, row != startRow);
@@ -150,131 +211,113 @@ void TestCalcFind::typing()
 
 void TestCalcFind::keysLeftToTheList_data()
 {
-    QTest::addColumn<QString>("tag");
-    QTest::addColumn<bool>("focusOnList");
-    QTest::addColumn<int>("key");
+    QTest::addColumn<Key>("key");
+    QTest::addColumn<int>("row"); // where the list's own handling puts the current entry
 
-    QTest::newRow("backspace with nothing typed") << u"lFindD"_qs << true << findkey::Backspace;
-    QTest::newRow("ctrl+backspace with nothing typed")
-        << u"lFindD"_qs << true << findkey::CtrlBackspace;
-    QTest::newRow("list without a tag") << QString() << true << code(u'к');
-    QTest::newRow("tag naming no label") << u"lMissing"_qs << true << code(u'к');
-    QTest::newRow("focus not on a list") << u"lFindD"_qs << false << code(u'к');
+    QTest::newRow("backspace with nothing typed") << kBackspace << 1;
+    QTest::newRow("ctrl+backspace with nothing typed") << kCtrlBackspace << 1;
+    QTest::newRow("down arrow") << Key{Qt::Key_Down, QString(), Qt::NoModifier} << 2;
+    QTest::newRow("home") << Key{Qt::Key_Home, QString(), Qt::NoModifier} << 0;
+    QTest::newRow("tab") << Key{Qt::Key_Tab, QStringLiteral("\t"), Qt::NoModifier} << 1;
 }
 
 void TestCalcFind::keysLeftToTheList()
 {
-    QFETCH(QString, tag);
-    QFETCH(bool, focusOnList);
-    QFETCH(int, key);
+    QFETCH(Key, key);
+    QFETCH(int, row);
 
-    SearchWindow w({u"Каша"_qs, u"Окрошка"_qs});
-    w.list->setProperty("tag", tag);
-    w.other->setProperty("tag", tag);
-    w.label->setText(u"прежний"_qs);
-    if (!focusOnList)
-        w.other->setFocus();
-    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    SearchWindow w({u"Каша"_qs, u"Окрошка"_qs, u"Щи"_qs});
+    QVERIFY(w.ready());
     w.setCurrentRow(1);
+    w.label->setText(u"прежний"_qs);
 
-    const int typed = key;
-    QString labelName;
-    FindKeyPress(key, labelName);
-    QCOMPARE(key, typed);
+    press(w.list, key);
+    QVERIFY(!w.lastPressConsumed);
     QCOMPARE(w.label->text(), u"прежний"_qs);
-    QVERIFY(w.searchText().isEmpty());
-    QCOMPARE(w.currentRow(), 1);
+    QVERIFY(w.search->searchText().isEmpty());
+    QCOMPARE(w.currentRow(), row);
 }
 
 void TestCalcFind::arrows_data()
 {
-    QTest::addColumn<int>("movedTo");
-    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<Qt::Key>("key");
     QTest::addColumn<int>("row");
-    QTest::addColumn<bool>("consumed");
 
-    QTest::newRow("down moves on to the next match") << 1 << findkey::Down << 2 << true;
-    QTest::newRow("down stays on a match") << 2 << findkey::Down << 2 << true;
-    QTest::newRow("down below the last match stays") << 5 << findkey::Down << 5 << false;
-    QTest::newRow("up moves back to a match") << 3 << findkey::Up << 2 << true;
-    QTest::newRow("up reaches the first entry") << 1 << findkey::Up << 0 << true;
-    QTest::newRow("up from the top match stays") << 0 << findkey::Up << 0 << true;
-    QTest::newRow("other keys do nothing") << 1 << int(37) << 1 << false;
+    // The list moves one entry on the press, the search on from there on the release.
+    QTest::newRow("down moves on to the next match") << 0 << Qt::Key_Down << 2;
+    QTest::newRow("down stays on a match") << 1 << Qt::Key_Down << 2;
+    QTest::newRow("down below the last match stays") << 4 << Qt::Key_Down << 5;
+    QTest::newRow("up moves back to a match") << 4 << Qt::Key_Up << 2;
+    QTest::newRow("up reaches the first entry") << 2 << Qt::Key_Up << 0;
+    QTest::newRow("up from the top match stays") << 0 << Qt::Key_Up << 0;
+    QTest::newRow("other keys do nothing") << 0 << Qt::Key_Left << 0;
+    QTest::newRow("end is the list's") << 0 << Qt::Key_End << 5;
 }
 
 void TestCalcFind::arrows()
 {
-    QFETCH(int, movedTo);
-    QFETCH(int, key);
+    QFETCH(int, from);
+    QFETCH(Qt::Key, key);
     QFETCH(int, row);
-    QFETCH(bool, consumed);
 
     SearchWindow w({u"Гороховый суп"_qs, u"Каша"_qs, u"СУП с клёцками"_qs, u"Борщ"_qs,
                     u"Суп-лапша"_qs, u"Чай"_qs});
     QVERIFY(w.ready());
-    w.setSearchText(u"Суп"_qs);
-    // Where the list's own handling of the arrow put the current entry.
-    w.setCurrentRow(movedTo);
+    for (const Key& k : typed(u"суп"_qs))
+        press(w.list, k);
+    w.setCurrentRow(from);
 
-    const int pressed = key;
-    QString labelName;
-    FindKeyUp(key, labelName);
+    QTest::keyClick(w.list, key);
     QCOMPARE(w.currentRow(), row);
-    QCOMPARE(key, consumed ? 0 : pressed);
+    QCOMPARE(w.search->searchText(), u"Суп"_qs);
 }
 
 void TestCalcFind::arrowsWithoutSearchText()
 {
-    for (const QStringList& entries : {QStringList{}, QStringList{u"Каша"_qs, u"Суп"_qs}}) {
-        SearchWindow w(entries);
-        QVERIFY(w.ready());
-        if (!entries.isEmpty()) {
-            w.setSearchText(QString());
-            w.setCurrentRow(0);
-        } else {
-            w.setSearchText(u"Суп"_qs);
-        }
-        int key = findkey::Down;
-        QString labelName;
-        FindKeyUp(key, labelName);
-        QCOMPARE(key, int(findkey::Down));
-        QCOMPARE(w.currentRow(), entries.isEmpty() ? -1 : 0);
-    }
+    SearchWindow w({u"Каша"_qs, u"Суп"_qs, u"Щи"_qs});
+    QVERIFY(w.ready());
+    w.setCurrentRow(0);
+    QTest::keyClick(w.list, Qt::Key_Down);
+    QCOMPARE(w.currentRow(), 1);
+
+    SearchWindow empty({});
+    QVERIFY(empty.ready());
+    for (const Key& k : typed(u"суп"_qs))
+        press(empty.list, k);
+    QTest::keyClick(empty.list, Qt::Key_Down);
+    QTest::keyClick(empty.list, Qt::Key_Up);
+    QCOMPARE(empty.currentRow(), -1);
 }
 
 void TestCalcFind::focusEmptiesLabel()
 {
     SearchWindow w({u"Каша"_qs});
     QVERIFY(w.ready());
-    w.setSearchText(u"Ка"_qs);
+    for (const Key& k : typed(u"ка"_qs))
+        press(w.list, k);
+    QCOMPARE(w.label->text(), u"Ка"_qs);
 
     w.other->setFocus();
-    QString labelName;
-    FindInit(labelName);
-    QCOMPARE(w.label->text(), u"Ка"_qs); // not a list: nothing to start afresh
-
+    QCOMPARE(w.label->text(), u"Ка"_qs); // leaving keeps it
     w.list->setFocus();
-    labelName.clear();
-    FindInit(labelName);
-    QCOMPARE(labelName, u"lFindD"_qs);
     QVERIFY(w.label->text().isEmpty());
-    QVERIFY(w.searchText().isEmpty());
+    QVERIFY(w.search->searchText().isEmpty());
+    // What the label shows is what a screen reader reads for it.
+    QVERIFY(w.label->accessibleDescription().isEmpty());
 }
 
 void TestCalcFind::labelSizesItselfToCaption()
 {
     SearchWindow w({u"Гороховый суп"_qs});
     QVERIFY(w.ready());
-    QString labelName;
-    FindInit(labelName);
+    w.search->restart();
     const QSize empty = w.label->size();
 
-    for (QChar c : u"гороховый"_qs) {
-        int key = c.unicode();
-        labelName.clear();
-        FindKeyPress(key, labelName);
-    }
+    for (const Key& k : typed(u"гороховый"_qs))
+        press(w.list, k);
     QCOMPARE(w.label->text(), u"Гороховый"_qs);
+    QCOMPARE(w.label->accessibleDescription(), u"Гороховый"_qs);
     QVERIFY(w.label->width() > empty.width());
     QCOMPARE(w.label->size(), w.label->sizeHint());
 }

@@ -6,11 +6,11 @@
 #include "DishState.h"
 #include "PrinterAccess.h"
 #include "ScriptedPrompter.h"
-#include "SettingsBackend.h"
-#include "SettingsStore.h"
+#include "Settings.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -32,8 +32,7 @@ public:
 struct CalcFixture {
     QTemporaryDir dir;
     QSettings qsettings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-    SettingsBackend backend{qsettings};
-    SettingsStore store{backend};
+    Settings store{qsettings};
     ScriptedPrompter prompter;
     RecordingLink link;
     DishState dishes;
@@ -42,17 +41,48 @@ struct CalcFixture {
 
     void storeSetting(const QString& key, const QString& value)
     {
-        store.WriteSetting(SettingsStore::UserInterface, key, value);
+        qsettings.setValue(QStringLiteral("UserInterface/") + key, value);
     }
     QString storedSetting(const QString& key)
     {
-        return store.ReadSetting(SettingsStore::UserInterface, key, QStringLiteral("<none>"));
+        return qsettings.value(QStringLiteral("UserInterface/") + key, QStringLiteral("<none>"))
+            .toString();
     }
-    CalculationWindow& window() { return *host.fEnergy(); }
+    CalculationWindow& window() { return *host.calculationWindow(); }
 };
 
 // Value fields 10, 5, 20 and 10,5; yield 150.
 inline QString shchiComposition()
 {
     return QStringLiteral("10<Sc>5<Sc>20<Sc>10,5<Str>Щи<Sc>150");
+}
+
+// Types text key by key, each key carrying its character, Cyrillic included.
+inline void typeText(QWidget* widget, const QString& text)
+{
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c),
+                            Qt::NoModifier);
+}
+
+inline bool showActive(QWidget& w)
+{
+    w.show();
+    w.activateWindow();
+    return QTest::qWaitForWindowActive(&w);
+}
+
+inline const QStringList kControlNames{
+    u"cMan"_qs,   u"cGirl"_qs,   u"lKFA"_qs,    u"cKFA"_qs,   u"lVozr"_qs,     u"cVozr"_qs,
+    u"lBases"_qs, u"lDishes"_qs, u"lFindBB"_qs, u"lFindD"_qs, u"lOut"_qs,      u"tOut"_qs,
+    u"cClear"_qs, u"lHS"_qs,     u"cAdd"_qs,    u"cPrint"_qs, u"cClearall"_qs,
+};
+
+// Every control, found by its control name as tests and accessibility tools find it.
+inline QList<QWidget*> controls(CalculationWindow& w)
+{
+    QList<QWidget*> all;
+    for (const QString& name : kControlNames)
+        all.append(w.findChild<QWidget*>(name, Qt::FindDirectChildrenOnly));
+    return all;
 }

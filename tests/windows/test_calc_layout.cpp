@@ -37,21 +37,29 @@ void TestCalcLayout::designedSize_data()
     QTest::addColumn<CalcPart>("part");
     QTest::addColumn<TwipRect>("expected");
 
-    QTest::newRow("lKFA stays") << P::lKFA << TwipRect{2040, 240, 1005, 555};
-    QTest::newRow("cKFA after lKFA and a gap") << P::cKFA << TwipRect{3075, 120, 2895, 675};
-    QTest::newRow("lVozr right after cKFA") << P::lVozr << TwipRect{5970, 240, 1800, 555};
-    QTest::newRow("cVozr right after lVozr") << P::cVozr << TwipRect{7770, 120, 2895, 675};
-    QTest::newRow("lBases a third wide") << P::lBases << TwipRect{0, 840, 3800, 2855};
-    QTest::newRow("lFindBB under lBases") << P::lFindBB << TwipRect{0, 3745, 2340, 435};
-    QTest::newRow("lDishes ends at W - 200") << P::lDishes << TwipRect{3900, 840, 7300, 2855};
-    QTest::newRow("lFindD under lDishes") << P::lFindD << TwipRect{3900, 3745, 2340, 435};
-    QTest::newRow("cPrint bottom right") << P::cPrint << TwipRect{7705, 6260, 3495, 735};
-    QTest::newRow("cClearall on cPrint") << P::cClearall << TwipRect{7705, 5525, 3495, 735};
-    QTest::newRow("cAdd on cClearall") << P::cAdd << TwipRect{7705, 4790, 3495, 735};
-    QTest::newRow("lOut under lFindBB") << P::lOut << TwipRect{0, 4280, 1365, 555};
-    QTest::newRow("tOut after lOut") << P::tOut << TwipRect{1365, 4280, 1815, 615};
-    QTest::newRow("cClear after tOut") << P::cClear << TwipRect{3180, 4290, 495, 615};
-    QTest::newRow("lHS from its old left") << P::lHS << TwipRect{0, 4915, 7485, 2000};
+    QTest::newRow("KFA label stays") << P::ActivityLabel << TwipRect{2040, 240, 1005, 555};
+    QTest::newRow("KFA box after its label and a gap")
+        << P::ActivityBox << TwipRect{3075, 120, 2895, 675};
+    QTest::newRow("age label right after the KFA box")
+        << P::AgeLabel << TwipRect{5970, 240, 1800, 555};
+    QTest::newRow("age box right after its label") << P::AgeBox << TwipRect{7770, 120, 2895, 675};
+    QTest::newRow("bases a third wide") << P::BasesList << TwipRect{0, 840, 3800, 2855};
+    QTest::newRow("bases search label under the bases")
+        << P::BasesSearchLabel << TwipRect{0, 3745, 2340, 435};
+    QTest::newRow("dishes end at W - 200") << P::DishesList << TwipRect{3900, 840, 7300, 2855};
+    QTest::newRow("dishes search label under the dishes")
+        << P::DishesSearchLabel << TwipRect{3900, 3745, 2340, 435};
+    QTest::newRow("print button bottom right") << P::PrintButton << TwipRect{7705, 6260, 3495, 735};
+    QTest::newRow("clear basket on print")
+        << P::ClearBasketButton << TwipRect{7705, 5525, 3495, 735};
+    QTest::newRow("add on clear basket") << P::AddButton << TwipRect{7705, 4790, 3495, 735};
+    QTest::newRow("weight label under the bases search label")
+        << P::WeightLabel << TwipRect{0, 4280, 1365, 555};
+    QTest::newRow("weight box after its label") << P::WeightBox << TwipRect{1365, 4280, 1815, 615};
+    QTest::newRow("clear weight after the weight box")
+        << P::ClearWeightButton << TwipRect{3180, 4290, 495, 615};
+    QTest::newRow("composition from its old left")
+        << P::CompositionLabel << TwipRect{0, 4915, 7485, 2000};
 }
 
 void TestCalcLayout::designedSize()
@@ -59,21 +67,21 @@ void TestCalcLayout::designedSize()
     QFETCH(CalcPart, part);
     QFETCH(TwipRect, expected);
 
-    CalcGeometry g = DesignedCalcGeometry();
-    LayoutCalc(11400, 7695, g);
+    CalcGeometry g = designedCalcGeometry();
+    layOutCalcWindow(11400, 7695, g);
     QCOMPARE(g[part], expected);
 }
 
 void TestCalcLayout::compositionWidensAfterFirstLayout()
 {
-    CalcGeometry g = DesignedCalcGeometry();
-    LayoutCalc(11400, 7695, g);
-    QCOMPARE(g[P::lHS].width, 7485.0);
+    CalcGeometry g = designedCalcGeometry();
+    layOutCalcWindow(11400, 7695, g);
+    QCOMPARE(g[P::CompositionLabel].width, 7485.0);
     const CalcGeometry first = g;
 
-    LayoutCalc(11400, 7695, g);
-    QCOMPARE(g[P::lHS].width, 7605.0);
-    g[P::lHS].width = first[P::lHS].width;
+    layOutCalcWindow(11400, 7695, g);
+    QCOMPARE(g[P::CompositionLabel].width, 7605.0);
+    g[P::CompositionLabel].width = first[P::CompositionLabel].width;
     QVERIFY(g.rects == first.rects);
 }
 
@@ -84,13 +92,17 @@ void TestCalcLayout::tooLowForLists_data()
     QTest::addColumn<CalcPart>("part");
     QTest::addColumn<TwipRect>("expected");
 
-    QTest::newRow("lBases keeps its size") << P::lBases << TwipRect{0, 840, 4095, 3390};
-    QTest::newRow("lFindBB from the old height") << P::lFindBB << TwipRect{0, 4280, 2340, 435};
-    QTest::newRow("lDishes from the old size") << P::lDishes << TwipRect{4195, 840, 7890, 3390};
-    QTest::newRow("lFindD under it") << P::lFindD << TwipRect{4195, 4280, 2340, 435};
-    QTest::newRow("cPrint still placed") << P::cPrint << TwipRect{7705, 3065, 3495, 735};
-    QTest::newRow("tOut below lFindBB") << P::tOut << TwipRect{1365, 4815, 1815, 615};
-    QTest::newRow("lHS would be negative: kept") << P::lHS << TwipRect{120, 5520, 6135, 1815};
+    QTest::newRow("bases keep their size") << P::BasesList << TwipRect{0, 840, 4095, 3390};
+    QTest::newRow("bases search label from the old height")
+        << P::BasesSearchLabel << TwipRect{0, 4280, 2340, 435};
+    QTest::newRow("dishes from the old size") << P::DishesList << TwipRect{4195, 840, 7890, 3390};
+    QTest::newRow("dishes search label under them")
+        << P::DishesSearchLabel << TwipRect{4195, 4280, 2340, 435};
+    QTest::newRow("print button still placed") << P::PrintButton << TwipRect{7705, 3065, 3495, 735};
+    QTest::newRow("weight box below the bases search label")
+        << P::WeightBox << TwipRect{1365, 4815, 1815, 615};
+    QTest::newRow("composition would be negative: kept")
+        << P::CompositionLabel << TwipRect{120, 5520, 6135, 1815};
 }
 
 void TestCalcLayout::tooLowForLists()
@@ -98,8 +110,8 @@ void TestCalcLayout::tooLowForLists()
     QFETCH(CalcPart, part);
     QFETCH(TwipRect, expected);
 
-    CalcGeometry g = DesignedCalcGeometry();
-    LayoutCalc(11400, 4500, g);
+    CalcGeometry g = designedCalcGeometry();
+    layOutCalcWindow(11400, 4500, g);
     QCOMPARE(g[part], expected);
 }
 
@@ -111,47 +123,48 @@ void TestCalcLayout::readsBackAppliedGeometry()
     const auto apply = [&](P part, const TwipRect& asked) {
         applied.append(part);
         TwipRect took = asked;
-        if (part == P::lBases || part == P::lDishes)
+        if (part == P::BasesList || part == P::DishesList)
             took.height = std::floor(asked.height / row) * row;
         return took;
     };
 
-    CalcGeometry g = DesignedCalcGeometry();
-    LayoutCalc(11400, 7695, g, apply);
-    QCOMPARE(g[P::lBases].height, 2700.0);
-    QCOMPARE(g[P::lDishes].height, 2700.0);
-    QCOMPARE(g[P::lFindBB].top, 840.0 + 2700 + 50);
-    QCOMPARE(g[P::lFindD].top, 840.0 + 2700 + 50);
-    QCOMPARE(g[P::lOut].top, 840.0 + 2700 + 50 + 435 + 100);
-    QCOMPARE(applied,
-             (QList<P>{P::cKFA, P::lVozr, P::cVozr, P::lBases, P::lFindBB, P::lDishes, P::lFindD,
-                       P::cPrint, P::cClearall, P::cAdd, P::lOut, P::tOut, P::cClear, P::lHS}));
+    CalcGeometry g = designedCalcGeometry();
+    layOutCalcWindow(11400, 7695, g, apply);
+    QCOMPARE(g[P::BasesList].height, 2700.0);
+    QCOMPARE(g[P::DishesList].height, 2700.0);
+    QCOMPARE(g[P::BasesSearchLabel].top, 840.0 + 2700 + 50);
+    QCOMPARE(g[P::DishesSearchLabel].top, 840.0 + 2700 + 50);
+    QCOMPARE(g[P::WeightLabel].top, 840.0 + 2700 + 50 + 435 + 100);
+    QCOMPARE(applied, (QList<P>{P::ActivityBox, P::AgeLabel, P::AgeBox, P::BasesList,
+                                P::BasesSearchLabel, P::DishesList, P::DishesSearchLabel,
+                                P::PrintButton, P::ClearBasketButton, P::AddButton, P::WeightLabel,
+                                P::WeightBox, P::ClearWeightButton, P::CompositionLabel}));
 }
 
 void TestCalcLayout::biggerFontMovesChains()
 {
-    CalcGeometry g = DesignedCalcGeometry();
-    g[P::lKFA].width = 1500;
-    g[P::lVozr].width = 2400;
-    g[P::lFindBB].height = 600;
-    g[P::lOut].width = 1800;
-    LayoutCalc(11400, 7695, g);
+    CalcGeometry g = designedCalcGeometry();
+    g[P::ActivityLabel].width = 1500;
+    g[P::AgeLabel].width = 2400;
+    g[P::BasesSearchLabel].height = 600;
+    g[P::WeightLabel].width = 1800;
+    layOutCalcWindow(11400, 7695, g);
 
-    QCOMPARE(g[P::cKFA].left, 2040.0 + 1500 + 30);
-    QCOMPARE(g[P::lVozr].left, 3570.0 + 2895);
-    QCOMPARE(g[P::cVozr].left, 6465.0 + 2400);
-    QCOMPARE(g[P::lOut].top, 3745.0 + 600 + 100);
-    QCOMPARE(g[P::tOut], (TwipRect{1800, 4445, 1815, 615}));
-    QCOMPARE(g[P::cClear].top, 4455.0);
-    QCOMPARE(g[P::lHS].top, 4445.0 + 615 + 20);
-    QCOMPARE(g[P::lHS].height, 7695.0 - 4445 - 615 - 800);
+    QCOMPARE(g[P::ActivityBox].left, 2040.0 + 1500 + 30);
+    QCOMPARE(g[P::AgeLabel].left, 3570.0 + 2895);
+    QCOMPARE(g[P::AgeBox].left, 6465.0 + 2400);
+    QCOMPARE(g[P::WeightLabel].top, 3745.0 + 600 + 100);
+    QCOMPARE(g[P::WeightBox], (TwipRect{1800, 4445, 1815, 615}));
+    QCOMPARE(g[P::ClearWeightButton].top, 4455.0);
+    QCOMPARE(g[P::CompositionLabel].top, 4445.0 + 615 + 20);
+    QCOMPARE(g[P::CompositionLabel].height, 7695.0 - 4445 - 615 - 800);
 }
 
 void TestCalcLayout::tinyWindowNeverGetsNegativeSizes()
 {
     for (const auto& [w, h] : {std::pair{0.0, 0.0}, {2400.0, 495.0}, {150.0, 9000.0}}) {
-        CalcGeometry g = DesignedCalcGeometry();
-        LayoutCalc(w, h, g);
+        CalcGeometry g = designedCalcGeometry();
+        layOutCalcWindow(w, h, g);
         for (const TwipRect& r : g.rects) {
             QVERIFY2(r.width >= 0 && r.height >= 0,
                      std::unique_ptr<char[]>(QTest::toString(r)).get());

@@ -3,6 +3,7 @@
 #include "CalcList.h"
 #include "Twips.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -15,25 +16,10 @@ Q_DECLARE_METATYPE(BoxAnswer)
 
 namespace {
 
-// Types text key by key, each key carrying its character, Cyrillic included.
-void typeText(QWidget* widget, const QString& text)
-{
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c),
-                            Qt::NoModifier);
-}
-
 const QString kManNorm = QStringLiteral("$Get_Man_Norm");
 const QString kGirlNorm = QStringLiteral("$Get_Girl_Norm");
 const QString kManLog = QStringLiteral("Отправили запрос на физиологические нормы для мужчин...");
 const QString kGirlLog = QStringLiteral("Отправили запрос на физиологические нормы для женщин...");
-
-bool showActive(QWidget& w)
-{
-    w.show();
-    w.activateWindow();
-    return QTest::qWaitForWindowActive(&w);
-}
 
 QStringList entries(const CalcList* list)
 {
@@ -48,11 +34,10 @@ QStringList entries(const QComboBox* box)
     return out;
 }
 
-QList<QWidget*> controls(CalculationWindow& w)
+// A dish whose yield has three parts, wider than the weight box at the design font.
+QString teaComposition()
 {
-    return {w.cMan,   w.cGirl,   w.lKFA,    w.cKFA,      w.lVozr, w.cVozr,
-            w.lBases, w.lDishes, w.lFindBB, w.lFindD,    w.lOut,  w.tOut,
-            w.cClear, w.lHS,     w.cAdd,    w.cClearall, w.cPrint};
+    return u"0,1<Sc>0<Sc>15<Sc>0<Str>Чай с сахаром и лимоном<Sc>200/15/7"_qs;
 }
 
 } // namespace
@@ -72,6 +57,9 @@ private Q_SLOTS:
     void dishesAndPlaceholder();
     void dishClick();
     void compositionAndWeight();
+    void longYieldShowsItsStart_data();
+    void longYieldShowsItsStart();
+    void programWriteRunsNoChangeHandler();
     void weightBoxKeys_data();
     void weightBoxKeys();
     void enterKeys();
@@ -82,6 +70,7 @@ private Q_SLOTS:
     void storesWindowState();
     void closeDialogue_data();
     void closeDialogue();
+    void pressActionsReturnBeforeBoxes();
     void printOpensPreviews();
     void emptyCompositionCreatesNoWindow();
     void longDishListInOneInsertion();
@@ -90,31 +79,22 @@ private Q_SLOTS:
 void TestCalcWindow::creation()
 {
     CalcFixture f;
-    f.dishes.sRepDishes.add(shchiComposition(), QStringLiteral("150"));
+    f.dishes.basket.add(readComposition(shchiComposition()), QStringLiteral("150"));
     CalculationWindow& w = f.window();
 
     QCOMPARE(w.objectName(), u"fEnergy"_qs);
     QCOMPARE(w.windowTitle(), u"Запрос калорийности с сервера"_qs);
     QVERIFY(!w.windowIcon().isNull());
     QVERIFY(!w.isVisible());
-    const QStringList names{
-        u"cMan"_qs,   u"cGirl"_qs,   u"lKFA"_qs,    u"cKFA"_qs,      u"lVozr"_qs, u"cVozr"_qs,
-        u"lBases"_qs, u"lDishes"_qs, u"lFindBB"_qs, u"lFindD"_qs,    u"lOut"_qs,  u"tOut"_qs,
-        u"cClear"_qs, u"lHS"_qs,     u"cAdd"_qs,    u"cClearall"_qs, u"cPrint"_qs};
-    const QList<QWidget*> all = controls(w);
-    for (int i = 0; i < names.size(); ++i)
-        QCOMPARE(all[i]->objectName(), names[i]);
-    QCOMPARE(w.lBases->property("tag").toString(), u"lFindBB"_qs);
-    QCOMPARE(w.lDishes->property("tag").toString(), u"lFindD"_qs);
-    QCOMPARE(w.lFindBB->text(), QString(26, u' '));
-    QCOMPARE(w.cKFA->toolTip(), u"Коэффициент физической активности"_qs);
-    QCOMPARE(w.lOut->buddy(), static_cast<QWidget*>(w.tOut));
+    // Each control once, under its control name.
+    QVERIFY(!controls(w).contains(nullptr));
+    QCOMPARE(w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), kControlNames.size());
 
     // Load: the basket is reset, and cMan's steps ask for the men's norms once.
-    QVERIFY(f.dishes.sRepDishes.isEmpty());
-    QCOMPARE(w.cAdd->text(), u"&Добавить"_qs);
-    QVERIFY(w.cMan->isChecked());
-    QVERIFY(!w.cGirl->isChecked());
+    QVERIFY(f.dishes.basket.isEmpty());
+    QCOMPARE(w.addButton()->text(), u"&Добавить"_qs);
+    QVERIFY(w.menBox()->isChecked());
+    QVERIFY(!w.womenBox()->isChecked());
     QCOMPARE(f.link.sent, QStringList{kManNorm});
     QCOMPARE(f.link.logged, QStringList{kManLog});
     QVERIFY(f.prompter.boxes.isEmpty());
@@ -175,8 +155,9 @@ void TestCalcWindow::storedFontSize()
         QCOMPARE(c->font().family(), u"MS Sans Serif"_qs);
     }
     // Labels size themselves to their captions at that size.
-    QCOMPARE(w.lKFA->size(), w.lKFA->sizeHint());
-    QCOMPARE(w.lFindBB->size(), w.lFindBB->sizeHint());
+    const auto* activityLabel = w.findChild<QLabel*>(u"lKFA"_qs);
+    QCOMPARE(activityLabel->size(), activityLabel->sizeHint());
+    QCOMPARE(w.basesSearchLabel()->size(), w.basesSearchLabel()->sizeHint());
 }
 
 void TestCalcWindow::genderClicks_data()
@@ -205,10 +186,10 @@ void TestCalcWindow::genderClicks()
     f.link.sent.clear();
     f.link.logged.clear();
     for (QChar c : clicks)
-        (c == u'M' ? w.cMan : w.cGirl)->click();
+        (c == u'M' ? w.menBox() : w.womenBox())->click();
 
-    QCOMPARE(w.cMan->isChecked(), man);
-    QCOMPARE(w.cGirl->isChecked(), !man);
+    QCOMPARE(w.menBox()->isChecked(), man);
+    QCOMPARE(w.womenBox()->isChecked(), !man);
     QCOMPARE(f.link.sent, sent);
     QStringList logs;
     for (const QString& command : sent)
@@ -246,14 +227,14 @@ void TestCalcWindow::basesFillAndRequestDishes()
 
     CalcFixture f;
     CalculationWindow& w = f.window();
-    w.lBases->addItem(u"старая"_qs);
+    w.basesList()->addItem(u"старая"_qs);
     f.link.sent.clear();
     QStringList listed;
-    f.prompter.whileOpen = [&](const ScriptedPrompter::Box&) { listed = entries(w.lBases); };
+    f.prompter.whileOpen = [&](const ScriptedPrompter::Box&) { listed = entries(w.basesList()); };
 
-    f.host.form_Bases_Bl(payload);
-    QCOMPARE(entries(w.lBases), bases);
-    QCOMPARE(w.lBases->currentRow(), bases.isEmpty() ? -1 : 0);
+    f.host.basesReceived(payload);
+    QCOMPARE(entries(w.basesList()), bases);
+    QCOMPARE(w.basesList()->currentRow(), bases.isEmpty() ? -1 : 0);
     QCOMPARE(f.link.sent, sent);
     QCOMPARE(f.prompter.boxes.size(), boxes);
     if (boxes) {
@@ -270,33 +251,33 @@ void TestCalcWindow::dishesAndPlaceholder()
     CalcFixture f;
     CalculationWindow& w = f.window();
 
-    f.host.form_Dishes(u"$no_dishes"_qs);
-    QCOMPARE(entries(w.lDishes), QStringList{u"База не содержит рецептур"_qs});
-    QVERIFY(!w.lDishes->isEnabled());
+    f.host.dishesReceived(u"$no_dishes"_qs);
+    QCOMPARE(entries(w.dishesList()), QStringList{u"База не содержит рецептур"_qs});
+    QVERIFY(!w.dishesList()->isEnabled());
     QVERIFY(!w.isVisible());
 
-    f.host.form_Dishes(u"x<BL><BL><b>y</b>"_qs);
-    QCOMPARE(entries(w.lDishes), (QStringList{u"x"_qs, QString(), u"<b>y</b>"_qs}));
-    QVERIFY(w.lDishes->isEnabled());
+    f.host.dishesReceived(u"x<BL><BL><b>y</b>"_qs);
+    QCOMPARE(entries(w.dishesList()), (QStringList{u"x"_qs, QString(), u"<b>y</b>"_qs}));
+    QVERIFY(w.dishesList()->isEnabled());
     QVERIFY(w.isVisible());
-    QCOMPARE(w.lDishes->currentRow(), -1);
+    QCOMPARE(w.dishesList()->currentRow(), -1);
 }
 
 void TestCalcWindow::dishClick()
 {
     CalcFixture f;
     CalculationWindow& w = f.window();
-    f.host.form_Bases_Bl(u"Первые блюда<EB>Вторые"_qs);
-    f.host.form_Dishes(u"Борщ<BL>Щи на квасе"_qs);
+    f.host.basesReceived(u"Первые блюда<EB>Вторые"_qs);
+    f.host.dishesReceived(u"Борщ<BL>Щи на квасе"_qs);
     f.link.sent.clear();
 
-    w.lDishes->setCurrentRow(1);
+    w.dishesList()->setCurrentRow(1);
     QCOMPARE(f.link.sent, QStringList{u"$GetHSDishes=Первые блюда<Str>Щи на квасе"_qs});
 
     // No base chosen: the box, and nothing goes out.
-    w.lBases->clearSelection();
+    w.basesList()->clearSelection();
     f.link.sent.clear();
-    w.lDishes->setCurrentRow(0);
+    w.dishesList()->setCurrentRow(0);
     QVERIFY(f.link.sent.isEmpty());
     QCOMPARE(f.prompter.texts(), QStringList{u"Необходимо выбрать группу!\r\r\rКод: 0"_qs});
     QCOMPARE(f.prompter.boxes[0].title, u"Кводима"_qs);
@@ -308,34 +289,111 @@ void TestCalcWindow::compositionAndWeight()
     CalculationWindow& w = f.window();
     QVERIFY(showActive(w));
 
-    w.tOut->setText(u"300"_qs); // before any dish: each change says so
+    w.weightBox()->setText(u"300"_qs); // before any dish: each change says so
     QCOMPARE(f.prompter.texts(), QStringList{u"Рецептура не загружена\r\r\rКод: 0"_qs});
     f.prompter.clear();
 
-    f.host.setCurDish(shchiComposition());
-    f.host.form_HSDish(f.host.curDish(), true);
-    QCOMPARE(w.tOut->text(), u"150"_qs);
-    QCOMPARE(w.lHS->text(), u"Белки-10,0г, Жиры-5,0г, Углеводы-30,5г, Калорийность-204ккал"_qs);
+    f.host.compositionReceived(shchiComposition());
+    QCOMPARE(w.weightBox()->text(), u"150"_qs);
+    QCOMPARE(w.compositionLabel()->text(),
+             u"Белки-10,0г, Жиры-5,0г, Углеводы-30,5г, Калорийность-204ккал"_qs);
 
-    w.tOut->setText(u"300"_qs);
-    QCOMPARE(w.lHS->text(), u"Белки-20,0г, Жиры-10,0г, Углеводы-61,0г, Калорийность-408ккал"_qs);
+    w.weightBox()->setText(u"300"_qs);
+    QCOMPARE(w.compositionLabel()->text(),
+             u"Белки-20,0г, Жиры-10,0г, Углеводы-61,0г, Калорийность-408ккал"_qs);
 
     // "Х" empties the box: the yield comes back, selected.
-    w.cPrint->setFocus();
-    QTest::mouseClick(w.cClear, Qt::LeftButton);
-    QCOMPARE(w.tOut->text(), u"150"_qs);
-    QVERIFY(w.tOut->hasFocus());
-    QTRY_COMPARE(w.tOut->selectedText(), u"150"_qs);
-    QCOMPARE(w.lHS->text(), u"Белки-10,0г, Жиры-5,0г, Углеводы-30,5г, Калорийность-204ккал"_qs);
+    w.printButton()->setFocus();
+    QTest::mouseClick(w.clearWeightButton(), Qt::LeftButton);
+    QCOMPARE(w.weightBox()->text(), u"150"_qs);
+    QVERIFY(w.weightBox()->hasFocus());
+    QTRY_COMPARE(w.weightBox()->selectedText(), u"150"_qs);
+    QCOMPARE(w.compositionLabel()->text(),
+             u"Белки-10,0г, Жиры-5,0г, Углеводы-30,5г, Калорийность-204ккал"_qs);
 
     // A click into the box selects its text too: typing then replaces the weight.
-    w.cPrint->setFocus();
-    QTest::mouseClick(w.tOut, Qt::LeftButton);
-    QVERIFY(w.tOut->hasFocus());
-    QTRY_COMPARE(w.tOut->selectedText(), u"150"_qs);
+    w.printButton()->setFocus();
+    QTest::mouseClick(w.weightBox(), Qt::LeftButton);
+    QVERIFY(w.weightBox()->hasFocus());
+    QTRY_COMPARE(w.weightBox()->selectedText(), u"150"_qs);
 
     // Server text in the composition line stays text.
-    QCOMPARE(w.lHS->textFormat(), Qt::PlainText);
+    QCOMPARE(w.compositionLabel()->textFormat(), Qt::PlainText);
+    QVERIFY(f.prompter.boxes.isEmpty());
+}
+
+void TestCalcWindow::longYieldShowsItsStart_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the server's yield") << u"server"_qs;
+    QTest::newRow("refilled by the clear button") << u"clear"_qs;
+    QTest::newRow("refilled after the user emptied it") << u"emptied"_qs;
+    QTest::newRow("focused by a click at its end") << u"click"_qs;
+    QTest::newRow("focused by Tab") << u"tab"_qs;
+}
+
+// The box is narrower than "200/15/7": whenever the program writes it or selects its text, the
+// view starts at the first character, with the whole text selected.
+void TestCalcWindow::longYieldShowsItsStart()
+{
+    QFETCH(QString, how);
+
+    CalcFixture f;
+    CalculationWindow& w = f.window();
+    QVERIFY(showActive(w));
+    QLineEdit* box = w.weightBox();
+    const QString yield = u"200/15/7"_qs;
+    QVERIFY(box->fontMetrics().horizontalAdvance(yield) > box->contentsRect().width());
+
+    w.dishesList()->setFocus();
+    f.host.compositionReceived(teaComposition());
+    if (how == u"clear"_qs) {
+        box->setText(u"100"_qs);
+        QTest::mouseClick(w.clearWeightButton(), Qt::LeftButton);
+    } else if (how == u"emptied"_qs) {
+        box->setFocus();
+        box->end(false);
+        for (int i = 0; i < yield.size(); ++i)
+            QTest::keyClick(box, Qt::Key_Backspace);
+    } else if (how == u"click"_qs) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 3, box->height() / 2));
+        QVERIFY(box->hasFocus());
+    } else if (how == u"tab"_qs) {
+        w.ageBox()->setFocus();
+        QTest::keyClick(w.ageBox(), Qt::Key_Tab);
+        w.basesList()->setFocus();
+        box->setFocus(Qt::TabFocusReason);
+    }
+
+    QCOMPARE(box->text(), yield);
+    QTRY_COMPARE(box->selectedText(), yield);
+    QCOMPARE(box->cursorPosition(), 0);
+    // The view scrolls as the box is painted: the cursor, and so the first character, is at the
+    // box's left edge.
+    box->grab();
+    const QRect cursor = box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY2(cursor.left() < box->width() / 4, qPrintable(QString::number(cursor.left())));
+}
+
+// The window's own write of the weight changes the box once and sets the line from the
+// composition that arrived; a text that anyone else writes is computed once, from the current
+// dish.
+void TestCalcWindow::programWriteRunsNoChangeHandler()
+{
+    CalcFixture f;
+    CalculationWindow& w = f.window();
+    QSignalSpy changes(w.weightBox(), &QLineEdit::textChanged);
+    f.host.compositionReceived(shchiComposition());
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(w.weightBox()->text(), u"150"_qs);
+    QCOMPARE(w.compositionLabel()->text(),
+             u"Белки-10,0г, Жиры-5,0г, Углеводы-30,5г, Калорийность-204ккал"_qs);
+    QVERIFY(f.prompter.boxes.isEmpty());
+
+    w.weightBox()->setText(u"300"_qs);
+    QCOMPARE(changes.size(), 2);
+    QCOMPARE(w.compositionLabel()->text(),
+             u"Белки-20,0г, Жиры-10,0г, Углеводы-61,0г, Калорийность-408ккал"_qs);
     QVERIFY(f.prompter.boxes.isEmpty());
 }
 
@@ -359,52 +417,51 @@ void TestCalcWindow::weightBoxKeys()
     CalcFixture f;
     CalculationWindow& w = f.window();
     QVERIFY(showActive(w));
-    w.tOut->setFocus();
-    typeText(w.tOut, typed);
-    QCOMPARE(w.tOut->text(), text);
+    w.weightBox()->setFocus();
+    typeText(w.weightBox(), typed);
+    QCOMPARE(w.weightBox()->text(), text);
 
     // A digit typed with Alt held is an access key, not a weight.
-    QTest::sendKeyEvent(QTest::Click, w.tOut, Qt::Key_5, u"5"_qs, Qt::AltModifier);
-    QCOMPARE(w.tOut->text(), text);
+    QTest::sendKeyEvent(QTest::Click, w.weightBox(), Qt::Key_5, u"5"_qs, Qt::AltModifier);
+    QCOMPARE(w.weightBox()->text(), text);
 
     // Backspace is a control character: it passes.
-    QTest::keyClick(w.tOut, Qt::Key_Backspace);
-    QCOMPARE(w.tOut->text(), text.left(text.size() - 1));
+    QTest::keyClick(w.weightBox(), Qt::Key_Backspace);
+    QCOMPARE(w.weightBox()->text(), text.left(text.size() - 1));
 }
 
 void TestCalcWindow::enterKeys()
 {
     CalcFixture f;
     CalculationWindow& w = f.window();
-    f.host.form_Bases_Bl(u"Супы"_qs);
-    f.host.form_Dishes(u"Щи"_qs);
+    f.host.basesReceived(u"Супы"_qs);
+    f.host.dishesReceived(u"Щи"_qs);
     QVERIFY(showActive(w));
-    w.lDishes->setCurrentRow(0);
-    f.host.setCurDish(shchiComposition());
-    f.host.form_HSDish(f.host.curDish(), true);
+    w.dishesList()->setCurrentRow(0);
+    f.host.compositionReceived(shchiComposition());
     f.link.sent.clear();
 
     // Enter in the bases only moves on to the dishes.
-    w.lBases->setFocus();
-    QTest::keyClick(w.lBases, Qt::Key_Return);
-    QVERIFY(w.lDishes->hasFocus());
+    w.basesList()->setFocus();
+    QTest::keyClick(w.basesList(), Qt::Key_Return);
+    QVERIFY(w.dishesList()->hasFocus());
     QVERIFY(f.link.sent.isEmpty());
-    QCOMPARE(w.cAdd->text(), u"&Добавить"_qs);
+    QCOMPARE(w.addButton()->text(), u"&Добавить"_qs);
 
     // Enter in the dishes adds and goes back to the bases.
-    QTest::keyClick(w.lDishes, Qt::Key_Enter);
-    QCOMPARE(w.cAdd->text(), u"Добавить (1)"_qs);
-    QVERIFY(w.lBases->hasFocus());
+    QTest::keyClick(w.dishesList(), Qt::Key_Enter);
+    QCOMPARE(w.addButton()->text(), u"Добавить (1)"_qs);
+    QVERIFY(w.basesList()->hasFocus());
 
     // Enter in the weight box adds at the typed weight.
-    w.tOut->setFocus();
-    w.tOut->selectAll();
-    typeText(w.tOut, u"300"_qs);
-    QTest::keyClick(w.tOut, Qt::Key_Return);
-    QCOMPARE(w.cAdd->text(), u"Добавить (2)"_qs);
-    QCOMPARE(f.dishes.sRepDishes.GetRepOut(2), u"300"_qs);
-    QCOMPARE(f.dishes.sRepDishes.GetRepKkal(2), 408.0);
-    QVERIFY(w.lBases->hasFocus());
+    w.weightBox()->setFocus();
+    w.weightBox()->selectAll();
+    typeText(w.weightBox(), u"300"_qs);
+    QTest::keyClick(w.weightBox(), Qt::Key_Return);
+    QCOMPARE(w.addButton()->text(), u"Добавить (2)"_qs);
+    QCOMPARE(f.dishes.basket.entry(2).yield, u"300"_qs);
+    QCOMPARE(f.dishes.basket.entry(2).kcal, 408.0);
+    QVERIFY(w.basesList()->hasFocus());
     QVERIFY(f.link.sent.isEmpty());
 }
 
@@ -412,38 +469,43 @@ void TestCalcWindow::quickSearchInDishes()
 {
     CalcFixture f;
     CalculationWindow& w = f.window();
-    f.host.form_Bases_Bl(u"Супы"_qs);
-    f.host.form_Dishes(u"Каша<BL>Гороховый суп<BL>Борщ<BL>Суп-лапша"_qs);
+    f.host.basesReceived(u"Супы"_qs);
+    f.host.dishesReceived(u"Каша<BL>Гороховый суп<BL>Борщ<BL>Суп-лапша"_qs);
     QVERIFY(showActive(w));
     f.link.sent.clear();
     // The focus alone chooses no dish.
-    w.lDishes->setFocus();
+    w.dishesList()->setFocus();
     QVERIFY(f.link.sent.isEmpty());
 
-    typeText(w.lDishes, u"суп"_qs);
-    QCOMPARE(w.lFindD->text(), u"Суп"_qs);
-    QCOMPARE(w.lDishes->currentRow(), 1);
+    typeText(w.dishesList(), u"суп"_qs);
+    QCOMPARE(w.dishesSearchLabel()->text(), u"Суп"_qs);
+    QCOMPARE(w.dishesList()->currentRow(), 1);
     QCOMPARE(f.link.sent, QStringList{u"$GetHSDishes=Супы<Str>Гороховый суп"_qs});
 
     // Down: the list moves one on, the search on to the next soup.
-    QTest::keyClick(w.lDishes, Qt::Key_Down);
-    QCOMPARE(w.lDishes->currentRow(), 3);
+    QTest::keyClick(w.dishesList(), Qt::Key_Down);
+    QCOMPARE(w.dishesList()->currentRow(), 3);
     QCOMPARE(f.link.sent.last(), u"$GetHSDishes=Супы<Str>Суп-лапша"_qs);
 
-    QTest::keyClick(w.lDishes, Qt::Key_Escape);
-    QCOMPARE(w.lFindD->text(), QString());
-    QCOMPARE(w.lDishes->currentRow(), 0);
+    QTest::keyClick(w.dishesList(), Qt::Key_Escape);
+    QCOMPARE(w.dishesSearchLabel()->text(), QString());
+    QCOMPARE(w.dishesList()->currentRow(), 0);
 
-    typeText(w.lDishes, u"б"_qs);
-    QCOMPARE(w.lFindD->text(), u"Б"_qs);
+    typeText(w.dishesList(), u"б"_qs);
+    QCOMPARE(w.dishesSearchLabel()->text(), u"Б"_qs);
     // A letter typed with Alt held is no part of the search.
-    QTest::sendKeyEvent(QTest::Click, w.lDishes, Qt::Key(u'З'), u"з"_qs, Qt::AltModifier);
-    QCOMPARE(w.lFindD->text(), u"Б"_qs);
+    QTest::sendKeyEvent(QTest::Click, w.dishesList(), Qt::Key(u'З'), u"з"_qs, Qt::AltModifier);
+    QCOMPARE(w.dishesSearchLabel()->text(), u"Б"_qs);
     // Leaving and coming back starts the search afresh.
-    w.lBases->setFocus();
-    w.lDishes->setFocus();
-    QCOMPARE(w.lFindD->text(), QString());
-    QVERIFY(w.lFindD->property("tag").toString().isEmpty());
+    w.basesList()->setFocus();
+    w.dishesList()->setFocus();
+    QCOMPARE(w.dishesSearchLabel()->text(), QString());
+
+    // The bases have a search of their own, shown under them.
+    w.basesList()->setFocus();
+    typeText(w.basesList(), u"с"_qs);
+    QCOMPARE(w.basesSearchLabel()->text(), u"С"_qs);
+    QCOMPARE(w.dishesSearchLabel()->text(), QString());
 }
 
 void TestCalcWindow::basketButtons()
@@ -451,20 +513,19 @@ void TestCalcWindow::basketButtons()
     CalcFixture f;
     CalculationWindow& w = f.window();
 
-    w.cAdd->click();
-    QCOMPARE(f.prompter.texts(), QStringList{u"Не загружена рецептура!"_qs});
+    w.addButton()->click();
+    QTRY_COMPARE(f.prompter.texts(), QStringList{u"Не загружена рецептура!"_qs});
     QCOMPARE(f.prompter.boxes[0].title, u"Tavrel"_qs);
     QCOMPARE(f.prompter.boxes[0].icon, BoxIcon::None);
-    QCOMPARE(w.cAdd->text(), u"&Добавить"_qs);
+    QCOMPARE(w.addButton()->text(), u"&Добавить"_qs);
 
-    f.host.setCurDish(shchiComposition());
-    f.host.form_HSDish(f.host.curDish(), true);
-    w.cAdd->click();
-    w.cAdd->click();
-    QCOMPARE(w.cAdd->text(), u"Добавить (2)"_qs);
-    w.cClearall->click();
-    QCOMPARE(w.cAdd->text(), u"Добавить"_qs);
-    QVERIFY(f.dishes.sRepDishes.isEmpty());
+    f.host.compositionReceived(shchiComposition());
+    w.addButton()->click();
+    w.addButton()->click();
+    QCOMPARE(w.addButton()->text(), u"Добавить (2)"_qs);
+    w.clearBasketButton()->click();
+    QCOMPARE(w.addButton()->text(), u"Добавить"_qs);
+    QVERIFY(f.dishes.basket.isEmpty());
 }
 
 void TestCalcWindow::normsFillChoosers()
@@ -474,60 +535,62 @@ void TestCalcWindow::normsFillChoosers()
                           "0<Sc>Группа I<Sc>1,4<Sc>30-39<Sc>2350<Str>"
                           "0<Sc>Группа II<Sc>1,6<Sc>18-29<Sc>2800"_qs;
     // The norms may be the first thing to arrive: the window is made for them.
-    f.host.loadNorm(table);
+    f.host.normTableReceived(table);
     QVERIFY(f.host.existingWindow());
     CalculationWindow& w = f.window();
-    QCOMPARE(w.sNorm, table);
-    QCOMPARE(entries(w.cKFA), (QStringList{u"1,4"_qs, u"1,6"_qs}));
-    QCOMPARE(w.cKFA->currentIndex(), 0);
-    QCOMPARE(entries(w.cVozr), (QStringList{u"18-29"_qs, u"30-39"_qs}));
-    QCOMPARE(w.cVozr->currentIndex(), 0);
+    QCOMPARE(entries(w.activityBox()), (QStringList{u"1,4"_qs, u"1,6"_qs}));
+    QCOMPARE(w.activityBox()->currentIndex(), 0);
+    QCOMPARE(entries(w.ageBox()), (QStringList{u"18-29"_qs, u"30-39"_qs}));
+    QCOMPARE(w.ageBox()->currentIndex(), 0);
 
-    w.cKFA->setCurrentIndex(1);
-    QCOMPARE(entries(w.cVozr), QStringList{u"18-29"_qs});
-    QCOMPARE(w.GetFullGroup(), u"Мужчины Группа II (1,6), 18-29 лет (2800 ккал)"_qs);
-    QCOMPARE(w.GetFizEnergy(), 2800.0);
+    w.activityBox()->setCurrentIndex(1);
+    QCOMPARE(entries(w.ageBox()), QStringList{u"18-29"_qs});
+    QCOMPARE(w.groupText(), u"Мужчины Группа II (1,6), 18-29 лет (2800 ккал)"_qs);
+    QCOMPARE(w.dailyEnergyNeed(), 2800.0);
 
     // A cut record: a box, the KFA values before it, nothing selected.
-    f.host.loadNorm(u"0<Sc>Г<Sc>1,9<Sc>18-29<Sc>2000<Str>"_qs);
+    f.host.normTableReceived(u"0<Sc>Г<Sc>1,9<Sc>18-29<Sc>2000<Str>"_qs);
     QCOMPARE(f.prompter.texts(),
              QStringList{u"Ошибка загрузки дополнительного массива физиологических норм!"_qs});
-    QCOMPARE(entries(w.cKFA), QStringList{u"1,9"_qs});
-    QCOMPARE(w.cKFA->currentIndex(), -1);
-    QCOMPARE(entries(w.cVozr), QStringList{u"18-29"_qs}); // not rebuilt
+    QCOMPARE(entries(w.activityBox()), QStringList{u"1,9"_qs});
+    QCOMPARE(w.activityBox()->currentIndex(), -1);
+    QCOMPARE(entries(w.ageBox()), QStringList{u"18-29"_qs}); // not rebuilt
 
     // An empty table leaves both choosers alone.
-    f.host.loadNorm(QString());
-    QCOMPARE(entries(w.cKFA), QStringList{u"1,9"_qs});
-    QCOMPARE(w.GetFullGroup(), u"Мужчины "_qs);
+    f.host.normTableReceived(QString());
+    QCOMPARE(entries(w.activityBox()), QStringList{u"1,9"_qs});
+    QCOMPARE(w.groupText(), u"Мужчины "_qs);
 }
 
 void TestCalcWindow::layoutFollowsWindow()
 {
     CalcFixture f;
     CalculationWindow& w = f.window();
-    const int designedDishesWidth = w.lDishes->width();
+    const int designedDishesWidth = w.dishesList()->width();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
     // Laid out at the first show, from the window's outer size.
     const QRect outer = w.frameGeometry();
-    QVERIFY(w.lDishes->width() != designedDishesWidth);
-    QCOMPARE(w.lBases->width(), twips::toPixelsX(twips::fromPixelsX(outer.width(), &w) / 3, &w));
-    const int right = w.lDishes->geometry().right() + 1;
+    QVERIFY(w.dishesList()->width() != designedDishesWidth);
+    QCOMPARE(w.basesList()->width(),
+             twips::toPixelsX(twips::fromPixelsX(outer.width(), &w) / 3, &w));
+    const int right = w.dishesList()->geometry().right() + 1;
     QVERIFY(qAbs(right - (outer.width() - twips::toPixelsX(200, &w))) <= 1);
-    QCOMPARE(w.cPrint->geometry().bottom() + 1, outer.height() - twips::toPixelsY(700, &w));
-    QCOMPARE(w.cClearall->geometry().bottom() + 1, w.cPrint->y());
-    QCOMPARE(w.lFindBB->y(), w.lBases->geometry().bottom() + 1 + twips::toPixelsY(50, &w));
+    QCOMPARE(w.printButton()->geometry().bottom() + 1, outer.height() - twips::toPixelsY(700, &w));
+    QCOMPARE(w.clearBasketButton()->geometry().bottom() + 1, w.printButton()->y());
+    QCOMPARE(w.basesSearchLabel()->y(),
+             w.basesList()->geometry().bottom() + 1 + twips::toPixelsY(50, &w));
 
     // Too low for the lists: they keep their height, and what is under them stays under them.
-    const int listHeight = w.lBases->height();
+    const int listHeight = w.basesList()->height();
     w.resize(w.width(), twips::toPixelsY(4000, &w));
-    QTRY_COMPARE(w.cPrint->geometry().bottom() + 1,
+    QTRY_COMPARE(w.printButton()->geometry().bottom() + 1,
                  w.frameGeometry().height() - twips::toPixelsY(700, &w));
-    QCOMPARE(w.lBases->height(), listHeight);
-    QCOMPARE(w.lFindBB->y(), w.lBases->geometry().bottom() + 1 + twips::toPixelsY(50, &w));
-    QVERIFY(w.tOut->y() > w.lFindBB->y());
+    QCOMPARE(w.basesList()->height(), listHeight);
+    QCOMPARE(w.basesSearchLabel()->y(),
+             w.basesList()->geometry().bottom() + 1 + twips::toPixelsY(50, &w));
+    QVERIFY(w.weightBox()->y() > w.basesSearchLabel()->y());
 }
 
 void TestCalcWindow::storesWindowState()
@@ -556,11 +619,10 @@ void TestCalcWindow::closeDialogue()
     QFETCH(BoxAnswer, answer);
 
     CalcFixture f;
-    f.host.form_Bases_Bl(u"Супы"_qs);
-    f.host.setCurDish(shchiComposition());
-    f.host.form_HSDish(f.host.curDish(), true);
-    QPointer<CalculationWindow> w = f.host.fEnergy();
-    w->cAdd->click();
+    f.host.basesReceived(u"Супы"_qs);
+    f.host.compositionReceived(shchiComposition());
+    QPointer<CalculationWindow> w = f.host.calculationWindow();
+    w->addButton()->click();
     QVERIFY(w->isVisible());
 
     f.prompter.queueAnswer(answer);
@@ -579,10 +641,37 @@ void TestCalcWindow::closeDialogue()
     f.storeSetting(u"Quosten.FontSize"_qs, u"14"_qs);
     f.link.sent.clear();
     CalculationWindow& again = f.window();
-    QVERIFY(f.dishes.sRepDishes.isEmpty());
-    QCOMPARE(again.cAdd->text(), u"&Добавить"_qs);
-    QCOMPARE(again.lBases->font().pointSizeF(), 14.0);
+    QVERIFY(f.dishes.basket.isEmpty());
+    QCOMPARE(again.addButton()->text(), u"&Добавить"_qs);
+    QCOMPARE(again.basesList()->font().pointSizeF(), 14.0);
     QCOMPARE(f.link.sent, QStringList{kManNorm});
+}
+
+// Pressed through the accessibility interface, the basket and print buttons return at once: their
+// box (and the preview) come after control is back in the event loop, each once.
+void TestCalcWindow::pressActionsReturnBeforeBoxes()
+{
+    CalcFixture f;
+    CalculationWindow& w = f.window();
+    w.show();
+    const auto press = [](QWidget* button) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(face && face->actionInterface());
+        face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+    press(w.addButton());
+    QVERIFY(f.prompter.boxes.isEmpty());
+    QTRY_COMPARE(f.prompter.texts(), QStringList{u"Не загружена рецептура!"_qs});
+
+    f.prompter.clear();
+    press(w.printButton());
+    QVERIFY(f.prompter.boxes.isEmpty());
+    QTRY_COMPARE(f.prompter.texts(), QStringList{u"Не выбраны рецептуры!"_qs});
+    QTest::qWait(50);
+    QCOMPARE(f.prompter.boxes.size(), 1);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == u"fPreView"_qs)
+            delete top;
 }
 
 void TestCalcWindow::printOpensPreviews()
@@ -590,14 +679,18 @@ void TestCalcWindow::printOpensPreviews()
     CalcFixture f;
     CalculationWindow& w = f.window();
     w.show();
-    w.cPrint->click();
-    w.cPrint->click();
+    w.printButton()->click();
+    w.printButton()->click();
 
     QList<QWidget*> previews;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->objectName() == u"fPreView"_qs && top->isVisible())
-            previews.append(top);
-    QCOMPARE(previews.size(), 2);
+    const auto findPreviews = [&] {
+        previews.clear();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == u"fPreView"_qs && top->isVisible())
+                previews.append(top);
+        return previews.size();
+    };
+    QTRY_COMPARE(findPreviews(), 2);
     QVERIFY(previews[0]->isMaximized());
     QVERIFY(!previews[0]->isModal());
     QVERIFY(w.isVisible());
@@ -610,8 +703,7 @@ void TestCalcWindow::printOpensPreviews()
 void TestCalcWindow::emptyCompositionCreatesNoWindow()
 {
     CalcFixture f;
-    f.host.setCurDish(QString());
-    f.host.form_HSDish(f.host.curDish(), true);
+    f.host.compositionReceived(QString());
     QCOMPARE(f.prompter.texts(), QStringList{u"Рецептура не загружена\r\r\rКод: 0"_qs});
     QVERIFY(!f.host.existingWindow());
     QVERIFY(f.link.sent.isEmpty());
@@ -624,17 +716,17 @@ void TestCalcWindow::longDishListInOneInsertion()
     QStringList names;
     for (int i = 0; i < 20000; ++i)
         names.append(u"Блюдо № "_qs + QString::number(i));
-    const QAbstractItemModel* model = w.lDishes->model();
+    const QAbstractItemModel* model = w.dishesList()->model();
     QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
     QSignalSpy reset(model, &QAbstractItemModel::modelReset);
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
 
     // The view hears of the emptying and of the whole new list, not of every entry.
-    f.host.form_Dishes(names.join(u"<BL>"_qs));
+    f.host.dishesReceived(names.join(u"<BL>"_qs));
     QVERIFY(inserted.size() + reset.size() + changed.size() <= 2);
-    QCOMPARE(w.lDishes->count(), 20000);
-    QCOMPARE(w.lDishes->text(19999), names.last());
-    QVERIFY(w.lDishes->updatesEnabled());
+    QCOMPARE(w.dishesList()->count(), 20000);
+    QCOMPARE(w.dishesList()->text(19999), names.last());
+    QVERIFY(w.dishesList()->updatesEnabled());
 }
 
 QTEST_MAIN(TestCalcWindow)

@@ -2,16 +2,23 @@
 // the close request, the minimise rule and the settings boxes.
 #include "test_connection_window_fixture.h"
 
+#include "AccessibleWalk.h"
 #include "PopupMenuControl.h"
 #include "Twips.h"
 
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -19,24 +26,24 @@ const QByteArray kWireTerminator("<\xA5>");
 
 // cCon, cDisCon, tray items 4 and 5.
 struct Enabled {
-    bool cCon, cDisCon, item4, item5;
+    bool connectButton, disconnectButton, itemOn, itemOff;
     bool operator==(const Enabled&) const = default;
 };
 
 Enabled enabledStates(ConnectionWindow& w)
 {
     PopupMenuControl* menu = w.trayIcon()->PopupMenuObject();
-    return {w.cCon->isEnabled(), w.cDisCon->isEnabled(), menu->IsEntryEnabled(4),
-            menu->IsEntryEnabled(5)};
+    return {button(w, "cCon")->isEnabled(), button(w, "cDisCon")->isEnabled(),
+            menu->IsEntryEnabled(4), menu->IsEntryEnabled(5)};
 }
 
 QString describe(const Enabled& e)
 {
     return QStringLiteral("cCon %1 cDisCon %2 item4 %3 item5 %4")
-        .arg(e.cCon)
-        .arg(e.cDisCon)
-        .arg(e.item4)
-        .arg(e.item5);
+        .arg(e.connectButton)
+        .arg(e.disconnectButton)
+        .arg(e.itemOn)
+        .arg(e.itemOff);
 }
 
 const Enabled kConnected{false, true, false, true};
@@ -56,10 +63,18 @@ int countOf(const QString& text, const QString& part)
 class TestConnectionWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void windowAsDesigned();
+    void controlsAsDesigned_data();
     void controlsAsDesigned();
     void startUp_data();
     void startUp();
     void logBoxFollowsTheLog();
+    void logBoxShowsABurstInOneTurn();
+    void logBoxKeepsItsLastLines_data();
+    void logBoxKeepsItsLastLines();
+    void longServerLineIsCutAndTheNextFollows();
+    void everyReachableControlIsNamed_data();
+    void everyReachableControlIsNamed();
     void serverMessagesAreDispatched();
 
     void enabledStatesFollowTheConnection();
@@ -91,57 +106,135 @@ private Q_SLOTS:
     void focusSelectsAll();
 };
 
-void TestConnectionWindow::controlsAsDesigned()
+void TestConnectionWindow::windowAsDesigned()
 {
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
     QCOMPARE(w.windowTitle(), QStringLiteral("Клиент"));
+    QCOMPARE(w.windowIconText(), QStringLiteral("Клиент"));
     QCOMPARE(w.objectName(), QStringLiteral("fFeat"));
     QCOMPARE(w.size(), twips::toPixels(0, 0, 7335, 4575, &w).size());
+    QVERIFY(w.toolTip().isEmpty());
+    QVERIFY(!w.asksBeforeClosing());
 
-    const QList<std::pair<QString, QString>> captions = {
-        {QStringLiteral("Label1"), QStringLiteral("IP-сервера:")},
-        {QStringLiteral("cLocal"), QStringLiteral("Локально")},
-        {QStringLiteral("Label2"), QStringLiteral("Порт сервера:")},
-        {QStringLiteral("cCon"), QStringLiteral("Подключить")},
-        {QStringLiteral("cDisCon"), QStringLiteral("Отключить")},
-        {QStringLiteral("lFont"), QStringLiteral("Размер шрифта")},
-        {QStringLiteral("Label3"), QStringLiteral("пт.")},
-        {QStringLiteral("lSend"), QStringLiteral("Отсылка команд:")},
-        {QStringLiteral("cSend"), QStringLiteral("Send!")},
-    };
-    for (const auto& [name, caption] : captions) {
-        QWidget* control = w.findChild<QWidget*>(name);
-        QVERIFY2(control, qPrintable(name));
-        const QString text = qobject_cast<QLabel*>(control)
-                                 ? qobject_cast<QLabel*>(control)->text()
-                                 : qobject_cast<QPushButton*>(control)->text();
-        QCOMPARE(text, caption);
-    }
-    QCOMPARE(w.tPort->text(), QStringLiteral("400"));
-    QCOMPARE(w.lStatus->toPlainText(), QStringLiteral("Лог сервера:\n"));
-    QVERIFY(w.lStatus->isReadOnly());
-    QCOMPARE(w.lStatus->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QCOMPARE(w.tIP->geometry(), twips::toPixels(1560, 120, 2415, 285, w.tIP));
-    QCOMPARE(w.lStatus->geometry(), twips::toPixels(0, 1320, 7215, 2775, w.lStatus));
-    // Labels take their captions' size at their designed place.
-    QCOMPARE(w.Label2->pos(), twips::toPixels(120, 480, 0, 0, w.Label2).topLeft());
-    QCOMPARE(w.Label2->size(), w.Label2->sizeHint());
-    // ...and still end before the boxes they name.
-    QVERIFY(w.Label1->geometry().right() < w.tIP->x());
-    QVERIFY(w.Label2->geometry().right() < w.tPort->x());
-    QVERIFY(w.lFont->geometry().right() < w.tFont->x());
+    auto* log = textBox(w, "lStatus");
+    QVERIFY(log->isReadOnly());
+    QCOMPARE(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    // Labels end before the boxes they name.
+    QVERIFY(w.findChild<QLabel*>(QStringLiteral("Label1"))->geometry().right() <
+            lineBox(w, "tIP")->x());
+    QVERIFY(w.findChild<QLabel*>(QStringLiteral("Label2"))->geometry().right() <
+            lineBox(w, "tPort")->x());
+    QVERIFY(w.findChild<QLabel*>(QStringLiteral("lFont"))->geometry().right() <
+            lineBox(w, "tFont")->x());
+    QVERIFY(button(w, "cCon")->isEnabled());
+    QVERIFY(button(w, "cDisCon")->isEnabled());
+}
 
-    // The command field and its button are hidden and lie outside the window.
-    const QRect area = w.rect();
-    for (QWidget* hidden : {static_cast<QWidget*>(w.lSend), static_cast<QWidget*>(w.tCom),
-                            static_cast<QWidget*>(w.cSend)}) {
-        QVERIFY(hidden->isHidden());
-        QVERIFY(!area.contains(hidden->geometry()));
+void TestConnectionWindow::controlsAsDesigned_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("caption"); // or initial text
+    QTest::addColumn<QString>("accessKey");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<QRect>("twipRect"); // left, top, width, height
+    QTest::addColumn<bool>("sizesToCaption");
+    QTest::addColumn<bool>("border");
+    QTest::addColumn<bool>("shown");
+
+    const QString label = QStringLiteral("QLabel");
+    const QString line = QStringLiteral("QLineEdit");
+    const QString multi = QStringLiteral("QPlainTextEdit");
+    const QString push = QStringLiteral("QPushButton");
+    const QString none;
+    // clang-format off
+    QTest::newRow("Label1") << label << QStringLiteral("IP-сервера:") << none << none
+                            << QRect(120, 120, 870, 195) << true << false << true;
+    QTest::newRow("tIP") << line << QString() << none << none
+                         << QRect(1560, 120, 2415, 285) << false << true << true;
+    QTest::newRow("cLocal") << push << QStringLiteral("Локально") << none << none
+                            << QRect(4080, 120, 1335, 375) << false << true << true;
+    QTest::newRow("Label2") << label << QStringLiteral("Порт сервера:") << none << none
+                            << QRect(120, 480, 1095, 195) << true << false << true;
+    QTest::newRow("tPort") << line << QStringLiteral("400") << none << none
+                           << QRect(1560, 480, 2415, 285) << false << true << true;
+    QTest::newRow("cCon") << push << QStringLiteral("Подключить") << none << none
+                          << QRect(2760, 840, 1215, 375) << false << true << true;
+    QTest::newRow("cDisCon") << push << QStringLiteral("Отключить") << none << none
+                             << QRect(4080, 840, 1215, 375) << false << true << true;
+    QTest::newRow("lStatus") << multi << QStringLiteral("Лог сервера:\n") << none << none
+                             << QRect(0, 1320, 7215, 2775) << false << true << true;
+    QTest::newRow("lFont") << label << QStringLiteral("Размер шрифта") << none << none
+                           << QRect(0, 4200, 1215, 195) << true << false << true;
+    QTest::newRow("tFont") << line << QString() << none << none
+                           << QRect(1320, 4200, 1215, 285) << false << true << true;
+    QTest::newRow("Label3") << label << QStringLiteral("пт.") << none << none
+                            << QRect(2640, 4200, 210, 195) << true << false << true;
+    QTest::newRow("lSend") << label << QStringLiteral("Отсылка команд:") << none << none
+                           << QRect(4680, 6360, 1335, 195) << false << false << false;
+    QTest::newRow("tCom") << multi << QString() << none << none
+                          << QRect(4680, 6600, 3615, 855) << false << true << false;
+    QTest::newRow("cSend") << push << QStringLiteral("Send!") << none << none
+                           << QRect(7320, 7560, 975, 375) << false << true << false;
+    // clang-format on
+}
+
+// Every control of the window: its kind, caption, access key, tooltip, place, border and
+// whether it shows. The three hidden ones lie outside the window.
+void TestConnectionWindow::controlsAsDesigned()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, caption);
+    QFETCH(QString, accessKey);
+    QFETCH(QString, toolTip);
+    QFETCH(QRect, twipRect);
+    QFETCH(bool, sizesToCaption);
+    QFETCH(bool, border);
+    QFETCH(bool, shown);
+
+    ConnectionFixture fx;
+    ConnectionWindow& w = fx.window;
+    w.showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QWidget* control = w.findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(control);
+    QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
+
+    QString text;
+    QKeySequence key;
+    bool framed = false;
+    if (auto* l = qobject_cast<QLabel*>(control)) {
+        text = l->text();
+        QCOMPARE(l->textFormat(), Qt::PlainText);
+        key = QKeySequence::mnemonic(text);
+        framed = l->frameShape() != QFrame::NoFrame;
+    } else if (auto* b = qobject_cast<QPushButton*>(control)) {
+        text = b->text();
+        key = b->shortcut();
+        framed = !b->isFlat();
+    } else if (auto* e = qobject_cast<QLineEdit*>(control)) {
+        text = e->text();
+        framed = e->hasFrame();
+    } else if (auto* m = qobject_cast<QPlainTextEdit*>(control)) {
+        text = m->toPlainText();
+        framed = m->frameShape() != QFrame::NoFrame;
     }
-    QVERIFY(w.cCon->isEnabled());
-    QVERIFY(w.cDisCon->isEnabled());
-    QVERIFY(!w.bUnLoadQues);
+    QCOMPARE(text, caption);
+    QCOMPARE(key.toString(), accessKey);
+    QCOMPARE(control->toolTip(), toolTip);
+    QCOMPARE(framed, border);
+    QCOMPARE(control->isVisible(), shown);
+
+    const QRect designed =
+        twips::toPixels(twipRect.x(), twipRect.y(), twipRect.width(), twipRect.height(), control);
+    if (sizesToCaption) {
+        QCOMPARE(control->pos(), designed.topLeft());
+        QCOMPARE(control->size(), control->sizeHint());
+    } else {
+        QCOMPARE(control->geometry(), designed);
+    }
+    if (!shown)
+        QVERIFY(!w.rect().contains(control->geometry()));
 }
 
 void TestConnectionWindow::startUp_data()
@@ -163,7 +256,7 @@ void TestConnectionWindow::startUp()
 
     const QString log = QStringLiteral("Лог сервера:\r\n\r\n") + connectingLine(peer.port());
     QCOMPARE(w.serverLog().text(), log);
-    QVERIFY(w.bUnLoadQues);
+    QVERIFY(w.asksBeforeClosing());
     QVERIFY(w.isMinimized());
     QCOMPARE(w.isVisible(), !tray);
     QCOMPARE(w.trayIcon()->ToolTip(), QStringLiteral("Сервер рецептур :: 1.0.0"));
@@ -172,7 +265,7 @@ void TestConnectionWindow::startUp()
     // The connection opens and the bases are asked for at once.
     QVERIFY(peer.waitForBytes(17));
     QCOMPARE(peer.received(), QByteArray("$GetDishTables") + kWireTerminator);
-    QVERIFY(waitUntil([&] { return w.cDisCon->isEnabled(); }));
+    QVERIFY(waitUntil([&] { return button(w, "cDisCon")->isEnabled(); }));
     QCOMPARE(w.serverLog().text(), log + QStringLiteral("\r\nПодключислись к серверу!"));
     QVERIFY(fx.prompter.boxes.isEmpty());
     QCOMPARE(w.isVisible(), !tray);
@@ -185,28 +278,140 @@ void TestConnectionWindow::logBoxFollowsTheLog()
     w.showNormal();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     for (int i = 0; i < 60; ++i)
-        w.serverLog().LogStatus(QStringLiteral("строка %1").arg(i));
-    w.serverLog().LogStatus(QStringLiteral("Неизвестная команда сервера: a\rb"));
+        w.serverLog().addLine(QStringLiteral("строка %1").arg(i));
+    w.serverLog().addLine(QStringLiteral("Неизвестная команда сервера: a\rb"));
     QApplication::processEvents();
 
     QString shown = w.serverLog().text();
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    QCOMPARE(w.lStatus->toPlainText(), shown);
-    QVERIFY(w.lStatus->toPlainText().startsWith(
-        QStringLiteral("Лог сервера:\n\nстрока 0\nстрока 1\n")));
-    QCOMPARE(w.lStatus->textCursor().position(), w.lStatus->document()->characterCount() - 1);
-    QScrollBar* bar = w.lStatus->verticalScrollBar();
+    QCOMPARE(textBox(w, "lStatus")->toPlainText(), shown);
+    QVERIFY(textBox(w, "lStatus")
+                ->toPlainText()
+                .startsWith(QStringLiteral("Лог сервера:\n\nстрока 0\nстрока 1\n")));
+    QCOMPARE(textBox(w, "lStatus")->textCursor().position(),
+             textBox(w, "lStatus")->document()->characterCount() - 1);
+    QScrollBar* bar = textBox(w, "lStatus")->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     QCOMPARE(bar->value(), bar->maximum());
 
     // Lines logged while the window is hidden are at hand when it shows again.
     w.hide();
     for (int i = 0; i < 60; ++i)
-        w.serverLog().LogStatus(QStringLiteral("скрыто %1").arg(i));
+        w.serverLog().addLine(QStringLiteral("скрыто %1").arg(i));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QApplication::processEvents();
     QCOMPARE(bar->value(), bar->maximum());
+}
+
+// Many lines logged in one go reach the box together at the next turn of the event loop: one
+// change of its text, so one layout, and the view at the end.
+void TestConnectionWindow::logBoxShowsABurstInOneTurn()
+{
+    ConnectionFixture fx;
+    ConnectionWindow& w = fx.window;
+    w.showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QPlainTextEdit* box = textBox(w, "lStatus");
+    QSignalSpy changes(box->document(), &QTextDocument::contentsChange);
+    for (int i = 0; i < 200; ++i)
+        w.serverLog().addLine(QStringLiteral("строка %1").arg(i));
+    QCOMPARE(changes.size(), 0);
+    QApplication::processEvents();
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(box->document()->blockCount(), 202);
+    QCOMPARE(box->document()->lastBlock().text(), QStringLiteral("строка 199"));
+    QScrollBar* bar = box->verticalScrollBar();
+    QCOMPARE(bar->value(), bar->maximum());
+}
+
+void TestConnectionWindow::logBoxKeepsItsLastLines_data()
+{
+    QTest::addColumn<QList<int>>("linesPerTurn");
+    const int max = int(ServerLog::kMaxLines);
+    QTest::newRow("all in one turn") << QList<int>{max + 50};
+    QTest::newRow("the box full, then more") << QList<int>{max - 10, 60};
+    QTest::newRow("a second overflow") << QList<int>{max + 1, 5, max};
+}
+
+void TestConnectionWindow::logBoxKeepsItsLastLines()
+{
+    QFETCH(QList<int>, linesPerTurn);
+    ConnectionFixture fx;
+    ConnectionWindow& w = fx.window;
+    QPlainTextEdit* box = textBox(w, "lStatus");
+    int logged = 0;
+    for (const int lines : linesPerTurn) {
+        for (int i = 0; i < lines; ++i)
+            w.serverLog().addLine(QString::number(logged++));
+        QApplication::processEvents();
+        QCOMPARE(box->toPlainText(), QString(w.serverLog().text()).replace(u"\r\n"_s, u"\n"_s));
+    }
+    QCOMPARE(box->document()->blockCount(), int(ServerLog::kMaxLines));
+    QCOMPARE(box->document()->lastBlock().text(), QString::number(logged - 1));
+}
+
+// An unknown command of a megabyte is logged by its first 2,000 characters and its length;
+// the messages behind it are dispatched and logged in the same read.
+void TestConnectionWindow::longServerLineIsCutAndTheNextFollows()
+{
+    LoopbackPeer peer;
+    QVERIFY(peer.listen());
+    ConnectionFixture fx;
+    ConnectionWindow& w = fx.window;
+    RecordingTarget target;
+    w.setCommandTarget(&target);
+    QVERIFY(fx.startConnected(peer));
+
+    const QString command = u'$' + QString(1 << 20, u'ж');
+    peer.sendText(command + u"<Ґ>$Dishes=Чай<Ґ>$Дальше<Ґ>"_s);
+    QVERIFY(waitUntil([&] { return w.serverLog().text().endsWith(u"$Дальше"_s); }));
+    QCOMPARE(target.dishes, QStringList{u"Чай"_s});
+
+    const QString logged = u"Неизвестная команда сервера: "_s + command;
+    const QString cut = logged.left(2000) + u"… (%1 знаков)"_s.arg(logged.size());
+    QVERIFY(w.serverLog().text().endsWith(u"\r\n"_s + cut +
+                                          u"\r\nНеизвестная команда сервера: $Дальше"_s));
+    QApplication::processEvents();
+    const QTextDocument* shown = textBox(w, "lStatus")->document();
+    QCOMPARE(shown->lastBlock().previous().text(), cut);
+    QCOMPARE(shown->lastBlock().text(), u"Неизвестная команда сервера: $Дальше"_s);
+}
+
+void TestConnectionWindow::everyReachableControlIsNamed_data()
+{
+    QTest::addColumn<bool>("minimised");
+    QTest::newRow("shown") << false;
+    QTest::newRow("minimised in the task bar") << true;
+}
+
+void TestConnectionWindow::everyReachableControlIsNamed()
+{
+    QFETCH(bool, minimised);
+    ConnectionFixture fx;
+    ConnectionWindow& w = fx.window;
+    w.loadConnectionSettings();
+    w.loadFontSize();
+    w.showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    if (minimised) {
+        w.showMinimized();
+        QApplication::processEvents();
+        QVERIFY(w.isMinimized());
+    }
+
+    const QStringList unnamed = unnamedReachableNodes(&w);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u"; "_s)));
+
+    QMap<QString, QString> names;
+    for (const AccessibleNode& node : accessibleTree(&w))
+        names.insert(node.objectName, node.name);
+    QCOMPARE(names.value(u"fFeat"_s), u"Клиент"_s);
+    // The boxes are named by the labels in front of them.
+    QCOMPARE(names.value(u"tIP"_s), u"IP-сервера:"_s);
+    QCOMPARE(names.value(u"tPort"_s), u"Порт сервера:"_s);
+    QCOMPARE(names.value(u"tFont"_s), u"Размер шрифта"_s);
+    QCOMPARE(names.value(u"lStatus"_s), u"Лог сервера"_s);
 }
 
 void TestConnectionWindow::serverMessagesAreDispatched()
@@ -220,7 +425,7 @@ void TestConnectionWindow::serverMessagesAreDispatched()
     QVERIFY(fx.startConnected(peer));
 
     peer.sendText(QStringLiteral("$Mess=Здравствуйте<Ґ>$BB=База<TB>1<Ґ>$Неведомо<Ґ>$Dishes=Ча"));
-    QVERIFY(waitUntil([&] { return w.sRecvBuffer() == u"$Dishes=Ча"; }));
+    QVERIFY(waitUntil([&] { return w.receiveBuffer() == u"$Dishes=Ча"; }));
     QCOMPARE(fx.prompter.texts(), QStringList{QStringLiteral("Здравствуйте")});
     QCOMPARE(fx.prompter.boxes[0].icon, BoxIcon::Information);
     QCOMPARE(target.bases, QStringList{QStringLiteral("База<TB>1")});
@@ -230,7 +435,7 @@ void TestConnectionWindow::serverMessagesAreDispatched()
     peer.sendText(QStringLiteral("й<Ґ>"));
     QVERIFY(waitUntil([&] { return !target.dishes.isEmpty(); }));
     QCOMPARE(target.dishes, QStringList{QStringLiteral("Чай")});
-    QCOMPARE(w.sRecvBuffer(), QString());
+    QCOMPARE(w.receiveBuffer(), QString());
 }
 
 void TestConnectionWindow::enabledStatesFollowTheConnection()
@@ -246,18 +451,18 @@ void TestConnectionWindow::enabledStatesFollowTheConnection()
     COMPARE_STATES(w, kConnected);
 
     // An error that leaves the socket alone changes nothing.
-    Q_EMIT w.wC().Error(10049, QStringLiteral("адрес"));
+    Q_EMIT w.socket().Error(10049, QStringLiteral("адрес"));
     COMPARE_STATES(w, kConnected);
 
-    w.cDisCon->click();
+    button(w, "cDisCon")->click();
     COMPARE_STATES(w, kDisconnected);
-    QCOMPARE(w.wC().State(), 0);
+    QCOMPARE(w.socket().State(), 0);
     w.disconnectAction();
     COMPARE_STATES(w, kDisconnected);
 
     // Connecting changes nothing until the connection is open.
     peer.clearReceived();
-    w.cCon->click();
+    button(w, "cCon")->click();
     COMPARE_STATES(w, kDisconnected);
     QVERIFY(peer.waitForBytes(17));
     QVERIFY(waitUntil([&] { return enabledStates(w) == kConnected; }));
@@ -286,7 +491,7 @@ void TestConnectionWindow::refusedAsksToRetry()
     fx.storeServer(port);
     QList<int> statesInBox;
     fx.prompter.whileOpen = [&](const ScriptedPrompter::Box&) {
-        statesInBox.append(w.wC().State());
+        statesInBox.append(w.socket().State());
     };
     if (retry)
         fx.prompter.queueAnswer(BoxAnswer::Yes); // the second refusal is answered No
@@ -304,7 +509,7 @@ void TestConnectionWindow::refusedAsksToRetry()
     QCOMPARE(statesInBox, QList<int>(boxes, 0));
     QCOMPARE(countOf(w.serverLog().text(), connectingLine(port)), boxes);
     COMPARE_STATES(w, kAsCreated);
-    QCOMPARE(w.wC().State(), 0);
+    QCOMPARE(w.socket().State(), 0);
 }
 
 void TestConnectionWindow::errorRows_data()
@@ -339,13 +544,13 @@ void TestConnectionWindow::errorRows()
     ConnectionWindow& w = fx.window;
     QVERIFY(fx.startConnected(peer));
 
-    Q_EMIT w.wC().Error(number, QStringLiteral("Описание"));
+    Q_EMIT w.socket().Error(number, QStringLiteral("Описание"));
     QCOMPARE(fx.prompter.boxes.size(), 1);
     QCOMPARE(fx.prompter.boxes[0].text, text);
     QCOMPARE(fx.prompter.boxes[0].title, title);
     QCOMPARE(fx.prompter.boxes[0].icon, BoxIcon::Critical);
     QCOMPARE(fx.prompter.boxes[0].buttons, BoxButtons::Ok);
-    QCOMPARE(w.wC().State() == 0, closes);
+    QCOMPARE(w.socket().State() == 0, closes);
     if (closes)
         QVERIFY(
             waitUntil([&] { return peer.client()->state() != QAbstractSocket::ConnectedState; }));
@@ -390,7 +595,7 @@ void TestConnectionWindow::serverClose()
         QVERIFY(waitUntil([&] { return enabledStates(w) == kConnected; }));
         QCOMPARE(countOf(w.serverLog().text(), connectingLine(peer.port())), 2);
     } else {
-        QCOMPARE(w.wC().State(), 0);
+        QCOMPARE(w.socket().State(), 0);
         COMPARE_STATES(w, kDisconnected);
         QCOMPARE(countOf(w.serverLog().text(), QStringLiteral("Подключаемся")), 1);
     }
@@ -404,7 +609,7 @@ void TestConnectionWindow::secondConnectAbandonsTheFirst()
     ConnectionWindow& w = fx.window;
     fx.storeServer(peer);
     w.startUp();
-    w.cCon->click();
+    button(w, "cCon")->click();
     QCOMPARE(countOf(w.serverLog().text(), connectingLine(peer.port())), 2);
     COMPARE_STATES(w, kAsCreated);
 
@@ -419,9 +624,9 @@ void TestConnectionWindow::unusablePortIsReported()
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
     w.Show_Tray();
-    w.tIP->setText(QStringLiteral("127.0.0.1"));
-    w.tPort->setText(QStringLiteral("abc"));
-    w.cCon->click();
+    lineBox(w, "tIP")->setText(QStringLiteral("127.0.0.1"));
+    lineBox(w, "tPort")->setText(QStringLiteral("abc"));
+    button(w, "cCon")->click();
     QVERIFY(waitUntil([&] { return !fx.prompter.boxes.isEmpty(); }));
     const ScriptedPrompter::Box box = fx.prompter.boxes[0];
     // The socket's own number and description, on two lines.
@@ -445,16 +650,16 @@ void TestConnectionWindow::localAndSendButtons()
     QVERIFY(fx.startConnected(peer));
     const QString log = w.serverLog().text();
 
-    w.cLocal->click();
-    QCOMPARE(w.tIP->text(), w.wC().LocalIP());
-    QCOMPARE(fx.value(QStringLiteral("User/DefaultIPQuosten")), w.wC().LocalIP());
-    QCOMPARE(w.wC().State(), int(SocketComponent::Connected));
+    button(w, "cLocal")->click();
+    QCOMPARE(lineBox(w, "tIP")->text(), w.socket().LocalIP());
+    QCOMPARE(fx.value(QStringLiteral("User/DefaultIPQuosten")), w.socket().LocalIP());
+    QCOMPARE(w.socket().State(), int(SocketComponent::Connected));
     QCOMPARE(w.serverLog().text(), log);
 
     // The hidden command field goes out as it is, in Windows-1251.
     peer.clearReceived();
-    w.tCom->setPlainText(QStringLiteral("$Ping=Б <Str> x"));
-    w.cSend->click();
+    textBox(w, "tCom")->setPlainText(QStringLiteral("$Ping=Б <Str> x"));
+    button(w, "cSend")->click();
     const QByteArray expected = QByteArray("$Ping=\xC1 <Str> x") + kWireTerminator;
     QVERIFY(peer.waitForBytes(expected.size()));
     QCOMPARE(peer.received(), expected);
@@ -484,7 +689,7 @@ void TestConnectionWindow::closeRequest()
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
     QVERIFY(fx.startConnected(peer));
-    w.bUnLoadQues = ask;
+    w.setAsksBeforeClosing(ask);
     QSignalSpy ended(&w, &ConnectionWindow::programEnded);
     fx.prompter.queueAnswer(answer);
 
@@ -503,13 +708,13 @@ void TestConnectionWindow::closeRequest()
     QCOMPARE(fx.shell.messages().contains(notify::Delete), ends);
     QCOMPARE(w.trayIcon() == nullptr, ends);
     if (ends) {
-        QCOMPARE(w.wC().State(), 0);
+        QCOMPARE(w.socket().State(), 0);
         // No second question once the program has ended.
         QVERIFY(w.requestClose());
         QCOMPARE(ended.size(), 1);
         QCOMPARE(fx.prompter.boxes.size(), ask ? 1 : 0);
     } else {
-        QCOMPARE(w.wC().State(), int(SocketComponent::Connected));
+        QCOMPARE(w.socket().State(), int(SocketComponent::Connected));
         QVERIFY(w.isVisible());
         QVERIFY(w.isMinimized());
     }
@@ -548,10 +753,10 @@ void TestConnectionWindow::firstStartStoresAddressAndFont()
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
     w.loadConnectionSettings();
-    w.Show_Font();
-    QCOMPARE(w.tIP->text(), QStringLiteral("localhost"));
-    QCOMPARE(w.tPort->text(), QStringLiteral("400"));
-    QCOMPARE(w.tFont->text(), QStringLiteral("24"));
+    w.loadFontSize();
+    QCOMPARE(lineBox(w, "tIP")->text(), QStringLiteral("localhost"));
+    QCOMPARE(lineBox(w, "tPort")->text(), QStringLiteral("400"));
+    QCOMPARE(lineBox(w, "tFont")->text(), QStringLiteral("24"));
     QCOMPARE(fx.value(QStringLiteral("User/DefaultIPQuosten")), QStringLiteral("localhost"));
     QCOMPARE(fx.value(QStringLiteral("UserInterface/Quosten.FontSize")), QStringLiteral("24"));
     QVERIFY(!fx.stored(QStringLiteral("Data/Server.Port")));
@@ -572,9 +777,9 @@ void TestConnectionWindow::storedPort()
     QFETCH(QString, stored);
     QFETCH(QString, shown);
     ConnectionFixture fx;
-    fx.store.WriteSetting(SettingsStore::Data, settingkey::serverPort(), stored);
+    fx.store.setServerPort(stored);
     fx.window.loadConnectionSettings();
-    QCOMPARE(fx.window.tPort->text(), shown);
+    QCOMPARE(lineBox(fx.window, "tPort")->text(), shown);
     // Only the box falls back; the store keeps what it had.
     QCOMPARE(fx.value(QStringLiteral("Data/Server.Port")), stored);
 }
@@ -583,9 +788,9 @@ void TestConnectionWindow::clearedPortIsStoredEmpty()
 {
     ConnectionFixture fx;
     fx.window.loadConnectionSettings();
-    fx.window.tPort->setText(QStringLiteral("4001"));
+    lineBox(fx.window, "tPort")->setText(QStringLiteral("4001"));
     QCOMPARE(fx.value(QStringLiteral("Data/Server.Port")), QStringLiteral("4001"));
-    fx.window.tPort->clear();
+    lineBox(fx.window, "tPort")->clear();
     QVERIFY(fx.stored(QStringLiteral("Data/Server.Port")));
     QCOMPARE(fx.value(QStringLiteral("Data/Server.Port")), QString());
 
@@ -593,7 +798,7 @@ void TestConnectionWindow::clearedPortIsStoredEmpty()
     RecordingShell shell;
     ConnectionWindow next(prompter, fx.store, shell);
     next.loadConnectionSettings();
-    QCOMPARE(next.tPort->text(), QStringLiteral("400"));
+    QCOMPARE(lineBox(next, "tPort")->text(), QStringLiteral("400"));
 }
 
 void TestConnectionWindow::storedFontSize_data()
@@ -612,9 +817,9 @@ void TestConnectionWindow::storedFontSize()
     QFETCH(QString, stored);
     QFETCH(QString, shown);
     ConnectionFixture fx;
-    fx.store.WriteSetting(SettingsStore::UserInterface, settingkey::fontSize(), stored);
-    fx.window.Show_Font();
-    QCOMPARE(fx.window.tFont->text(), shown);
+    fx.qsettings.setValue(QStringLiteral("UserInterface/Quosten.FontSize"), stored);
+    fx.window.loadFontSize();
+    QCOMPARE(lineBox(fx.window, "tFont")->text(), shown);
     QCOMPARE(fx.value(QStringLiteral("UserInterface/Quosten.FontSize")), shown);
 }
 
@@ -641,10 +846,10 @@ void TestConnectionWindow::fontBoxKeys()
     QFETCH(QString, stored);
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
-    w.Show_Font();
-    w.tFont->selectAll();
-    typeText(w.tFont, typed);
-    QCOMPARE(w.tFont->text(), shown);
+    w.loadFontSize();
+    lineBox(w, "tFont")->selectAll();
+    typeText(lineBox(w, "tFont"), typed);
+    QCOMPARE(lineBox(w, "tFont")->text(), shown);
     QCOMPARE(fx.value(QStringLiteral("UserInterface/Quosten.FontSize")), stored);
 }
 
@@ -652,16 +857,16 @@ void TestConnectionWindow::fontBoxShortcutsPass()
 {
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
-    w.Show_Font();
-    QTest::keyClick(w.tFont, Qt::Key_Backspace);
-    QCOMPARE(w.tFont->text(), QStringLiteral("2"));
-    QTest::keyClick(w.tFont, Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(w.tFont->selectedText(), QStringLiteral("2"));
-    typeText(w.tFont, QStringLiteral("7"));
-    QCOMPARE(w.tFont->text(), QStringLiteral("7"));
-    QTest::keyClick(w.tFont, Qt::Key_Home);
-    QTest::keyClick(w.tFont, Qt::Key_Delete);
-    QCOMPARE(w.tFont->text(), QString());
+    w.loadFontSize();
+    QTest::keyClick(lineBox(w, "tFont"), Qt::Key_Backspace);
+    QCOMPARE(lineBox(w, "tFont")->text(), QStringLiteral("2"));
+    QTest::keyClick(lineBox(w, "tFont"), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(lineBox(w, "tFont")->selectedText(), QStringLiteral("2"));
+    typeText(lineBox(w, "tFont"), QStringLiteral("7"));
+    QCOMPARE(lineBox(w, "tFont")->text(), QStringLiteral("7"));
+    QTest::keyClick(lineBox(w, "tFont"), Qt::Key_Home);
+    QTest::keyClick(lineBox(w, "tFont"), Qt::Key_Delete);
+    QCOMPARE(lineBox(w, "tFont")->text(), QString());
     // The empty text is no number: the last size stays stored.
     QCOMPARE(fx.value(QStringLiteral("UserInterface/Quosten.FontSize")), QStringLiteral("7"));
 }
@@ -680,11 +885,11 @@ void TestConnectionWindow::focusSelectsAll()
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
     w.loadConnectionSettings();
-    w.Show_Font();
+    w.loadFontSize();
     w.showNormal();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    w.cCon->setFocus();
+    button(w, "cCon")->setFocus();
     auto* edit = w.findChild<QLineEdit*>(box);
     QVERIFY(edit);
     // A click in the middle of the text would put the caret there; the selection wins.

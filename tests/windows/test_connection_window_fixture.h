@@ -5,12 +5,13 @@
 #include "NotifyShell.h"
 #include "ScriptedPrompter.h"
 #include "ServerCommands.h"
-#include "SettingsBackend.h"
-#include "SettingsStore.h"
+#include "Settings.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QList>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -43,23 +44,31 @@ class RecordingTarget final : public ServerCommandTarget {
 public:
     QStringList bases;
     QStringList dishes;
-    void form_Bases_Bl(const QString& payload) override { bases.append(payload); }
-    void form_Dishes(const QString& payload) override { dishes.append(payload); }
-    void setCurDish(const QString& payload) override { m_curDish = payload; }
-    const QString& curDish() const override { return m_curDish; }
-    void form_HSDish(const QString&, bool) override {}
-    void loadNorm(const QString&) override {}
-
-private:
-    QString m_curDish;
+    void basesReceived(QStringView payload) override { bases.append(payload.toString()); }
+    void dishesReceived(QStringView payload) override { dishes.append(payload.toString()); }
+    void compositionReceived(QStringView) override {}
+    void normTableReceived(QStringView) override {}
 };
+
+// The window's controls by the names tests find them by.
+inline QPushButton* button(const QWidget& window, const char* name)
+{
+    return window.findChild<QPushButton*>(QString::fromLatin1(name));
+}
+inline QLineEdit* lineBox(const QWidget& window, const char* name)
+{
+    return window.findChild<QLineEdit*>(QString::fromLatin1(name));
+}
+inline QPlainTextEdit* textBox(const QWidget& window, const char* name)
+{
+    return window.findChild<QPlainTextEdit*>(QString::fromLatin1(name));
+}
 
 // One connection window over a settings store of its own in a temporary folder.
 struct ConnectionFixture {
     explicit ConnectionFixture(bool trayAvailable = false)
         : qsettings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat)
-        , backend(qsettings)
-        , store(backend)
+        , store(qsettings)
         , window(prompter, store, shell)
     {
         window.setTrayAvailable(trayAvailable);
@@ -69,9 +78,8 @@ struct ConnectionFixture {
     void storeServer(const LoopbackPeer& peer) { storeServer(peer.port()); }
     void storeServer(quint16 port)
     {
-        store.WriteSetting(SettingsStore::User, settingkey::serverAddress(),
-                           QStringLiteral("127.0.0.1"));
-        store.WriteSetting(SettingsStore::Data, settingkey::serverPort(), QString::number(port));
+        store.setServerAddress(QStringLiteral("127.0.0.1"));
+        store.setServerPort(QString::number(port));
     }
     bool stored(const QString& path) const { return qsettings.contains(path); }
     QString value(const QString& path) const { return qsettings.value(path).toString(); }
@@ -82,15 +90,15 @@ struct ConnectionFixture {
         storeServer(peer);
         window.startUp();
         return peer.waitForClient() && waitUntil([this] {
-                   return window.cDisCon->isEnabled() && !window.cCon->isEnabled();
+                   return button(window, "cDisCon")->isEnabled() &&
+                          !button(window, "cCon")->isEnabled();
                }) &&
                peer.waitForBytes(17);
     }
 
     QTemporaryDir dir;
     QSettings qsettings;
-    SettingsBackend backend;
-    SettingsStore store;
+    Settings store;
     ScriptedPrompter prompter;
     RecordingShell shell;
     ConnectionWindow window;

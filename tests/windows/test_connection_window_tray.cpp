@@ -70,8 +70,8 @@ private:
 
 void sendMarker(ConnectionWindow& w)
 {
-    w.tCom->setPlainText(QStringLiteral("$Marker"));
-    w.cSend->click();
+    textBox(w, "tCom")->setPlainText(QStringLiteral("$Marker"));
+    button(w, "cSend")->click();
 }
 
 } // namespace
@@ -190,9 +190,9 @@ void TestConnectionWindowTray::onAndOff()
     const QString log = w.serverLog().text();
 
     Q_EMIT w.trayIcon()->MenuClick(5, QStringLiteral("off"));
-    QCOMPARE(w.wC().State(), 0);
-    QVERIFY(w.cCon->isEnabled());
-    QVERIFY(!w.cDisCon->isEnabled());
+    QCOMPARE(w.socket().State(), 0);
+    QVERIFY(button(w, "cCon")->isEnabled());
+    QVERIFY(!button(w, "cDisCon")->isEnabled());
     QVERIFY(menu->IsEntryEnabled(4));
     QVERIFY(!menu->IsEntryEnabled(5));
     QCOMPARE(w.serverLog().text(), log);
@@ -201,7 +201,7 @@ void TestConnectionWindowTray::onAndOff()
     QCOMPARE(w.serverLog().text(), log + QStringLiteral("\r\n") + connectingLine(peer.port()));
     QVERIFY(peer.waitForBytes(17));
     QVERIFY(waitUntil([&] { return !menu->IsEntryEnabled(4) && menu->IsEntryEnabled(5); }));
-    QVERIFY(!w.cCon->isEnabled());
+    QVERIFY(!button(w, "cCon")->isEnabled());
     QVERIFY(fx.prompter.boxes.isEmpty());
 }
 
@@ -264,7 +264,7 @@ void TestConnectionWindowTray::closeCommand()
     const bool yes = answer == BoxAnswer::Yes;
     QCOMPARE(ended.size(), yes ? 1 : 0);
     QCOMPARE(fx.shell.messages().contains(notify::Delete), yes);
-    QCOMPARE(w.wC().State(), yes ? 0 : int(SocketComponent::Connected));
+    QCOMPARE(w.socket().State(), yes ? 0 : int(SocketComponent::Connected));
     QCOMPARE(w.trayIcon() != nullptr, !yes);
 }
 
@@ -311,8 +311,8 @@ void TestConnectionWindowTray::mousePress()
     }
     w.setWindowState(Qt::WindowMinimized);
     w.show();
-    const bool cConBefore = w.cCon->isEnabled();
-    const bool cDisConBefore = w.cDisCon->isEnabled();
+    const bool cConBefore = ::button(w, "cCon")->isEnabled();
+    const bool cDisConBefore = ::button(w, "cDisCon")->isEnabled();
 
     QList<bool> inMenu;
     PopupWatcher watcher([&](QMenu* menu) {
@@ -329,8 +329,8 @@ void TestConnectionWindowTray::mousePress()
     QCOMPARE(menu->IsEntryEnabled(5), !item4);
     QVERIFY(!w.isMinimized());
     // The buttons follow the socket's events, not the press.
-    QCOMPARE(w.cCon->isEnabled(), cConBefore);
-    QCOMPARE(w.cDisCon->isEnabled(), cDisConBefore);
+    QCOMPARE(::button(w, "cCon")->isEnabled(), cConBefore);
+    QCOMPARE(::button(w, "cDisCon")->isEnabled(), cDisConBefore);
 }
 
 void TestConnectionWindowTray::chooseFromTheMenu_data()
@@ -346,7 +346,7 @@ void TestConnectionWindowTray::chooseFromTheMenu()
     ConnectionFixture fx(true);
     ConnectionWindow& w = fx.window;
     w.Show_Tray();
-    w.bUnLoadQues = true;
+    w.setAsksBeforeClosing(true);
     fx.prompter.queueAnswer(BoxAnswer::Yes);
     QSignalSpy ended(&w, &ConnectionWindow::programEnded);
 

@@ -1,0 +1,294 @@
+#include "Settings.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <set>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(Qt::WindowState)
+
+// Each case gets a store of its own in a temporary folder. The file is read as bytes: another
+// QSettings on the same file in this process would share the unwritten changes.
+class TestSettings : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void firstStartReadsTheDefaultsAndStoresNothing();
+    void storedPort_data();
+    void storedPort();
+    void storedFontSize_data();
+    void storedFontSize();
+    void storedWindowState_data();
+    void storedWindowState();
+    void fontSizeIsStoredOnlyWhenNumeric();
+    void fileKeepsItsSectionsKeysAndFormats();
+    void textsReadBackExactly_data();
+    void textsReadBackExactly();
+    void userStoreIsTheOrganisationFile();
+    void aWriteWaitsForTheSyncDelay();
+    void aBurstOfWritesSyncsAtMostOncePerDelay();
+    void theEndWritesThePendingChanges();
+
+private:
+    void reopen(std::chrono::milliseconds delay = Settings::kSyncDelay);
+    QByteArray fileBytes() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_file;
+    std::unique_ptr<QSettings> m_store;
+    std::unique_ptr<Settings> m_settings;
+};
+
+void TestSettings::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_file = m_dir->filePath(u"store.ini"_s);
+    reopen();
+}
+
+void TestSettings::cleanup()
+{
+    m_settings.reset();
+    m_store.reset();
+    m_dir.reset();
+}
+
+// As the next run of the program would find the file.
+void TestSettings::reopen(std::chrono::milliseconds delay)
+{
+    m_settings.reset();
+    m_store = std::make_unique<QSettings>(m_file, QSettings::IniFormat);
+    m_settings = std::make_unique<Settings>(*m_store, delay);
+}
+
+QByteArray TestSettings::fileBytes() const
+{
+    QFile file(m_file);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestSettings::firstStartReadsTheDefaultsAndStoresNothing()
+{
+    QCOMPARE(m_settings->serverAddress(), u"localhost"_s);
+    QCOMPARE(m_settings->serverPort(), u"400"_s);
+    QCOMPARE(m_settings->fontSize(), 24.0);
+    QCOMPARE(m_settings->calculationWindowState(), Qt::WindowNoState);
+    m_settings->sync();
+    QCOMPARE(m_store->allKeys(), QStringList());
+    QVERIFY(!fileBytes().contains("="));
+}
+
+void TestSettings::storedPort_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("a port") << u"4001"_s << u"4001"_s;
+    QTest::newRow("o for zeros") << u"4oo"_s << u"400"_s;
+    QTest::newRow("empty") << QString() << u"400"_s;
+    QTest::newRow("blanks around a number") << u" 402 "_s << u" 402 "_s;
+}
+
+void TestSettings::storedPort()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, read);
+    m_settings->setServerPort(stored);
+    reopen();
+    QCOMPARE(m_settings->serverPort(), read);
+    // Only the reading falls back; the store keeps what it was given.
+    QCOMPARE(m_store->value(u"Data/Server.Port"_s).toString(), stored);
+}
+
+void TestSettings::storedFontSize_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<double>("size");
+    QTest::newRow("leading zero") << u"018"_s << 18.0;
+    QTest::newRow("decimal comma") << u"12,50"_s << 12.5;
+    QTest::newRow("decimal point") << u"12.5"_s << 24.0;
+    QTest::newRow("letters") << u"abc"_s << 24.0;
+    QTest::newRow("exponent") << u"1E1"_s << 10.0;
+    QTest::newRow("zero") << u"0"_s << 0.0;
+}
+
+void TestSettings::storedFontSize()
+{
+    QFETCH(QString, stored);
+    QFETCH(double, size);
+    m_store->setValue(u"UserInterface/Quosten.FontSize"_s, stored);
+    QCOMPARE(m_settings->fontSize(), size);
+}
+
+void TestSettings::storedWindowState_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<Qt::WindowState>("state");
+    QTest::newRow("0") << u"0"_s << Qt::WindowNoState;
+    QTest::newRow("1") << u"1"_s << Qt::WindowMinimized;
+    QTest::newRow("2") << u"2"_s << Qt::WindowMaximized;
+    QTest::newRow("2 with blanks") << u" 2 "_s << Qt::WindowMaximized;
+    QTest::newRow("3") << u"3"_s << Qt::WindowNoState;
+    QTest::newRow("not whole") << u"2,0"_s << Qt::WindowNoState;
+    QTest::newRow("letters") << u"max"_s << Qt::WindowNoState;
+}
+
+void TestSettings::storedWindowState()
+{
+    QFETCH(QString, stored);
+    QFETCH(Qt::WindowState, state);
+    m_store->setValue(u"UserInterface/TavrelResizeStatus"_s, stored);
+    QCOMPARE(m_settings->calculationWindowState(), state);
+}
+
+void TestSettings::fontSizeIsStoredOnlyWhenNumeric()
+{
+    QVERIFY(m_settings->setFontSize(u"12,5"_s));
+    QVERIFY(!m_settings->setFontSize(u"1/2"_s));
+    QVERIFY(!m_settings->setFontSize(QString()));
+    reopen();
+    QCOMPARE(m_store->value(u"UserInterface/Quosten.FontSize"_s).toString(), u"12,5"_s);
+    QCOMPARE(m_settings->fontSize(), 12.5);
+}
+
+// The file a user already has reads and writes the same: these bytes are what earlier versions
+// wrote for the same values.
+void TestSettings::fileKeepsItsSectionsKeysAndFormats()
+{
+    m_settings->setServerAddress(u"сервер.пример; a=b \"q\""_s);
+    m_settings->setServerPort(u"4001"_s);
+    m_settings->setFontSize(u"12,5"_s);
+    m_settings->setCalculationWindowState(Qt::WindowMaximized);
+    m_settings->sync();
+    QCOMPARE(fileBytes(), QByteArray("[Data]\n"
+                                     "Server.Port=4001\n"
+                                     "\n"
+                                     "[User]\n"
+                                     "DefaultIPQuosten=\"\xD1\x81\xD0\xB5\xD1\x80\xD0\xB2\xD0\xB5"
+                                     "\xD1\x80.\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80; "
+                                     "a=b \\\"q\\\"\"\n"
+                                     "\n"
+                                     "[UserInterface]\n"
+                                     "Quosten.FontSize=\"12,5\"\n"
+                                     "TavrelResizeStatus=2\n"));
+
+    const QList<std::pair<Qt::WindowStates, QByteArray>> states = {
+        {Qt::WindowNoState, "0"},
+        {Qt::WindowMinimized, "1"},
+        {Qt::WindowMinimized | Qt::WindowMaximized, "1"},
+        {Qt::WindowFullScreen, "0"}};
+    for (const auto& [state, stored] : states) {
+        m_settings->setCalculationWindowState(state);
+        m_settings->sync();
+        QVERIFY2(fileBytes().endsWith("TavrelResizeStatus=" + stored + '\n'), fileBytes());
+    }
+}
+
+void TestSettings::textsReadBackExactly_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("empty text") << QString();
+    QTest::newRow("blanks kept") << u"  сервер  "_s;
+    QTest::newRow("INI punctuation") << u"a;b=c \"d\" [e] @f #g \\h"_s;
+    QTest::newRow("a comma") << u"a,b"_s;
+}
+
+void TestSettings::textsReadBackExactly()
+{
+    QFETCH(QString, address);
+    m_settings->setServerAddress(address);
+    reopen();
+    QCOMPARE(m_settings->serverAddress(), address);
+}
+
+void TestSettings::userStoreIsTheOrganisationFile()
+{
+    // Points the user scope at the temporary folder, as XDG_CONFIG_HOME would.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir->path());
+    {
+        const std::unique_ptr<QSettings> store = Settings::openUserStore();
+        QCOMPARE(store->organizationName(), u"Кводима"_s);
+        QCOMPARE(store->applicationName(), QString());
+        QCOMPARE(store->fileName(), m_dir->filePath(u"Кводима.conf"_s));
+        Settings(*store).setServerAddress(u"сервер"_s);
+    }
+    QSettings file(m_dir->filePath(u"Кводима.conf"_s), QSettings::IniFormat);
+    QCOMPARE(file.value(u"User/DefaultIPQuosten"_s).toString(), u"сервер"_s);
+}
+
+void TestSettings::aWriteWaitsForTheSyncDelay()
+{
+    QSignalSpy synced(m_settings.get(), &Settings::synced);
+    m_settings->setServerPort(u"4001"_s);
+    // QSettings itself would write the file at this turn of the event loop.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(!fileBytes().contains("4001"));
+    QCOMPARE(m_settings->serverPort(), u"4001"_s);
+
+    QVERIFY(synced.wait(5000));
+    QCOMPARE(synced.size(), 1);
+    QVERIFY(fileBytes().contains("Server.Port=4001"));
+}
+
+// A window edge dragged for a second: a resize every 10 ms writes the window state.
+void TestSettings::aBurstOfWritesSyncsAtMostOncePerDelay()
+{
+    QSignalSpy synced(m_settings.get(), &Settings::synced);
+    std::set<QByteArray> fileStates;
+    int written = 0;
+    int syncsDuringTheBurst = 0;
+    QElapsedTimer burst;
+    QTimer drag;
+    QEventLoop loop;
+    drag.setInterval(10);
+    connect(&drag, &QTimer::timeout, &loop, [&] {
+        if (!burst.isValid())
+            burst.start();
+        m_settings->setServerPort(QString::number(1000 + ++written));
+        fileStates.insert(fileBytes());
+        if (burst.elapsed() >= 1000) {
+            drag.stop();
+            syncsDuringTheBurst = int(synced.size());
+            loop.quit();
+        }
+    });
+    drag.start();
+    loop.exec();
+    const qint64 elapsed = burst.elapsed();
+    const QByteArray last = "Server.Port=" + QByteArray::number(1000 + written) + '\n';
+
+    QTRY_VERIFY_WITH_TIMEOUT(fileBytes().contains(last), 5000);
+    QTest::qWait(int(2 * Settings::kSyncDelay.count()));
+    const qint64 allowed = elapsed / Settings::kSyncDelay.count() + 1;
+    QVERIFY2(synced.size() <= allowed,
+             qPrintable(u"%1 syncs in %2 ms of writes"_s.arg(synced.size()).arg(elapsed)));
+    // The file followed during the burst too, not only after it.
+    QVERIFY(syncsDuringTheBurst >= 1);
+    // What the file held between the writes: one state per sync, and the one before the first.
+    QVERIFY2(qint64(fileStates.size()) <= allowed + 1,
+             qPrintable(u"%1 file states in %2 writes"_s.arg(fileStates.size()).arg(written)));
+}
+
+void TestSettings::theEndWritesThePendingChanges()
+{
+    m_settings->setFontSize(u"14"_s);
+    m_settings->setServerAddress(u"127.0.0.1"_s);
+    QVERIFY(!fileBytes().contains("14"));
+    m_settings.reset();
+    QVERIFY(fileBytes().contains("Quosten.FontSize=14"));
+    QVERIFY(fileBytes().contains("DefaultIPQuosten=127.0.0.1"));
+}
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"

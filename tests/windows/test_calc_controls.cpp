@@ -1,0 +1,233 @@
+// The calculation window's controls as a user and a screen reader meet them: kind, caption,
+// access key, tooltip, designed place and border of each, and the accessible names.
+#include "test_calc_fixture.h"
+
+#include "CalcList.h"
+#include "Twips.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+// What a control is, in the window's own terms.
+QString kindOf(const QWidget* c)
+{
+    if (qobject_cast<const QCheckBox*>(c))
+        return u"check box"_qs;
+    if (qobject_cast<const QPushButton*>(c))
+        return u"button"_qs;
+    if (const auto* box = qobject_cast<const QComboBox*>(c))
+        return box->isEditable() ? u"combo box"_qs : u"drop-down list"_qs;
+    if (qobject_cast<const QLineEdit*>(c))
+        return u"text box"_qs;
+    if (const auto* list = qobject_cast<const QListView*>(c))
+        return list->selectionMode() == QAbstractItemView::SingleSelection ? u"list box"_qs
+                                                                           : u"multi-list"_qs;
+    if (qobject_cast<const QLabel*>(c))
+        return u"label"_qs;
+    return QString::fromLatin1(c->metaObject()->className());
+}
+
+QString captionOf(const QWidget* c)
+{
+    if (const auto* button = qobject_cast<const QAbstractButton*>(c))
+        return button->text();
+    if (const auto* label = qobject_cast<const QLabel*>(c))
+        return label->text();
+    if (const auto* line = qobject_cast<const QLineEdit*>(c))
+        return line->text();
+    return QString();
+}
+
+// The access key and the control it goes to: a button's own, a label's buddy.
+QString accessKeyOf(const QWidget* c)
+{
+    const QKeySequence key = QKeySequence::mnemonic(captionOf(c));
+    if (key.isEmpty())
+        return QString();
+    const QWidget* target = c;
+    if (const auto* label = qobject_cast<const QLabel*>(c))
+        target = label->buddy();
+    return key.toString(QKeySequence::PortableText) + u" -> "_qs +
+           (target ? target->objectName() : u"nothing"_qs);
+}
+
+QString borderOf(const QWidget* c)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(c))
+        return line->hasFrame() ? u"frame"_qs : u"none"_qs;
+    if (const auto* box = qobject_cast<const QComboBox*>(c))
+        return box->hasFrame() ? u"frame"_qs : u"none"_qs;
+    if (const auto* label = qobject_cast<const QLabel*>(c)) {
+        if (label->frameShape() == QFrame::NoFrame)
+            return u"none"_qs;
+        if (label->frameShape() == QFrame::Box && label->frameShadow() == QFrame::Plain &&
+            label->lineWidth() == 1)
+            return u"thin"_qs;
+        return u"other"_qs;
+    }
+    if (const auto* frame = qobject_cast<const QFrame*>(c))
+        return frame->frameShape() == QFrame::NoFrame ? u"none"_qs : u"frame"_qs;
+    return u"-"_qs; // buttons and check boxes draw their own
+}
+
+// Every control of the window's accessibility tree that a user can see or reach, with the
+// name a screen reader speaks for it.
+void collectAccessible(QAccessibleInterface* parent, QMap<QString, QString>& names,
+                       QStringList& unnamed)
+{
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QAccessibleInterface* child = parent->child(i);
+        if (!child)
+            continue;
+        const auto* widget = qobject_cast<const QWidget*>(child->object());
+        const QAccessible::State state = child->state();
+        if (widget && (!state.invisible || state.focusable)) {
+            const QString name = child->text(QAccessible::Name).trimmed();
+            if (name.isEmpty())
+                unnamed.append(widget->objectName() + u" ("_qs +
+                               QString::fromLatin1(widget->metaObject()->className()) + u')');
+            else
+                names.insert(widget->objectName(), name);
+        }
+        collectAccessible(child, names, unnamed);
+    }
+}
+
+} // namespace
+
+class TestCalcControls : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void controlTable_data();
+    void controlTable();
+    void accessibleNames();
+};
+
+void TestCalcControls::controlTable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("accessKey");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<QRect>("designed"); // twips; width and height 0: fits its caption
+    QTest::addColumn<QString>("border");
+
+    const QString blank(26, u' ');
+    const QString none;
+    QTest::newRow("cMan") << u"check box"_qs << u"&М"_qs << u"Alt+М -> cMan"_qs << u"Мужчины"_qs
+                          << QRect(120, 240, 975, 495) << u"-"_qs;
+    QTest::newRow("cGirl") << u"check box"_qs << u"&Ж"_qs << u"Alt+Ж -> cGirl"_qs << u"Женщины"_qs
+                           << QRect(960, 240, 975, 495) << u"-"_qs;
+    QTest::newRow("lKFA") << u"label"_qs << u"&КФА"_qs << u"Alt+К -> cKFA"_qs << none
+                          << QRect(2040, 240, 0, 0) << u"none"_qs;
+    QTest::newRow("cKFA") << u"drop-down list"_qs << none << none
+                          << u"Коэффициент физической активности"_qs << QRect(3120, 120, 2895, 675)
+                          << u"frame"_qs;
+    QTest::newRow("lVozr") << u"label"_qs << u"&Возраст"_qs << u"Alt+В -> cVozr"_qs << none
+                           << QRect(6000, 240, 0, 0) << u"none"_qs;
+    QTest::newRow("cVozr") << u"drop-down list"_qs << none << none << u"Возраст"_qs
+                           << QRect(8160, 120, 2895, 675) << u"frame"_qs;
+    QTest::newRow("lBases") << u"list box"_qs << none << none << none << QRect(0, 840, 4095, 3390)
+                            << u"frame"_qs;
+    QTest::newRow("lDishes") << u"list box"_qs << none << none << none
+                             << QRect(4200, 840, 6975, 3390) << u"frame"_qs;
+    QTest::newRow("lFindBB") << u"label"_qs << blank << none << none << QRect(0, 4320, 0, 0)
+                             << u"none"_qs;
+    QTest::newRow("lFindD") << u"label"_qs << blank << none << none << QRect(4200, 4320, 0, 0)
+                            << u"none"_qs;
+    QTest::newRow("lOut") << u"label"_qs << u"В&ыход"_qs << u"Alt+Ы -> tOut"_qs << none
+                          << QRect(840, 5040, 0, 0) << u"none"_qs;
+    QTest::newRow("tOut") << u"text box"_qs << none << none << none << QRect(3120, 4920, 1815, 615)
+                          << u"frame"_qs;
+    QTest::newRow("cClear") << u"button"_qs << u"&Х"_qs << u"Alt+Х -> cClear"_qs << none
+                            << QRect(4920, 4920, 495, 615) << u"-"_qs;
+    QTest::newRow("lHS") << u"label"_qs << none << none << none << QRect(120, 5520, 6135, 1815)
+                         << u"thin"_qs;
+    QTest::newRow("cAdd") << u"button"_qs << u"&Добавить"_qs << u"Alt+Д -> cAdd"_qs << none
+                          << QRect(7680, 5040, 3495, 735) << u"-"_qs;
+    QTest::newRow("cClearall") << u"button"_qs << u"&Очистить"_qs << u"Alt+О -> cClearall"_qs
+                               << none << QRect(7680, 5760, 3495, 735) << u"-"_qs;
+    QTest::newRow("cPrint") << u"button"_qs << u"&Печать"_qs << u"Alt+П -> cPrint"_qs << none
+                            << QRect(7680, 6480, 3495, 735) << u"-"_qs;
+}
+
+// Each control as created, before the first layout moves it.
+void TestCalcControls::controlTable()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, caption);
+    QFETCH(QString, accessKey);
+    QFETCH(QString, toolTip);
+    QFETCH(QRect, designed);
+    QFETCH(QString, border);
+
+    CalcFixture f;
+    CalculationWindow& w = f.window();
+    const auto* c = w.findChild<QWidget*>(QString::fromUtf8(QTest::currentDataTag()),
+                                          Qt::FindDirectChildrenOnly);
+    QVERIFY(c);
+    QCOMPARE(kindOf(c), kind);
+    QCOMPARE(captionOf(c), caption);
+    QCOMPARE(accessKeyOf(c), accessKey);
+    QCOMPARE(c->toolTip(), toolTip);
+    QCOMPARE(borderOf(c), border);
+    QCOMPARE(c->pos(),
+             QPoint(twips::toPixelsX(designed.x(), &w), twips::toPixelsY(designed.y(), &w)));
+    if (designed.width() == 0)
+        QCOMPARE(c->size(), c->sizeHint());
+    else
+        QCOMPARE(c->size(), QSize(twips::toPixelsX(designed.width(), &w),
+                                  twips::toPixelsY(designed.height(), &w)));
+}
+
+void TestCalcControls::accessibleNames()
+{
+    CalcFixture f;
+    CalculationWindow& w = f.window();
+    f.host.basesReceived(u"Супы<EB>Салаты"_qs);
+    f.host.dishesReceived(u"Щи<BL>Борщ"_qs);
+    QVERIFY(showActive(w));
+
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&w);
+    QVERIFY(root);
+    QCOMPARE(root->text(QAccessible::Name), w.windowTitle());
+    QMap<QString, QString> names;
+    QStringList unnamed;
+    collectAccessible(root, names, unnamed);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_qs)));
+    for (const QString& control : kControlNames)
+        QVERIFY2(names.contains(control), qPrintable(control));
+
+    // The gender boxes are spoken in full; their captions stay one letter.
+    QCOMPARE(names[u"cMan"_qs], u"Мужчины"_qs);
+    QCOMPARE(names[u"cGirl"_qs], u"Женщины"_qs);
+    QCOMPARE(w.menBox()->text(), u"&М"_qs);
+    // Boxes take the names of the labels beside them.
+    QCOMPARE(names[u"cKFA"_qs], u"КФА"_qs);
+    QCOMPARE(names[u"cVozr"_qs], u"Возраст"_qs);
+    QCOMPARE(names[u"tOut"_qs], u"Выход"_qs);
+    QCOMPARE(names[u"lBases"_qs], u"Базы"_qs);
+    QCOMPARE(names[u"lDishes"_qs], u"Блюда"_qs);
+
+    // A label whose text changes keeps its name and tells its text as its description.
+    f.host.compositionReceived(shchiComposition());
+    QAccessibleInterface* composition = QAccessible::queryAccessibleInterface(w.compositionLabel());
+    QCOMPARE(composition->text(QAccessible::Name), u"Пищевая ценность"_qs);
+    QCOMPARE(composition->text(QAccessible::Description), w.compositionLabel()->text());
+    w.dishesList()->setFocus();
+    typeText(w.dishesList(), u"бо"_qs);
+    QAccessibleInterface* search = QAccessible::queryAccessibleInterface(w.dishesSearchLabel());
+    QCOMPARE(search->text(QAccessible::Name), u"Поиск в блюдах"_qs);
+    QCOMPARE(search->text(QAccessible::Description), u"Бо"_qs);
+}
+
+QTEST_MAIN(TestCalcControls)
+#include "test_calc_controls.moc"
