@@ -92,7 +92,9 @@ case "$cmd" in
         ;;
     sanitize)
         install_missing clang
-        sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+        # Without vptr: its check probes memory through a pipe, which fails as a false alarm
+        # where a test uses up the server's file descriptors on purpose.
+        sanitizers="-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined"
         configure "$build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
             -DTAVREL_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS="$sanitizers -fno-omit-frame-pointer" \
             -DCMAKE_EXE_LINKER_FLAGS="$sanitizers"
