@@ -87,6 +87,11 @@ void QuostenServer::accept()
         if (socket->state() != QAbstractSocket::ConnectedState)
             drop(socket); // gone before it was taken
     }
+    if (m_clients.size() >= m_descriptorCap && !m_pausedAtCap) {
+        m_pausedAtCap = true;
+        pauseAccepting(QStringLiteral("%1 clients use the descriptors the system allows")
+                           .arg(m_clients.size()));
+    }
 }
 
 void QuostenServer::serve(QTcpSocket* socket)
@@ -178,6 +183,10 @@ void QuostenServer::drop(QTcpSocket* socket)
     const std::shared_ptr<Client> client = *found;
     m_clients.erase(found);
     flushSuppressed(*client);
+    if (m_pausedAtCap && m_clients.size() < m_descriptorCap) {
+        m_pausedAtCap = false;
+        m_listener.resumeAccepting();
+    }
     log(QStringLiteral("disconnected %1 (%2 connected)").arg(client->name).arg(m_clients.size()));
     socket->disconnect(this);
     socket->deleteLater();
@@ -187,14 +196,21 @@ void QuostenServer::acceptFailed(QAbstractSocket::SocketError error)
 {
     if (error == QAbstractSocket::TemporaryError)
         return;
-    // Out of descriptors the listening socket stays readable: retrying at once would spin.
-    // Qt has paused accepting; resume a moment later, when clients may have left.
+    // Qt has paused accepting; resume a moment later, when the cause may have passed.
+    pauseAccepting(m_listener.errorString());
+    QTimer::singleShot(kAcceptPauseMs, this, [this] {
+        if (!m_pausedAtCap)
+            m_listener.resumeAccepting();
+    });
+}
+
+void QuostenServer::pauseAccepting(const QString& why)
+{
     if (m_acceptNoteWindow.hasExpired()) {
-        log(QStringLiteral("cannot accept connections: %1; pausing").arg(m_listener.errorString()));
+        log(QStringLiteral("cannot accept connections: %1; pausing").arg(why));
         m_acceptNoteWindow.setRemainingTime(1000);
     }
     m_listener.pauseAccepting();
-    QTimer::singleShot(kAcceptPauseMs, this, [this] { m_listener.resumeAccepting(); });
 }
 
 void QuostenServer::log(const QString& line)

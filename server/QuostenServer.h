@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 class QTcpSocket;
@@ -43,6 +44,9 @@ public:
     bool listen(const QHostAddress& address, quint16 port);
     // Connections past this many clients are closed at once.
     void setMaxClients(int count) { m_maxClients = count; }
+    // Accepting pauses while this many clients are connected, and resumes when one leaves: the
+    // process's descriptors would run out, and Qt retries a failed accept at once, which spins.
+    void setDescriptorCap(int clients) { m_descriptorCap = clients; }
     QString errorString() const { return m_listener.errorString(); }
     // The address and port actually listened on, as "127.0.0.1:4000" or "[::1]:4000".
     QString listenAddress() const;
@@ -65,6 +69,7 @@ private:
 
     void accept();
     void acceptFailed(QAbstractSocket::SocketError error);
+    void pauseAccepting(const QString& why);
     // Every log line passes here: at most kLinesPerSecond a second, the rest counted.
     void log(const QString& line);
     void flushLog();
@@ -79,6 +84,8 @@ private:
     QTcpServer m_listener;
     QHash<QTcpSocket*, std::shared_ptr<Client>> m_clients;
     int m_maxClients = 1000;
+    int m_descriptorCap = std::numeric_limits<int>::max();
+    bool m_pausedAtCap = false;
     QDeadlineTimer m_logWindow;
     int m_linesInWindow = 0;
     int m_linesSuppressed = 0;

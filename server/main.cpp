@@ -11,7 +11,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <limits>
 
 namespace {
 
@@ -49,6 +52,19 @@ QString defaultDataDir()
             return dir;
     }
     return QString::fromUtf8(QUOSTEN_SOURCE_DATA_DIR);
+}
+
+// Each client takes one descriptor; the rest of the process (the event loop, its notifiers, the
+// standard streams, what libraries open) is kept a margin of its own.
+int clientsWithinDescriptorLimit()
+{
+    constexpr rlim_t kMargin = 16;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::numeric_limits<int>::max();
+    if (limit.rlim_cur <= kMargin + 1)
+        return 1;
+    return int(std::min<rlim_t>(limit.rlim_cur - kMargin, std::numeric_limits<int>::max()));
 }
 
 const char* signalName(int number)
@@ -162,6 +178,7 @@ int main(int argc, char* argv[])
     output = &queue;
     QuostenServer server(data, out);
     server.setMaxClients(maxClients);
+    server.setDescriptorCap(clientsWithinDescriptorLimit());
     if (!server.listen(endpoint->address, endpoint->port))
         return fail(
             QStringLiteral("cannot listen on %1: %2")

@@ -76,20 +76,20 @@ Stream smallMessages()
 
 void receivePath(benchmark::State& state, const Stream& stream)
 {
-    SocketComponent wC;
+    SocketComponent socket;
     ServerLog log;
     qsizetype dispatched = 0;
-    Receiver receiver(wC, log, [&dispatched](const QString& message) {
+    Receiver receiver(socket, log, [&dispatched](const QString& message) {
         benchmark::DoNotOptimize(message.constData());
         ++dispatched;
     });
     for (auto _ : state) {
         dispatched = 0;
-        // As an arrival does: the socket hands the chunk over as text.
+        // As an arrival does: the socket's bytes go to the receive loop.
         for (const QByteArray& chunk : stream.chunks)
-            receiver.receive(codec1251::decode(chunk));
+            receiver.receive(chunk);
     }
-    if (dispatched != stream.messages || !receiver.sRecvBuffer().isEmpty())
+    if (dispatched != stream.messages || !receiver.pending().isEmpty())
         state.SkipWithError("wrong number of messages dispatched");
     state.SetBytesProcessed(state.iterations() * stream.bytes);
 }

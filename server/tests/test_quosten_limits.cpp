@@ -235,7 +235,8 @@ private Q_SLOTS:
         std::vector<std::unique_ptr<RawClient>> clients;
         for (int i = 0; i < 40; ++i)
             clients.push_back(std::make_unique<RawClient>(server.port));
-        QVERIFY(server.waitForLine(u"cannot accept connections: .*; pausing"_s).hasMatch());
+        QVERIFY2(server.waitForLine(u"cannot accept connections: .*; pausing"_s, 10000).hasMatch(),
+                 qPrintable(server.lines.join(u'\n')));
         QTest::qWait(1500);
         QVERIFY2(server.countLines(u"cannot accept connections: .*"_s) <= 3,
                  qPrintable(server.lines.join(u'\n')));

@@ -1,8 +1,8 @@
 #include "ClientProgram.h"
-#include "NotifyShell.h"
 #include "PrinterAccess.h"
 #include "Prompter.h"
 #include "Settings.h"
+#include "SingleInstance.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -11,6 +11,8 @@
 #include <QSessionManager>
 #include <QSettings>
 #include <QTranslator>
+
+#include <cstdio>
 
 namespace {
 
@@ -27,6 +29,21 @@ QIcon programIcon()
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // The names window managers and compositors match with the desktop entry tavrel.desktop
+    // (X11 window class "tavrel", Wayland app id "tavrel"). The settings keep their own place:
+    // their store names the organisation itself.
+    QApplication::setApplicationName(QStringLiteral("tavrel"));
+    QApplication::setOrganizationName(QStringLiteral("Кводима"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tavrel"));
+
+    // A tray program runs once per user: a second start brings the running one forward.
+    SingleInstance instance(SingleInstance::userFolder());
+    if (!instance.claim()) {
+        if (instance.activateRunning())
+            return 0;
+        std::fputs("tavrel: already running, but the running program does not answer\n", stderr);
+        return 1;
+    }
 
     // Qt's own buttons and shortcuts in Russian (Да, Нет, ОК, Отмена) whatever the machine's
     // language, as the rest of the interface is.
@@ -43,23 +60,21 @@ int main(int argc, char* argv[])
     const std::unique_ptr<QSettings> userStore = Settings::openUserStore();
     Settings settings(*userStore);
     QtPrompter prompter;
-    SystemTrayShell shell;
 
     PrinterAccess printers;
-    ClientProgram program(prompter, settings, shell, printers);
-    // exit(), not quit(): quit() asks every window to close first, and the program ends here
-    // without any other window's question.
-    QObject::connect(&program.connectionWindow(), &ConnectionWindow::programEnded, &app,
-                     [] { QCoreApplication::exit(0); });
+    ClientProgram program(prompter, settings, printers);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app,
+                     [&program] { program.bringToFront(); });
+    program.exitOnProgramEnd();
 
     // The end of the desktop session is a close request like any other: it asks its question,
     // and No keeps the program (and, where the session allows it, the session) going.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
                      [&program](QSessionManager& manager) {
-                         ConnectionWindow& window = program.connectionWindow();
-                         if (window.asksBeforeClosing() && !manager.allowsInteraction())
+                         ConnectionWindow& connectionWindow = program.connectionWindow();
+                         if (connectionWindow.asksBeforeClosing() && !manager.allowsInteraction())
                              return;
-                         if (!window.requestClose())
+                         if (!connectionWindow.requestClose())
                              manager.cancel();
                      });
 

@@ -49,7 +49,7 @@ void Framer::append(QStringView text)
 void Framer::appendBytes(QByteArrayView windows1251)
 {
     if (m_discarding) {
-        discard(codec1251::decode(windows1251));
+        discardBytes(windows1251);
         return;
     }
     compact();
@@ -133,23 +133,63 @@ void Framer::startDiscarding()
     m_discarding = true;
 }
 
+qsizetype Framer::dropUnfinished()
+{
+    if (m_discarding) {
+        m_discarding = false;
+        m_tail = QString();
+        return 0;
+    }
+    const QStringView rest = QStringView(m_buffer).mid(m_head);
+    const qsizetype last = rest.lastIndexOf(kTerminator);
+    const qsizetype keep = last < 0 ? 0 : last + kTerminator.size();
+    const qsizetype dropped = rest.size() - keep;
+    m_buffer.truncate(m_head + keep);
+    m_scan = std::min(m_scan, m_buffer.size());
+    compact();
+    return dropped;
+}
+
+qsizetype Framer::endOfDiscarded(QStringView chunkStart, qsizetype terminatorInChunk) const
+{
+    QString joint = m_tail;
+    joint.append(chunkStart);
+    if (const qsizetype at = joint.indexOf(kTerminator); at >= 0)
+        return at + kTerminator.size() - m_tail.size();
+    return terminatorInChunk < 0 ? -1 : terminatorInChunk + kTerminator.size();
+}
+
+void Framer::keepTail(QStringView chunkEnd)
+{
+    QString joint = m_tail;
+    joint.append(chunkEnd);
+    m_tail = joint.right(kOverhang);
+}
+
 void Framer::discard(QStringView text)
 {
-    // A terminator that begins in the kept tail, then one inside the new text.
-    QString joint = m_tail;
-    joint.append(text.left(kOverhang));
-    qsizetype restFrom = -1;
-    if (const qsizetype at = joint.indexOf(kTerminator); at >= 0)
-        restFrom = at + kTerminator.size() - m_tail.size();
-    else if (const qsizetype inText = indexOfTerminator(text, 0); inText >= 0)
-        restFrom = inText + kTerminator.size();
+    const qsizetype restFrom = endOfDiscarded(text.left(kOverhang), indexOfTerminator(text, 0));
     if (restFrom < 0) {
-        joint = m_tail;
-        joint.append(text.right(kOverhang));
-        m_tail = joint.right(kOverhang);
+        keepTail(text.right(kOverhang));
         return;
     }
     m_discarding = false;
     m_tail = QString();
     append(text.mid(restFrom));
+}
+
+void Framer::discardBytes(QByteArrayView windows1251)
+{
+    // Only the few characters at the chunk's ends are decoded: the rest is never kept.
+    static constexpr char kWireTerminator[] = "<\xA5>";
+    const qsizetype restFrom = endOfDiscarded(
+        codec1251::decode(windows1251.first(std::min(kOverhang, windows1251.size()))),
+        windows1251.indexOf(QByteArrayView(kWireTerminator)));
+    if (restFrom < 0) {
+        keepTail(codec1251::decode(windows1251.last(std::min(kOverhang, windows1251.size()))));
+        return;
+    }
+    m_discarding = false;
+    m_tail = QString();
+    appendBytes(windows1251.sliced(restFrom));
 }

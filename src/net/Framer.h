@@ -27,6 +27,7 @@ public:
     }
 
     void append(QStringView text);
+    // The receive path: the bytes are decoded straight into the buffer.
     void appendBytes(QByteArrayView windows1251);
 
     // The next complete message, already removed from the buffer; nothing when none is
@@ -34,6 +35,10 @@ public:
     std::optional<QString> takeMessage();
     // How many oversized messages were dropped since the last call.
     qsizetype takeDropped();
+    // Drops the unfinished message after the last terminator (complete messages stay, to be
+    // taken in order) and returns how many characters it held; one being dropped for its size
+    // ends too, with nothing more to count.
+    qsizetype dropUnfinished();
 
     // The text after the last terminator taken so far; empty while an oversized message is
     // being dropped.
@@ -49,6 +54,12 @@ private:
     void compact();
     void startDiscarding();
     void discard(QStringView text);
+    void discardBytes(QByteArrayView windows1251);
+    // Where the discarded message ends in the next chunk (just past its terminator), or -1;
+    // a terminator may begin in the kept tail.
+    qsizetype endOfDiscarded(QStringView chunkStart, qsizetype terminatorInChunk) const;
+    // Keeps the last characters seen while discarding.
+    void keepTail(QStringView chunkEnd);
 
     QString m_buffer;
     qsizetype m_head = 0; // start of the first message not taken yet

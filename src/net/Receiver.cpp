@@ -1,7 +1,11 @@
 #include "Receiver.h"
 
+#include "NetLogging.h"
 #include "ServerLog.h"
 #include "SocketComponent.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
 
 namespace {
 
@@ -25,25 +29,78 @@ Receiver::Receiver(SocketComponent& socket, ServerLog& log, Dispatch dispatch, Q
     , m_dispatch(std::move(dispatch))
     , m_framer(limit)
 {
-    connect(&m_socket, &SocketComponent::DataArrival, this, [this] { onDataArrival(); });
+    connect(&m_socket, &SocketComponent::readyRead, this, [this] { onReadyRead(); });
+    connect(&m_socket, &SocketComponent::connected, this, [this] { startConnection(); });
 }
 
-void Receiver::onDataArrival()
+void Receiver::onReadyRead()
 {
-    receive(m_socket.GetData());
+    receive(m_socket.readAll());
 }
 
-void Receiver::receive(QStringView text)
+void Receiver::receive(QByteArrayView windows1251)
 {
-    m_framer.append(text);
-    // The framer hands out each message only after removing it, and the loop asks it again
-    // after every dispatch, so a nested arrival finds only what is still undispatched.
+    qCDebug(lcNet) << "received" << windows1251.size() << "bytes";
+    m_framer.appendBytes(windows1251);
+    dispatchWaiting();
+}
+
+void Receiver::startConnection()
+{
+    // Whatever the previous connection left unfinished can never be completed: glued to this
+    // connection's first message it would spoil it.
+    if (const qsizetype dropped = m_framer.dropUnfinished(); dropped > 0) {
+        m_log.addLine(
+            QStringLiteral("Отброшен незавершённый остаток сообщения (знаков: %1)").arg(dropped));
+    }
+}
+
+void Receiver::dispatchWaiting()
+{
+    if (m_nesting >= kMaxNesting) {
+        // The loop that reached the bound goes on once its box closes.
+        qCDebug(lcNet) << "nesting bound reached, messages wait";
+        return;
+    }
+    struct Nesting {
+        int& depth;
+        explicit Nesting(int& d)
+            : depth(++d)
+        {
+        }
+        ~Nesting() { --depth; }
+    } nesting(m_nesting);
+
+    QElapsedTimer slice;
+    slice.start();
     for (;;) {
         const std::optional<QString> message = m_framer.takeMessage();
-        for (qsizetype n = m_framer.takeDropped(); n > 0; --n)
-            m_log.addLine(droppedLine(m_framer.limit()));
+        logDropped();
         if (!message)
             return;
+        qCDebug(lcNet) << "dispatching" << message->size() << "characters at depth" << m_nesting;
         m_dispatch(*message);
+        if (slice.elapsed() >= m_slice.count()) {
+            continueLater();
+            return;
+        }
     }
+}
+
+void Receiver::continueLater()
+{
+    if (m_continuationPosted)
+        return;
+    m_continuationPosted = true;
+    qCDebug(lcNet) << "yielding to the event loop";
+    QTimer::singleShot(0, this, [this] {
+        m_continuationPosted = false;
+        dispatchWaiting();
+    });
+}
+
+void Receiver::logDropped()
+{
+    for (qsizetype n = m_framer.takeDropped(); n > 0; --n)
+        m_log.addLine(droppedLine(m_framer.limit()));
 }

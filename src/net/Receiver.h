@@ -4,33 +4,53 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 
 class ServerLog;
 class SocketComponent;
 
-// The receive loop: on every arrival it reads what is waiting, appends it to the buffer and
-// dispatches each complete message, taking it off the buffer first so that a nested arrival
-// (inside a modal box) dispatches every message exactly once, in order. A message longer than
-// the limit is dropped with one line in the server log.
+// The receive loop. On every arrival the socket's bytes are decoded into the framer's buffer,
+// and each complete message is dispatched, taken off the buffer first: a dispatch may open a
+// modal box whose event loop delivers further arrivals, and those dispatch only what is still
+// undispatched, so every message is dispatched exactly once, in arrival order.
+//
+// Two bounds keep a busy or hostile server from taking the client over: past kMaxNesting
+// dispatches nested in open boxes further messages wait until a box closes, and after
+// kDispatchSlice of dispatching the loop lets the event loop run (paint, input) before it goes
+// on. A message longer than the framer's limit is dropped with one line in the server log; a
+// new connection drops the unfinished message the previous one left, with one line too.
 class Receiver : public QObject {
     Q_OBJECT
 public:
     using Dispatch = std::function<void(const QString& message)>;
 
+    static constexpr int kMaxNesting = 16;
+    static constexpr std::chrono::milliseconds kDispatchSlice{20};
+
     Receiver(SocketComponent& socket, ServerLog& log, Dispatch dispatch, QObject* parent = nullptr,
              qsizetype limit = Framer::kDefaultLimit);
 
-    // sRecvBuffer: the text after the last terminator.
-    QString sRecvBuffer() const { return m_framer.pending(); }
-    // Handles text as if it had just arrived; arrivals from the socket come through here.
-    void receive(QStringView text);
+    // The text received and not dispatched yet: the unfinished message, and any complete ones
+    // still waiting for their turn.
+    QString pending() const { return m_framer.pending(); }
+    // Handles Windows-1251 bytes as if they had just arrived; arrivals come through here.
+    void receive(QByteArrayView windows1251);
+    // How long one run dispatches before the event loop's turn (kDispatchSlice unless set).
+    void setDispatchSlice(std::chrono::milliseconds slice) { m_slice = slice; }
 
 private:
-    void onDataArrival();
+    void onReadyRead();
+    void startConnection();
+    void dispatchWaiting();
+    void continueLater();
+    void logDropped();
 
     SocketComponent& m_socket;
     ServerLog& m_log;
     Dispatch m_dispatch;
     Framer m_framer;
+    int m_nesting = 0; // dispatch loops running, one inside another's box
+    bool m_continuationPosted = false;
+    std::chrono::milliseconds m_slice = kDispatchSlice;
 };

@@ -2,21 +2,23 @@
 
 #include "Framer.h"
 #include "Helpers.h"
+#include "NetLogging.h"
 #include "Prompter.h"
 #include "SocketComponent.h"
 
-void SendCommand(SocketComponent& socket, Prompter& prompter, const QString& command)
+void sendCommand(SocketComponent& socket, Prompter& prompter, const QString& command)
 {
-    SendCommand([&socket](const QString& framed) { return socket.SendData(framed); }, prompter,
+    sendCommand([&socket](const QString& framed) { return socket.send(framed); }, prompter,
                 command);
 }
 
-void SendCommand(const SendDataFn& sendData, Prompter& prompter, const QString& command)
+void sendCommand(const SendFunction& send, Prompter& prompter, const QString& command)
 {
-    const SocketResult result = sendData(command + kTerminator.toString());
+    qCDebug(lcNet) << "sending" << command.size() << "characters";
+    const SocketResult result = send(command + kTerminator.toString());
     if (result.ok())
         return;
-    if (result.number == SocketComponent::NotConnected) {
+    if (result.errorNumber == SocketComponent::NotConnected) {
         prompter.message(QStringLiteral("Потеряно подключение к серверу\r"
                                         "повторите попытку подключения\r"
                                         "Возможно сервер занят"),
@@ -24,5 +26,5 @@ void SendCommand(const SendDataFn& sendData, Prompter& prompter, const QString& 
         return;
     }
     showError(prompter, QStringLiteral("Ошибка отправки запроса!\r") + result.description,
-              QStringLiteral("Dish_Cli"), QStringLiteral("SendCommand"), result.number);
+              QStringLiteral("Dish_Cli"), QStringLiteral("SendCommand"), result.errorNumber);
 }

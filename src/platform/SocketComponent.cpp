@@ -1,6 +1,7 @@
 #include "SocketComponent.h"
 
 #include "Codec1251.h"
+#include "NetLogging.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -43,7 +44,8 @@ int SocketComponent::errorNumber(QAbstractSocket::SocketError error, bool wasCon
     case QAbstractSocket::TemporaryError:
         return 10035; // would block
     default:
-        // No desktop counterpart (proxy, TLS, unknown): an open connection is lost all the same.
+        // No Windows Sockets counterpart (proxy, TLS, unknown): an open connection is lost all the
+        // same.
         return wasConnected ? ConnectionAborted : InvalidArgument;
     }
 }
@@ -54,7 +56,7 @@ SocketComponent::SocketComponent(QObject* parent)
     m_connectTimer.setSingleShot(true);
     m_connectTimer.setInterval(kDefaultConnectTimeoutMs);
     connect(&m_connectTimer, &QTimer::timeout, this, [this] {
-        if (m_state != Connecting)
+        if (m_state != State::Connecting)
             return;
         if (m_socket)
             m_socket->abort();
@@ -64,7 +66,7 @@ SocketComponent::SocketComponent(QObject* parent)
 
 SocketComponent::~SocketComponent()
 {
-    Close();
+    close();
 }
 
 void SocketComponent::setConnectTimeout(int milliseconds)
@@ -77,14 +79,15 @@ int SocketComponent::connectTimeout() const
     return m_connectTimer.interval();
 }
 
-void SocketComponent::Connect(const QString& host, const QString& port)
+void SocketComponent::connectToServer(const QString& host, const QString& port)
 {
-    Close();
-    m_state = Connecting;
+    close();
+    m_state = State::Connecting;
+    qCDebug(lcNet) << "connecting to" << host << "port" << port;
     bool portOk = false;
     const uint portNumber = port.trimmed().toUInt(&portOk);
-    // The outcome always arrives later, as an event, never from inside this call; a Close or
-    // another Connect before then cancels it.
+    // The outcome always arrives later, as a signal, never from inside this call; a close or
+    // another attempt before then cancels it.
     auto failLater = [this](int number, const QString& description) {
         const quint64 attempt = m_attempt;
         QMetaObject::invokeMethod(
@@ -109,11 +112,12 @@ void SocketComponent::Connect(const QString& host, const QString& port)
     QTcpSocket* s = m_socket;
     connect(s, &QTcpSocket::connected, this, [this] {
         m_connectTimer.stop();
-        m_state = Connected;
-        Q_EMIT ConnectEvent();
+        m_state = State::Connected;
+        qCDebug(lcNet) << "connected";
+        Q_EMIT connected();
     });
     // Queued: QTcpSocket does not signal readyRead again while a readyRead handler runs, and a
-    // DataArrival handler may sit in a modal box during which more data must be announced.
+    // handler of ours may sit in a modal box during which more data must be announced.
     connect(
         s, &QTcpSocket::readyRead, this, [this] { announceData(); }, Qt::QueuedConnection);
     connect(s, &QTcpSocket::errorOccurred, this, [this] { onQtError(); });
@@ -127,10 +131,10 @@ void SocketComponent::onQtError()
     if (!m_socket)
         return;
     const auto error = m_socket->error();
-    // A peer's close also comes as disconnected(): the user hears of it once, as CloseEvent.
+    // A peer's close also comes as disconnected(): the user hears of it once, as closedByPeer.
     if (error == QAbstractSocket::RemoteHostClosedError)
         return;
-    const bool wasConnected = m_state == Connected;
+    const bool wasConnected = m_state == State::Connected;
     if (wasConnected)
         announceData();
     if (m_socket == nullptr)
@@ -141,28 +145,30 @@ void SocketComponent::onQtError()
 
 void SocketComponent::onDisconnected()
 {
-    if (m_state != Connected)
+    if (m_state != State::Connected)
         return;
     announceData(); // what came before the close is handled before it
-    if (m_state != Connected)
+    if (m_state != State::Connected)
         return;
-    m_state = Closing;
-    Q_EMIT CloseEvent();
+    m_state = State::Closing;
+    qCDebug(lcNet) << "closed by the server";
+    Q_EMIT closedByPeer();
 }
 
 void SocketComponent::announceData()
 {
     if (m_socket && m_socket->bytesAvailable() > 0)
-        Q_EMIT DataArrival(m_socket->bytesAvailable());
+        Q_EMIT readyRead();
 }
 
 void SocketComponent::reportError(int number, const QString& description)
 {
-    m_state = Failed;
-    Q_EMIT Error(number, description);
+    m_state = State::Failed;
+    qCDebug(lcNet) << "error" << number << description;
+    Q_EMIT errorOccurred(number, description);
 }
 
-void SocketComponent::Close()
+void SocketComponent::close()
 {
     ++m_attempt;
     m_connectTimer.stop();
@@ -173,12 +179,13 @@ void SocketComponent::Close()
         s->abort();
         s->deleteLater();
     }
-    m_state = Closed;
+    m_state = State::Closed;
 }
 
-SocketResult SocketComponent::SendData(const QString& text)
+SocketResult SocketComponent::send(const QString& text)
 {
-    if (!m_socket || m_state != Connected || m_socket->state() != QAbstractSocket::ConnectedState)
+    if (!m_socket || m_state != State::Connected ||
+        m_socket->state() != QAbstractSocket::ConnectedState)
         return {NotConnected,
                 QStringLiteral("Соединение не в том состоянии, которое позволяет отправку данных")};
     const QByteArray bytes = codec1251::encode(text);
@@ -187,23 +194,16 @@ SocketResult SocketComponent::SendData(const QString& text)
     return {};
 }
 
-QString SocketComponent::GetData()
+QByteArray SocketComponent::readAll()
 {
-    if (!m_socket)
-        return QString();
-    return codec1251::decode(m_socket->readAll());
+    return m_socket ? m_socket->readAll() : QByteArray();
 }
 
-QString SocketComponent::LocalIP() const
+QString SocketComponent::localAddress() const
 {
     for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
         if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
             return a.toString();
     }
     return QStringLiteral("127.0.0.1");
-}
-
-int SocketComponent::State() const
-{
-    return m_state;
 }

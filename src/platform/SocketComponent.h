@@ -7,20 +7,21 @@
 
 class QTcpSocket;
 
-// The result of SendData: number 0 when the bytes went out, else the component's error
+// The result of send: error number 0 when the bytes went out, else the Windows Sockets error
 // number (40006: no connection open) and its description.
 struct SocketResult {
-    int number = 0;
+    int errorNumber = 0;
     QString description;
-    bool ok() const { return number == 0; }
+    bool ok() const { return errorNumber == 0; }
 };
 
-// A TCP client with the members of the desktop's socket control. Operations return at once;
-// outcomes arrive as the signals ConnectEvent, CloseEvent, DataArrival and Error.
+// The TCP client of the server link over QTcpSocket, with the Windows Sockets error numbers the
+// boxes show and a connect timeout of its own. Operations return at once; outcomes arrive as
+// the signals connected, closedByPeer, readyRead and errorOccurred.
 class SocketComponent : public QObject {
     Q_OBJECT
 public:
-    // Error numbers of the desktop's sockets.
+    // Windows Sockets error numbers.
     enum ErrorNumber {
         ConnectionAborted = 10053,
         TimedOut = 10060,
@@ -30,37 +31,36 @@ public:
         NotConnected = 40006,
         InvalidArgument = 40014,
     };
-    // The control's State values; 0 is closed, every other value is some other state.
-    enum StateValue {
-        Closed = 0,
-        Connecting = 6,
-        Connected = 7,
-        Closing = 8,
-        Failed = 9,
-    };
+    enum class State { Closed, Connecting, Connected, Closing, Failed };
 
     explicit SocketComponent(QObject* parent = nullptr);
     ~SocketComponent() override;
 
-    void Connect(const QString& host, const QString& port);
-    void Close();
-    SocketResult SendData(const QString& text);
-    QString GetData();
-    QString LocalIP() const;
-    int State() const;
+    // Closes any connection first; host and port are the texts the user typed.
+    void connectToServer(const QString& host, const QString& port);
+    // Closes at once in whatever state, without a signal.
+    void close();
+    // Sends the text in Windows-1251.
+    SocketResult send(const QString& text);
+    // The bytes received and not read yet.
+    QByteArray readAll();
+    // This machine's IPv4 address as dotted text.
+    QString localAddress() const;
+    State state() const { return m_state; }
 
     // An attempt that has not connected after this long ends with error 10060.
     void setConnectTimeout(int milliseconds);
     int connectTimeout() const;
 
-    // The desktop's socket error number for a Qt socket error.
+    // The Windows Sockets error number for a Qt socket error.
     static int errorNumber(QAbstractSocket::SocketError error, bool wasConnected);
 
 Q_SIGNALS:
-    void ConnectEvent();
-    void CloseEvent();
-    void DataArrival(qint64 bytesTotal);
-    void Error(int number, const QString& description);
+    void connected();
+    // The server closed the connection.
+    void closedByPeer();
+    void readyRead();
+    void errorOccurred(int number, const QString& description);
 
 private:
     void reportError(int number, const QString& description);
@@ -70,7 +70,7 @@ private:
 
     QTcpSocket* m_socket = nullptr;
     QTimer m_connectTimer;
-    int m_state = Closed;
-    // Counts Connect and Close calls, so a failure queued by an earlier attempt is dropped.
+    State m_state = State::Closed;
+    // Counts attempts and closes, so a failure queued by an earlier attempt is dropped.
     quint64 m_attempt = 0;
 };

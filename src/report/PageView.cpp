@@ -1,5 +1,6 @@
 #include "PageView.h"
 
+#include <QBackingStore>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -14,16 +15,37 @@ PageView::PageView(QWidget* parent)
 void PageView::setPage(const PagePicture& page)
 {
     m_page = page;
+    m_rendered = QImage();
     update();
 }
 
 void PageView::paintEvent(QPaintEvent* event)
 {
+    const QImage& image = rendered();
     QPainter painter(this);
-    painter.fillRect(event->rect(), Qt::white);
     painter.setClipRect(event->rect());
+    painter.drawImage(0, 0, image);
+}
+
+const QImage& PageView::rendered()
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    QImage::Format format = QImage::Format_RGB32;
+    if (QBackingStore* store = backingStore();
+        store && store->paintDevice() && store->paintDevice()->devType() == QInternal::Image)
+        format = static_cast<const QImage*>(store->paintDevice())->format();
+    if (m_rendered.size() == pixels && m_rendered.devicePixelRatio() == ratio &&
+        m_rendered.format() == format)
+        return m_rendered;
+
+    m_rendered = QImage(pixels, format);
+    m_rendered.setDevicePixelRatio(ratio);
+    m_rendered.fill(Qt::white);
+    QPainter painter(&m_rendered);
     painter.setRenderHint(QPainter::TextAntialiasing);
     m_page.playAtNaturalSize(painter);
+    return m_rendered;
 }
 
 void PageView::keyPressEvent(QKeyEvent* event)

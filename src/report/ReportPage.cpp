@@ -197,19 +197,25 @@ QList<CellLine> shrinkToColumn(const PageWriter& out, const QString& line)
 QList<CellLine> yieldLines(const PageWriter& out, const QString& yield)
 {
     const QFont& font = out.font();
+    // A line that took a part because the whole fitted is known to fit: only lines of one part
+    // are measured again.
     QStringList texts;
+    QList<bool> fits;
     for (const QString& part : yieldParts(yield)) {
-        if (!texts.isEmpty() && out.widthOf(texts.last() + part, font) <= kYieldWidth)
+        if (!texts.isEmpty() && out.widthOf(texts.last() + part, font) <= kYieldWidth) {
             texts.last() += part;
-        else
+            fits.last() = true;
+        } else {
             texts.append(part);
+            fits.append(false);
+        }
     }
     QList<CellLine> lines;
-    for (const QString& line : std::as_const(texts)) {
-        if (out.widthOf(line, font) <= kYieldWidth)
-            lines.append({line, font.pointSizeF()});
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (fits[i] || out.widthOf(texts[i], font) <= kYieldWidth)
+            lines.append({texts[i], font.pointSizeF()});
         else
-            lines += shrinkToColumn(out, line);
+            lines += shrinkToColumn(out, texts[i]);
     }
     return lines;
 }

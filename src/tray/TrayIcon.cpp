@@ -1,150 +1,60 @@
 #include "TrayIcon.h"
 
-#include "Codec1251.h"
-#include "Handles.h"
-#include "PopupMenuControl.h"
+#include <QAction>
+#include <QCursor>
+#include <QFont>
+#include <QTimer>
 
-#include <QApplication>
-#include <QStyle>
-#include <QWidget>
-
-namespace {
-
-constexpr int TipChars = notify::TipBytes;
-
-// The tip as the record keeps it: at most 63 characters, a NUL, spaces to the field's end.
-QString tipField(const QString& text)
+TrayIcon::TrayIcon(QObject* parent)
+    : QSystemTrayIcon(parent)
 {
-    QString field = text.left(TipChars - 1);
-    field += QChar(u'\0');
-    return field.leftJustified(TipChars, u' ');
+    setObjectName(QStringLiteral("fTray"));
+    m_menu.setObjectName(QStringLiteral("m_cM"));
+    // Queued: the activation is handled once Qt's own mouse handling of the icon has returned.
+    connect(this, &QSystemTrayIcon::activated, this, &TrayIcon::onActivated, Qt::QueuedConnection);
 }
 
-} // namespace
-
-TrayIcon::TrayIcon(NotifyShell& shell, QObject* parent)
-    : QObject(parent)
-    , m_shell(shell)
-    , m_tip(tipField(QString()))
+void TrayIcon::setDefaultAction(QAction* action)
 {
-    connect(&m_shell, &NotifyShell::callback, this, &TrayIcon::onCallback);
-}
-
-TrayIcon::~TrayIcon()
-{
-    Unload();
-}
-
-void TrayIcon::Initialise(quint32 hWndOwner)
-{
-    if (m_shown)
-        return;
-    if (!m_window) {
-        m_window = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint);
-        m_window->setObjectName(QStringLiteral("fTray"));
+    if (QAction* previous = m_menu.defaultAction()) {
+        QFont font = previous->font();
+        font.setBold(false);
+        previous->setFont(font);
     }
-    // A window without a picture of its own shows the application's icon, or the style's
-    // generic window icon when the application has none.
-    QIcon icon = m_window->windowIcon();
-    if (icon.isNull())
-        icon = QApplication::style()->standardIcon(QStyle::SP_TitleBarMenuButton);
-    const quint32 hIcon = iconHandle(icon);
-
-    m_record = notify::IconRecord{};
-    m_record.hWnd = windowHandle(m_window.get());
-    m_record.uID = hIcon;
-    m_record.hIcon = hIcon;
-    m_record.uFlags = notify::FlagMessage | notify::FlagIcon | notify::FlagTip;
-    m_record.uCallbackMessage = notify::MouseMove;
-    // The program's version information carries no file description: the first tip is empty.
-    m_tip = tipField(QString());
-    m_shown = true;
-    send(notify::Add);
-
-    m_cM = new PopupMenuControl(this);
-    m_cM->SetOwner(hWndOwner);
+    m_menu.setDefaultAction(action);
+    // Bold as desktop menus show their default entry, whatever the style draws for it.
+    if (action) {
+        QFont font = action->font();
+        font.setBold(true);
+        action->setFont(font);
+    }
 }
 
-void TrayIcon::send(int message)
+void TrayIcon::showMenu()
 {
-    m_record.szTip = codec1251::encode(m_tip);
-    // The shell's answer changes nothing here: a failed add leaves later requests without
-    // visible effect, as on the desktop.
-    m_shell.Shell_NotifyIcon(message, m_record.toBytes());
+    m_menu.popup(QCursor::pos());
 }
 
-QString TrayIcon::ToolTip() const
+void TrayIcon::remove()
 {
-    return m_tip.left(m_tip.indexOf(QChar(u'\0')));
+    // Hiding destroys the icon's native window, so it waits for the event loop.
+    QTimer::singleShot(0, this, &QSystemTrayIcon::hide);
 }
 
-void TrayIcon::setToolTip(const QString& sTip)
+void TrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason)
 {
-    if (sTip == ToolTip())
-        return;
-    m_tip = tipField(sTip);
-    m_record.uFlags = notify::FlagTip;
-    send(notify::Modify);
-}
-
-quint32 TrayIcon::IconHandle() const
-{
-    return m_record.hIcon;
-}
-
-void TrayIcon::setIconHandle(quint32 hIcon)
-{
-    if (hIcon == m_record.hIcon)
-        return;
-    m_record.hIcon = hIcon;
-    m_record.uFlags = notify::FlagIcon;
-    send(notify::Modify);
-}
-
-void TrayIcon::setImageList(const QVariant& ils)
-{
-    if (m_cM)
-        m_cM->AttachImages(ils);
-}
-
-void TrayIcon::Unload()
-{
-    if (!m_shown)
-        return;
-    m_shown = false;
-    // The record still names the window and identifier of the add request.
-    send(notify::Delete);
-    // Deleting the control while its menu is open closes the menu; ShowMenu copes.
-    delete m_cM.data();
-}
-
-void TrayIcon::onCallback(quint32 hWnd, quint32 uCallbackMessage, quint32 lParam)
-{
-    if (!m_shown || hWnd != m_record.hWnd || uCallbackMessage != m_record.uCallbackMessage)
-        return;
-    switch (lParam & 0xFFFF) {
-    case notify::MouseMove:
-        Q_EMIT SysTrayMouseMove();
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        Q_EMIT pressed(Qt::LeftButton);
         break;
-    case notify::LButtonDown:
-        Q_EMIT SysTrayMouseDown(1);
+    case QSystemTrayIcon::Context:
+        Q_EMIT pressed(Qt::RightButton);
         break;
-    case notify::LButtonUp:
-        Q_EMIT SysTrayMouseUp(1);
+    case QSystemTrayIcon::DoubleClick:
+        Q_EMIT doubleClicked();
         break;
-    case notify::LButtonDblClk:
-        Q_EMIT SysTrayDoubleClick(1);
-        break;
-    case notify::RButtonDown:
-        Q_EMIT SysTrayMouseDown(2);
-        break;
-    case notify::RButtonUp:
-        Q_EMIT SysTrayMouseUp(2);
-        break;
-    case notify::RButtonDblClk:
-        Q_EMIT SysTrayDoubleClick(2);
-        break;
-    default:
+    case QSystemTrayIcon::MiddleClick:
+    case QSystemTrayIcon::Unknown:
         break;
     }
 }

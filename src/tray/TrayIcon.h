@@ -1,71 +1,42 @@
 #pragma once
 
-#include "NotifyShell.h"
+#include <QMenu>
+#include <QSystemTrayIcon>
 
-#include <QObject>
-#include <QPointer>
-#include <QString>
-#include <QVariant>
+class QAction;
 
-#include <memory>
-#include <stdexcept>
-
-class PopupMenuControl;
-class QWidget;
-
-// The error a menu operation raises for an index or key that names no entry.
-struct MenuIndexError : std::out_of_range {
-    MenuIndexError() : std::out_of_range("Subscript out of range") {}
-    int number() const { return 9; }
-};
-
-// The tray icon component fTray: the icon record handed to the notification-area shell, the
-// shell's mouse callbacks turned into events, and the popup menu with its wrapper operations.
-class TrayIcon : public QObject {
+// The program's notification-area icon with its popup menu.
+//
+// Qt reports a click on the icon from inside the icon's own mouse handling (on X11 trays that
+// embed icons, from the event handler of the icon's window). The icon therefore hands its
+// activations on to pressed() and doubleClicked() only once control is back in the event loop,
+// so nothing their handlers do (the menu, boxes, leaving the program) runs inside that handling;
+// remove() takes the icon away the same way.
+class TrayIcon : public QSystemTrayIcon {
     Q_OBJECT
 public:
-    explicit TrayIcon(NotifyShell& shell, QObject* parent = nullptr);
-    ~TrayIcon() override; // unloads when not unloaded yet
+    explicit TrayIcon(QObject* parent = nullptr);
 
-    void Initialise(quint32 hWndOwner);
-    QString ToolTip() const;
-    void setToolTip(const QString& sTip);
-    quint32 IconHandle() const;
-    void setIconHandle(quint32 hIcon);
-    void setImageList(const QVariant& ils);
-    // The close request of the component's window: delete request, menu released.
-    void Unload();
+    // The popup menu. The host fills it with actions and separators; its default action is
+    // drawn bold.
+    QMenu* menu() { return &m_menu; }
+    void setDefaultAction(QAction* action);
 
-    PopupMenuControl* PopupMenuObject() const;
-    int AddMenuItem(const QString& sCaption, const QString& sKey, bool bDefault, int lItemData,
-                    int lParentIndex, int lIconIndex, bool bChecked, bool bEnabled);
-    void EnableMenuItem(int lIndex, bool bState);          // throws MenuIndexError
-    void RemoveMenuItem(int iIndex);                       // throws MenuIndexError
-    bool Default(const QVariant& vKey) const;              // throws MenuIndexError
-    void setDefault(const QVariant& vKey, bool bState);    // throws MenuIndexError
-    bool Checked(const QVariant& vKey) const;              // throws MenuIndexError
-    void setChecked(const QVariant& vKey, bool bState);    // throws MenuIndexError
-    void ShowMenu();
+    // Opens the menu at the mouse cursor and returns at once; a chosen action triggers itself.
+    void showMenu();
+
+    // Takes the icon out of the notification area once control is back in the event loop, so
+    // it may be called from inside any handler.
+    void remove();
 
 Q_SIGNALS:
-    void SysTrayMouseDown(int eButton);
-    void SysTrayMouseUp(int eButton);
-    void SysTrayMouseMove();
-    void SysTrayDoubleClick(int eButton);
-    void MenuClick(int lIndex, const QString& sKey);
+    // A mouse button was pressed on the icon: the left one for a click, the right one for the
+    // context request. The middle button is not reported.
+    void pressed(Qt::MouseButton button);
+    void doubleClicked();
 
 private:
-    void send(int message);
-    void onCallback(quint32 hWnd, quint32 uCallbackMessage, quint32 lParam);
-    bool IsValidMenuIndex(int index) const;
-    bool ResolveMenuItem(const QVariant& vKey, int& index) const;
-    int resolvedIndex(const QVariant& vKey) const; // throws MenuIndexError
+    void onActivated(QSystemTrayIcon::ActivationReason reason);
 
-    NotifyShell& m_shell;
-    // The component's own window: never shown; it names the icon to the shell.
-    std::unique_ptr<QWidget> m_window;
-    notify::IconRecord m_record;
-    QString m_tip; // the tip field: the text, a NUL, spaces up to 64 characters
-    QPointer<PopupMenuControl> m_cM;
-    bool m_shown = false;
+    QMenu m_menu;
 };

@@ -5,7 +5,7 @@
 
 void ConnectionWindowLink::sendCommand(const QString& command)
 {
-    SendCommand(m_connectionWindow.socket(), m_prompter, command);
+    ::sendCommand(m_connectionWindow.socket(), m_prompter, command);
 }
 
 void ConnectionWindowLink::logStatus(const QString& line)

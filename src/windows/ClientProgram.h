@@ -4,7 +4,6 @@
 #include "ConnectionWindow.h"
 #include "DishState.h"
 
-class NotifyShell;
 class PrinterAccess;
 class Prompter;
 class Settings;
@@ -14,11 +13,19 @@ class Settings;
 // over the real boxes, tray and settings; tests build one over scripted ones.
 class ClientProgram {
 public:
-    ClientProgram(Prompter& prompter, Settings& settings, NotifyShell& shell,
-                  PrinterAccess& printers);
+    ClientProgram(Prompter& prompter, Settings& settings, PrinterAccess& printers);
 
     // The connection window's start-up: boxes filled, tray icon shown, connecting.
     void start() { m_connectionWindow.startUp(); }
+
+    // What a second start of the program shows instead of running twice: the calculation
+    // window if it is open, else the connection window, in front.
+    void bringToFront();
+
+    // Once the program has ended, the application's event loop ends with status 0, on its next
+    // turn: the end may be asked for from deep inside a handler (the tray menu, a box), and the
+    // windows and the icon go only after exec() has returned.
+    void exitOnProgramEnd();
 
     ConnectionWindow& connectionWindow() { return m_connectionWindow; }
     CalculationHost& host() { return m_host; }

@@ -1,11 +1,12 @@
-// The connection window's side of the tray icon: building the icon and its menu, and the
-// handlers of the menu and of the mouse on the icon.
+// The connection window's side of the tray icon: the icon with its tip and menu, the menu's
+// commands and the mouse on the icon.
 #include "ConnectionWindow.h"
 
-#include "Handles.h"
 #include "Prompter.h"
 #include "SendCommand.h"
 #include "TrayIcon.h"
+
+#include <QAction>
 
 namespace {
 
@@ -17,101 +18,78 @@ QString trayToolTip()
         .arg(TAVREL_VERSION_PATCH);
 }
 
-struct MenuEntry {
-    QString caption;
-    QString key;
-    bool isDefault;
-};
-
-// Items 4 and 5 ("on", "off") are switched as the connection comes and goes.
-const QList<MenuEntry>& trayMenu()
+// An action of the tray menu; its objectName is the key the menu entry had in the old program.
+QAction* addTrayAction(QMenu* menu, const QString& caption, const QString& key)
 {
-    static const QList<MenuEntry> entries = {
-        {QStringLiteral("О программе..."), QStringLiteral("about"), false},
-        {QStringLiteral("-"), QString(), false},
-        {QStringLiteral("Настройки"), QStringLiteral("feat"), true},
-        {QStringLiteral("Включить"), QStringLiteral("on"), false},
-        {QStringLiteral("Выключить"), QStringLiteral("off"), false},
-        {QStringLiteral("-"), QString(), false},
-        {QStringLiteral("Отправить сообщение администратору"), QStringLiteral("send_mess"), false},
-        {QStringLiteral("-"), QString(), false},
-        {QStringLiteral("Выход"), QStringLiteral("close"), false},
-    };
-    return entries;
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(key);
+    return action;
 }
-
-constexpr int kItemOn = 4;
-constexpr int kItemOff = 5;
-constexpr int kRightButton = 2;
 
 } // namespace
 
-void ConnectionWindow::Show_Tray()
+void ConnectionWindow::createTrayIcon()
 {
     // Built once per run; a second call replaces the icon rather than leaving a stray one.
-    delete m_fTray;
-    m_fTray = new TrayIcon(m_shell, this);
-    connect(m_fTray, &TrayIcon::MenuClick, this, &ConnectionWindow::m_fTray_MenuClick);
-    connect(m_fTray, &TrayIcon::SysTrayMouseDown, this,
-            &ConnectionWindow::m_fTray_SysTrayMouseDown);
-    connect(m_fTray, &TrayIcon::SysTrayDoubleClick, this,
-            &ConnectionWindow::m_fTray_SysTrayDoubleClick);
+    delete m_trayIcon;
+    m_trayIcon = new TrayIcon(this);
+    m_trayIcon->setIcon(windowIcon());
+    m_trayIcon->setToolTip(trayToolTip());
 
-    m_fTray->Initialise(::windowHandle(this));
-    m_fTray->setIconHandle(iconHandle(windowIcon()));
-    m_fTray->setToolTip(trayToolTip());
-    for (const MenuEntry& entry : trayMenu())
-        m_fTray->AddMenuItem(entry.caption, entry.key, entry.isDefault, 0, 0, -1, false, true);
+    QMenu* menu = m_trayIcon->menu();
+    m_trayAbout = addTrayAction(menu, QStringLiteral("О программе..."), QStringLiteral("about"));
+    menu->addSeparator();
+    m_traySettings = addTrayAction(menu, QStringLiteral("Настройки"), QStringLiteral("feat"));
+    m_trayConnect = addTrayAction(menu, QStringLiteral("Включить"), QStringLiteral("on"));
+    m_trayDisconnect = addTrayAction(menu, QStringLiteral("Выключить"), QStringLiteral("off"));
+    menu->addSeparator();
+    m_trayMessage = addTrayAction(menu, QStringLiteral("Отправить сообщение администратору"),
+                                  QStringLiteral("send_mess"));
+    menu->addSeparator();
+    m_trayExit = addTrayAction(menu, QStringLiteral("Выход"), QStringLiteral("close"));
+    m_trayIcon->setDefaultAction(m_traySettings);
+
+    connect(m_trayAbout, &QAction::triggered, this, &ConnectionWindow::showAbout);
+    connect(m_traySettings, &QAction::triggered, this, [this] { show(); });
+    connect(m_trayConnect, &QAction::triggered, this, [this] { connectAction(); });
+    connect(m_trayDisconnect, &QAction::triggered, this, [this] { disconnectAction(); });
+    connect(m_trayMessage, &QAction::triggered, this, &ConnectionWindow::sendMessageToAdmin);
+    connect(m_trayExit, &QAction::triggered, this, [this] { requestClose(); });
+    connect(m_trayIcon, &TrayIcon::pressed, this, &ConnectionWindow::onTrayIconPressed);
+    connect(m_trayIcon, &TrayIcon::doubleClicked, this, &ConnectionWindow::onTrayIconDoubleClicked);
+
+    m_trayIcon->show();
 }
 
-void ConnectionWindow::m_fTray_MenuClick(int lIndex, const QString& sKey)
+void ConnectionWindow::showAbout()
 {
-    Q_UNUSED(lIndex);
-    if (sKey == u"about") {
-        m_prompter.message(QStringLiteral("Сервер рецептур :: Фитнесс-расчет\rКлиентская часть"),
-                           QStringLiteral("Кводима для о.п. 5 версия"), BoxIcon::Information,
-                           BoxButtons::Ok);
-    } else if (sKey == u"feat") {
-        show();
-    } else if (sKey == u"on") {
-        connectAction();
-    } else if (sKey == u"off") {
-        disconnectAction();
-    } else if (sKey == u"send_mess") {
-        const auto text = m_prompter.input(QStringLiteral("Введите текст сообщения:"),
-                                           QStringLiteral("Отправка сообщения администратору"));
-        if (text && !text->isEmpty())
-            SendCommand(m_wC, m_prompter, QStringLiteral("$Mess=") + *text);
-    } else if (sKey == u"close") {
-        requestClose();
-    }
+    m_prompter.message(QStringLiteral("Сервер рецептур :: Фитнесс-расчет\rКлиентская часть"),
+                       QStringLiteral("Кводима для о.п. 5 версия"), BoxIcon::Information,
+                       BoxButtons::Ok);
 }
 
-void ConnectionWindow::m_fTray_SysTrayMouseDown(int eButton)
+void ConnectionWindow::sendMessageToAdmin()
 {
-    // Restored and raised, not shown: showing is for the double-click and "feat".
+    const auto text = m_prompter.input(QStringLiteral("Введите текст сообщения:"),
+                                       QStringLiteral("Отправка сообщения администратору"));
+    if (text && !text->isEmpty())
+        sendCommand(m_socket, m_prompter, QStringLiteral("$Mess=") + *text);
+}
+
+void ConnectionWindow::onTrayIconPressed(Qt::MouseButton button)
+{
+    // Restored and raised, not shown: showing is for the double-click and "Настройки".
     setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
     raise();
-    const bool closed = m_wC.State() == SocketComponent::Closed;
-    // The menu is shown whatever these steps meet.
-    QPointer<TrayIcon> tray = m_fTray;
-    if (tray) {
-        try {
-            tray->EnableMenuItem(kItemOn, closed);
-        } catch (const MenuIndexError&) {
-        }
-        try {
-            tray->EnableMenuItem(kItemOff, !closed);
-        } catch (const MenuIndexError&) {
-        }
-    }
-    if (eButton == kRightButton && tray)
-        tray->ShowMenu();
+    // The menu matches the socket at every press: a failed attempt leaves the buttons alone but
+    // offers "Включить" again.
+    setTrayItems(m_socket.state() != SocketComponent::State::Closed);
+    if (button == Qt::RightButton && m_trayIcon)
+        m_trayIcon->showMenu();
 }
 
-void ConnectionWindow::m_fTray_SysTrayDoubleClick(int eButton)
+void ConnectionWindow::onTrayIconDoubleClicked()
 {
-    Q_UNUSED(eButton);
     show();
     setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
     raise();

@@ -9,6 +9,7 @@
 #include "TrayIcon.h"
 #include "Twips.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
@@ -78,13 +79,11 @@ bool fontKeyAccepted(const QKeyEvent& key)
 
 } // namespace
 
-ConnectionWindow::ConnectionWindow(Prompter& prompter, Settings& settings, NotifyShell& shell,
-                                   QWidget* parent)
+ConnectionWindow::ConnectionWindow(Prompter& prompter, Settings& settings, QWidget* parent)
     : QWidget(parent)
     , m_prompter(prompter)
     , m_settings(settings)
-    , m_shell(shell)
-    , m_receiver(m_wC, m_log,
+    , m_receiver(m_socket, m_log,
                  [this](const QString& message) {
                      if (m_target)
                          dispatchServerCommand(message, *m_target, m_prompter, m_log);
@@ -107,8 +106,8 @@ ConnectionWindow::ConnectionWindow(Prompter& prompter, Settings& settings, Notif
 
 ConnectionWindow::~ConnectionWindow()
 {
-    // The tray icon goes while the shell and this window's handlers are still alive.
-    delete m_fTray;
+    // The tray icon goes while this window's handlers are still alive.
+    delete m_trayIcon;
 }
 
 void ConnectionWindow::createControls()
@@ -179,22 +178,22 @@ void ConnectionWindow::connectControls()
     connect(m_connectButton, &QPushButton::clicked, this, [this] { connectAction(); });
     connect(m_disconnectButton, &QPushButton::clicked, this, [this] { disconnectAction(); });
     connect(m_localButton, &QPushButton::clicked, this,
-            [this] { m_addressBox->setText(m_wC.LocalIP()); });
+            [this] { m_addressBox->setText(m_socket.localAddress()); });
     connect(m_sendButton, &QPushButton::clicked, this,
-            [this] { SendCommand(m_wC, m_prompter, m_commandBox->toPlainText()); });
+            [this] { sendCommand(m_socket, m_prompter, m_commandBox->toPlainText()); });
 
     connect(&m_log, &ServerLog::appended, this, &ConnectionWindow::queueLogText);
     connect(&m_logTimer, &QTimer::timeout, this, &ConnectionWindow::showQueuedLogText);
 
-    connect(&m_wC, &SocketComponent::ConnectEvent, this, &ConnectionWindow::onConnected);
-    connect(&m_wC, &SocketComponent::CloseEvent, this, &ConnectionWindow::onServerClosed);
-    connect(&m_wC, &SocketComponent::Error, this, &ConnectionWindow::onSocketError);
+    connect(&m_socket, &SocketComponent::connected, this, &ConnectionWindow::onConnected);
+    connect(&m_socket, &SocketComponent::closedByPeer, this, &ConnectionWindow::onServerClosed);
+    connect(&m_socket, &SocketComponent::errorOccurred, this, &ConnectionWindow::onSocketError);
 }
 
 void ConnectionWindow::startUp()
 {
     loadConnectionSettings();
-    Show_Tray();
+    createTrayIcon();
     loadFontSize();
     connectAction();
     m_asksBeforeClosing = true;
@@ -218,17 +217,17 @@ void ConnectionWindow::loadFontSize()
 
 void ConnectionWindow::connectAction()
 {
-    m_wC.Close();
+    m_socket.close();
     const QString host = m_addressBox->text();
     const QString port = m_portBox->text();
-    m_wC.Connect(host, port);
+    m_socket.connectToServer(host, port);
     m_log.addLine(QStringLiteral("Подключаемся к серверу: ") + host +
                   QStringLiteral(" через порт ") + port);
 }
 
 void ConnectionWindow::disconnectAction()
 {
-    m_wC.Close();
+    m_socket.close();
     setConnectionControls(false);
     setTrayItems(false);
 }
@@ -241,20 +240,16 @@ void ConnectionWindow::setConnectionControls(bool connected)
 
 void ConnectionWindow::setTrayItems(bool connected)
 {
-    if (!m_fTray)
+    if (!m_trayIcon)
         return;
-    try {
-        m_fTray->EnableMenuItem(4, !connected);
-        m_fTray->EnableMenuItem(5, connected);
-    } catch (const MenuIndexError&) {
-        // A menu without these items has nothing to switch.
-    }
+    m_trayConnect->setEnabled(!connected);
+    m_trayDisconnect->setEnabled(connected);
 }
 
 void ConnectionWindow::onConnected()
 {
     m_log.addLine(QStringLiteral("Подключислись к серверу!"));
-    SendCommand(m_wC, m_prompter, QStringLiteral("$GetDishTables"));
+    sendCommand(m_socket, m_prompter, QStringLiteral("$GetDishTables"));
     setConnectionControls(true);
     setTrayItems(true);
 }
@@ -271,7 +266,7 @@ void ConnectionWindow::onServerClosed()
     if (answer == BoxAnswer::Yes)
         connectAction();
     else
-        m_wC.Close();
+        m_socket.close();
 }
 
 void ConnectionWindow::onSocketError(int number, const QString& description)
@@ -283,7 +278,7 @@ void ConnectionWindow::onSocketError(int number, const QString& description)
     case SocketComponent::ConnectionAborted:
         showError(m_prompter, QStringLiteral("Сервер отклонил соединение\r(") + description + u')',
                   source, procedure, number);
-        m_wC.Close();
+        m_socket.close();
         break;
     case SocketComponent::TimedOut:
         showError(m_prompter,
@@ -291,10 +286,10 @@ void ConnectionWindow::onSocketError(int number, const QString& description)
                                  "Возможно сервер занят или недоступен\r"
                                  "Повторите попытку подключения позже"),
                   source, procedure, number);
-        m_wC.Close();
+        m_socket.close();
         break;
     case SocketComponent::ConnectionRefused:
-        m_wC.Close();
+        m_socket.close();
         if (m_prompter.message(QStringLiteral("Соединение не установлено!\r"
                                               "Возможно сервер занят или недоступен\r\r"
                                               "Повторить попытку подключения?"),
@@ -350,13 +345,11 @@ bool ConnectionWindow::requestClose()
     if (m_ended)
         return true;
     m_ended = true;
-    if (m_fTray) {
-        m_fTray->Unload();
-        // Later: this may run inside the tray's own menu handling.
-        m_fTray->deleteLater();
-        m_fTray = nullptr;
+    if (m_trayIcon) {
+        m_trayIcon->remove();
+        m_trayIcon = nullptr;
     }
-    m_wC.Close();
+    m_socket.close();
     Q_EMIT programEnded();
     return true;
 }

@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <QWidget>
 
-class NotifyShell;
 class Prompter;
+class QAction;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -27,8 +27,7 @@ class Settings;
 class ConnectionWindow : public QWidget {
     Q_OBJECT
 public:
-    ConnectionWindow(Prompter& prompter, Settings& settings, NotifyShell& shell,
-                     QWidget* parent = nullptr);
+    ConnectionWindow(Prompter& prompter, Settings& settings, QWidget* parent = nullptr);
     ~ConnectionWindow() override;
 
     // Whether a close request asks "Выходим. Уверены?" first. Set at the end of start-up; the
@@ -36,10 +35,10 @@ public:
     bool asksBeforeClosing() const { return m_asksBeforeClosing; }
     void setAsksBeforeClosing(bool ask) { m_asksBeforeClosing = ask; }
 
-    SocketComponent& socket() { return m_wC; }
+    SocketComponent& socket() { return m_socket; }
     ServerLog& serverLog() { return m_log; }
-    // The received text after the last complete message.
-    QString receiveBuffer() const { return m_receiver.sRecvBuffer(); }
+    // The received text not dispatched yet.
+    QString receiveBuffer() const { return m_receiver.pending(); }
     // Where server messages go; without a target they are not dispatched.
     void setCommandTarget(ServerCommandTarget* target) { m_target = target; }
 
@@ -52,11 +51,13 @@ public:
     void loadFontSize();
     void connectAction();
     void disconnectAction();
-    void Show_Tray();
-    TrayIcon* trayIcon() const { return m_fTray; }
+    // The tray icon with its tip and menu; its actions run the tray commands.
+    void createTrayIcon();
+    // The icon while it is in the notification area; nullptr before and once removed.
+    TrayIcon* trayIcon() const { return m_trayIcon; }
 
     // The close request: the question when asksBeforeClosing(); on Yes (or without the
-    // question) the tray icon is unloaded and programEnded() emitted. Returns whether the
+    // question) the tray icon is removed and programEnded() emitted. Returns whether the
     // program ends.
     bool requestClose();
 
@@ -86,18 +87,24 @@ private:
     void onServerClosed();
     void onSocketError(int number, const QString& description);
 
-    void m_fTray_MenuClick(int lIndex, const QString& sKey);
-    void m_fTray_SysTrayMouseDown(int eButton);
-    void m_fTray_SysTrayDoubleClick(int eButton);
+    void showAbout();
+    void sendMessageToAdmin();
+    void onTrayIconPressed(Qt::MouseButton button);
+    void onTrayIconDoubleClicked();
 
     Prompter& m_prompter;
     Settings& m_settings;
-    NotifyShell& m_shell;
     ServerLog m_log;
-    SocketComponent m_wC;
+    SocketComponent m_socket;
     Receiver m_receiver;
     ServerCommandTarget* m_target = nullptr;
-    QPointer<TrayIcon> m_fTray;
+    QPointer<TrayIcon> m_trayIcon;
+    QAction* m_trayAbout = nullptr;
+    QAction* m_traySettings = nullptr;
+    QAction* m_trayConnect = nullptr;
+    QAction* m_trayDisconnect = nullptr;
+    QAction* m_trayMessage = nullptr;
+    QAction* m_trayExit = nullptr;
     bool m_trayAvailable;
     bool m_asksBeforeClosing = false;
     bool m_ended = false;

@@ -65,13 +65,13 @@ QStringList comboTexts(const QComboBox* box)
 }
 
 // The program as main() builds it, over a settings file of its own that points at the server,
-// scripted boxes, a recording tray shell and a PDF folder in place of a printer.
+// scripted boxes and a PDF folder in place of a printer.
 struct Client {
     explicit Client(quint16 port)
     {
         store.setServerAddress(QStringLiteral("127.0.0.1"));
         store.setServerPort(QString::number(port));
-        program = std::make_unique<ClientProgram>(prompter, store, shell, printers);
+        program = std::make_unique<ClientProgram>(prompter, store, printers);
     }
 
     CalculationWindow* calculationWindow() const { return program->host().existingWindow(); }
@@ -81,7 +81,6 @@ struct Client {
     QSettings qsettings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
     Settings store{qsettings};
     ScriptedPrompter prompter;
-    RecordingShell shell;
     PrinterAccess printers{dir.path()};
     std::unique_ptr<ClientProgram> program;
 };

@@ -47,7 +47,10 @@ private Q_SLOTS:
     void sizeLimit();
     void anyChunkingGivesTheSameMessages_data();
     void anyChunkingGivesTheSameMessages();
+    void memoryStaysBoundedWhileDropping_data();
     void memoryStaysBoundedWhileDropping();
+    void dropUnfinishedKeepsCompleteMessages_data();
+    void dropUnfinishedKeepsCompleteMessages();
 };
 
 void TestFramer::framing_data()
@@ -205,14 +208,26 @@ void TestFramer::anyChunkingGivesTheSameMessages()
     }
 }
 
+void TestFramer::memoryStaysBoundedWhileDropping_data()
+{
+    QTest::addColumn<bool>("asBytes");
+    QTest::newRow("text") << false;
+    QTest::newRow("Windows-1251 bytes") << true;
+}
+
 void TestFramer::memoryStaysBoundedWhileDropping()
 {
+    QFETCH(bool, asBytes);
     constexpr qsizetype kLimit = 1000;
     Framer framer(kLimit);
     const QString chunk(100, u'ж');
+    const QByteArray bytes = codec1251::encode(chunk);
     qsizetype dropped = 0;
     for (int i = 0; i < 2000; ++i) {
-        framer.append(chunk);
+        if (asBytes)
+            framer.appendBytes(bytes);
+        else
+            framer.append(chunk);
         QVERIFY(!framer.takeMessage());
         dropped += framer.takeDropped();
         QVERIFY2(framer.capacity() <= 4 * kLimit, qPrintable(QString::number(framer.capacity())));
@@ -220,10 +235,66 @@ void TestFramer::memoryStaysBoundedWhileDropping()
     QVERIFY(framer.isDiscarding());
     QCOMPARE(dropped, 1);
 
-    framer.append(u"<Ґ>after<Ґ>"_s);
+    // The terminator split over two chunks still ends the dropped message.
+    if (asBytes) {
+        framer.appendBytes("<");
+        framer.appendBytes("\xA5>after<\xA5>");
+    } else {
+        framer.append(u"<"_s);
+        framer.append(u"Ґ>after<Ґ>"_s);
+    }
     QCOMPARE(framer.takeMessage(), std::optional<QString>(u"after"_s));
     QCOMPARE(framer.takeDropped(), 0);
     QVERIFY(framer.isEmpty());
+}
+
+void TestFramer::dropUnfinishedKeepsCompleteMessages_data()
+{
+    QTest::addColumn<QStringList>("chunks");
+    QTest::addColumn<int>("taken"); // messages taken before the drop; -1: all there are
+    QTest::addColumn<qsizetype>("dropped");
+    QTest::addColumn<QStringList>("after"); // the messages still taken after it
+
+    QTest::newRow("empty") << QStringList{} << 0 << qsizetype(0) << QStringList{};
+    QTest::newRow("only an unfinished one")
+        << QStringList{u"$BB=ha"_s} << 0 << qsizetype(6) << QStringList{};
+    QTest::newRow("a partial terminator is dropped too")
+        << QStringList{u"A<Ґ>B<"_s, u"Ґ"_s} << 1 << qsizetype(3) << QStringList{};
+    QTest::newRow("complete ones waiting stay, in order")
+        << QStringList{u"A<Ґ>B<Ґ>C<Ґ>de"_s} << 1 << qsizetype(2) << QStringList{u"B"_s, u"C"_s};
+    QTest::newRow("nothing unfinished")
+        << QStringList{u"A<Ґ>B<Ґ>"_s} << 0 << qsizetype(0) << QStringList{u"A"_s, u"B"_s};
+    QTest::newRow("an oversized one being dropped ends")
+        << QStringList{u"A<Ґ>"_s + QString(50, u'x')} << -1 << qsizetype(0) << QStringList{};
+}
+
+void TestFramer::dropUnfinishedKeepsCompleteMessages()
+{
+    QFETCH(QStringList, chunks);
+    QFETCH(int, taken);
+    QFETCH(qsizetype, dropped);
+    QFETCH(QStringList, after);
+
+    Framer framer(20);
+    for (const QString& chunk : chunks)
+        framer.appendBytes(codec1251::encode(chunk));
+    for (int i = 0; i < taken; ++i)
+        QVERIFY(framer.takeMessage());
+    if (taken < 0) {
+        while (framer.takeMessage()) {
+        }
+        QVERIFY(framer.isDiscarding());
+    }
+    framer.takeDropped();
+    QCOMPARE(framer.dropUnfinished(), dropped);
+    QVERIFY(!framer.isDiscarding());
+
+    framer.appendBytes("next<\xA5>");
+    QStringList rest;
+    while (const std::optional<QString> message = framer.takeMessage())
+        rest << *message;
+    QCOMPARE(rest, after + QStringList{u"next"_s});
+    QCOMPARE(framer.pending(), QString());
 }
 
 QTEST_MAIN(TestFramer)

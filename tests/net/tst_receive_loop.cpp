@@ -6,7 +6,10 @@
 #include "ServerLog.h"
 #include "SocketComponent.h"
 
+#include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -26,7 +29,7 @@ public:
 // behind it, each dispatched message recorded first.
 struct Link {
     LoopbackPeer peer;
-    SocketComponent wC;
+    SocketComponent socket;
     ServerLog log;
     ScriptedPrompter prompter;
     NoTarget target;
@@ -37,7 +40,7 @@ struct Link {
     explicit Link(qsizetype limit = Framer::kDefaultLimit)
     {
         receiver = std::make_unique<Receiver>(
-            wC, log,
+            socket, log,
             [this](const QString& message) {
                 dispatched << message;
                 dispatchServerCommand(message, target, prompter, log);
@@ -52,8 +55,8 @@ struct Link {
     {
         if (!peer.listen())
             return false;
-        wC.Connect(u"127.0.0.1"_s, peer.portText());
-        return waitUntil([this] { return wC.State() == SocketComponent::Connected; }) &&
+        socket.connectToServer(u"127.0.0.1"_s, peer.portText());
+        return waitUntil([this] { return socket.state() == SocketComponent::State::Connected; }) &&
                peer.waitForClient();
     }
 };
@@ -69,6 +72,12 @@ private Q_SLOTS:
     void oversizedMessageIsDroppedAndLoggedOnce();
     void limitIsSixteenMiB_data();
     void limitIsSixteenMiB();
+    void newConnectionDropsTheUnfinishedRest_data();
+    void newConnectionDropsTheUnfinishedRest();
+    void nestingStopsAtSixteenOpenBoxes();
+    void longRunsLetTheEventLoopIn_data();
+    void longRunsLetTheEventLoopIn();
+    void traceIsOffByDefault();
 };
 
 // While a box is open its event loop keeps delivering arrivals, which dispatch further
@@ -84,7 +93,7 @@ void TestReceiveLoop::nestedArrivalsDispatchEachMessageOnceInOrder()
     link.prompter.whileOpen = [&](const ScriptedPrompter::Box& box) {
         if (box.text == u"one"_s) {
             link.peer.sendText(u"A<"_s);
-            heldPartial = waitUntil([&] { return link.receiver->sRecvBuffer() == u"A<"_s; });
+            heldPartial = waitUntil([&] { return link.receiver->pending() == u"A<"_s; });
             link.peer.sendText(u"Ґ>$Mess=two<Ґ>B<Ґ>"_s);
             waitUntil(has(u"C"_s));
         } else if (box.text == u"two"_s) {
@@ -103,7 +112,7 @@ void TestReceiveLoop::nestedArrivalsDispatchEachMessageOnceInOrder()
     QCOMPARE(link.dispatched,
              (QStringList{u"$Mess=one"_s, u"A"_s, u"$Mess=two"_s, u"B"_s, u"C"_s, u"D"_s}));
     QCOMPARE(link.prompter.texts(), (QStringList{u"one"_s, u"two"_s}));
-    QCOMPARE(link.receiver->sRecvBuffer(), QString());
+    QCOMPARE(link.receiver->pending(), QString());
 }
 
 void TestReceiveLoop::cyrillicArrivesAsLetters()
@@ -129,7 +138,7 @@ void TestReceiveLoop::lastMessagesComeBeforeTheServersClose()
 {
     Link link;
     QVERIFY(link.open());
-    connect(&link.wC, &SocketComponent::CloseEvent, this,
+    connect(&link.socket, &SocketComponent::closedByPeer, this,
             [&link] { link.dispatched << u"(closed)"_s; });
 
     link.peer.sendText(u"$Dishes=a<Ґ>$Mess=bye<Ґ>"_s);
@@ -145,7 +154,7 @@ void TestReceiveLoop::oversizedMessageIsDroppedAndLoggedOnce()
     QVERIFY(link.open());
     const QByteArray piece(50, 'x');
     link.peer.send(piece);
-    QVERIFY(waitUntil([&] { return link.receiver->sRecvBuffer().size() == 50; }));
+    QVERIFY(waitUntil([&] { return link.receiver->pending().size() == 50; }));
     link.peer.send(piece); // grows past the limit
     QVERIFY(waitUntil([&] { return link.logLines.size() == 1; }));
     for (int i = 0; i < 8; ++i)
@@ -171,22 +180,191 @@ void TestReceiveLoop::limitIsSixteenMiB()
     QFETCH(qsizetype, length);
     QFETCH(bool, dispatched);
 
-    SocketComponent wC;
+    SocketComponent socket;
     ServerLog log;
     qsizetype got = -1;
-    Receiver receiver(wC, log, [&](const QString& message) { got = message.size(); });
-    const QString piece(64 * 1024, u'щ');
-    QString message;
-    while (message.size() < length)
-        message += piece;
-    message.truncate(length);
+    Receiver receiver(socket, log, [&](const QString& message) { got = message.size(); });
+    const QByteArray message(length, '\xF9'); // щ
     for (qsizetype at = 0; at < message.size(); at += 1460)
-        receiver.receive(QStringView(message).mid(at, 1460));
-    receiver.receive(u"<Ґ>"_s);
+        receiver.receive(
+            QByteArrayView(message).sliced(at, std::min<qsizetype>(1460, length - at)));
+    receiver.receive("<\xA5>");
 
     QCOMPARE(got, dispatched ? length : qsizetype(-1));
     QCOMPARE(log.text().contains(u"Сообщение сервера длиннее 16 МиБ отброшено"_s), !dispatched);
-    QCOMPARE(receiver.sRecvBuffer(), QString());
+    QCOMPARE(receiver.pending(), QString());
+}
+
+void TestReceiveLoop::newConnectionDropsTheUnfinishedRest_data()
+{
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("the server closes") << false;
+    QTest::newRow("the connection is reset") << true;
+}
+
+// The first message of the next connection arrives whole, not glued to the old rest.
+void TestReceiveLoop::newConnectionDropsTheUnfinishedRest()
+{
+    QFETCH(bool, reset);
+    Link link;
+    QVERIFY(link.open());
+    link.peer.sendText(u"$Dishes=a<Ґ>$BB=hal"_s);
+    QVERIFY(waitUntil([&] { return link.receiver->pending() == u"$BB=hal"_s; }));
+    if (reset)
+        link.peer.resetClient();
+    else
+        link.peer.closeClient();
+    QVERIFY(waitUntil([&] { return link.socket.state() != SocketComponent::State::Connected; }));
+    QCOMPARE(link.receiver->pending(), u"$BB=hal"_s);
+
+    link.socket.connectToServer(u"127.0.0.1"_s, link.peer.portText());
+    QVERIFY(waitUntil([&] { return link.socket.state() == SocketComponent::State::Connected; }));
+    QCOMPARE(link.receiver->pending(), QString());
+    QVERIFY(link.peer.waitForClient());
+    link.peer.sendText(u"$BB=База<Ґ>"_s);
+    QVERIFY(waitUntil([&] { return link.dispatched.size() == 2; }));
+
+    QCOMPARE(link.dispatched, (QStringList{u"$Dishes=a"_s, u"$BB=База"_s}));
+    QCOMPARE(link.logLines, QStringList{u"Отброшен незавершённый остаток сообщения (знаков: 7)"_s});
+}
+
+// Boxes nobody answers: the 17th message waits until a box closes instead of opening a box
+// inside the 16th; then every message comes once, in order.
+void TestReceiveLoop::nestingStopsAtSixteenOpenBoxes()
+{
+    Link link;
+    QVERIFY(link.open());
+    int open = 0;
+    int mostOpen = 0;
+    bool answered = false;
+    link.prompter.whileOpen = [&](const ScriptedPrompter::Box&) {
+        mostOpen = std::max(mostOpen, ++open);
+        waitUntil([&] { return answered; }, 10000);
+        --open;
+    };
+    QStringList sent;
+    for (int i = 0; i < 40; ++i)
+        sent << u"$Mess=%1"_s.arg(i);
+    sent << u"$No_Fiz_NormDB"_s << u"$end"_s;
+
+    // One message per tick, each a new arrival in the innermost open box. The boxes' own
+    // event loops run the ticks: the test's loop is below them all. Once everything has
+    // arrived and 16 boxes are open, a while longer shows that no 17th comes.
+    qsizetype fed = 0;
+    QElapsedTimer atBound;
+    int openWhenAnswered = 0;
+    qsizetype boxesWhenAnswered = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] {
+        if (fed < sent.size()) {
+            link.peer.sendText(sent[fed++] + u"<Ґ>"_s);
+            return;
+        }
+        if (answered || !link.receiver->pending().endsWith(u"$end<Ґ>"_s))
+            return;
+        if (!atBound.isValid()) {
+            atBound.start();
+        } else if (atBound.elapsed() > 100) {
+            openWhenAnswered = open;
+            boxesWhenAnswered = link.prompter.boxes.size();
+            answered = true;
+        }
+    });
+    tick.start(2);
+    QVERIFY(waitUntil([&] { return link.dispatched.contains(u"$end"_s); }, 15000));
+
+    QCOMPARE(openWhenAnswered, 16);
+    QCOMPARE(boxesWhenAnswered, 16);
+    QCOMPARE(link.dispatched, sent);
+    QCOMPARE(mostOpen, 16);
+    QCOMPARE(link.prompter.boxes.size(), 41);
+    QCOMPARE(open, 0);
+}
+
+void TestReceiveLoop::longRunsLetTheEventLoopIn_data()
+{
+    QTest::addColumn<int>("boxAt");       // a box that stays open until the rest is dispatched
+    QTest::addColumn<int>("reconnectAt"); // a new connection starts after this message
+    QTest::newRow("plain run") << -1 << -1;
+    QTest::newRow("a box in the run") << 100 << -1;
+    QTest::newRow("a new connection in the run") << -1 << 100;
+}
+
+// Four thousand messages that take 50 µs each to handle: the event loop gets its turns while
+// they are dispatched, and each comes once, in order, whatever happens in between.
+void TestReceiveLoop::longRunsLetTheEventLoopIn()
+{
+    QFETCH(int, boxAt);
+    QFETCH(int, reconnectAt);
+    constexpr int kCount = 4000;
+
+    SocketComponent socket;
+    ServerLog log;
+    ScriptedPrompter prompter;
+    NoTarget target;
+    QStringList dispatched;
+    int turnsWhileDispatching = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    connect(&turns, &QTimer::timeout, this, [&] {
+        if (!dispatched.isEmpty() && dispatched.size() < kCount)
+            ++turnsWhileDispatching;
+    });
+    Receiver receiver(socket, log, [&](const QString& message) {
+        dispatched << message;
+        dispatchServerCommand(message, target, prompter, log);
+        if (dispatched.size() == reconnectAt + 1)
+            Q_EMIT socket.connected();
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.nsecsElapsed() < 50000) {
+        }
+    });
+    prompter.whileOpen = [&](const ScriptedPrompter::Box&) {
+        waitUntil([&] { return dispatched.size() == kCount; });
+    };
+
+    QStringList sent;
+    QByteArray stream;
+    for (int i = 0; i < kCount; ++i) {
+        sent << (i == boxAt ? u"$Mess=box"_s : u"m%1"_s.arg(i));
+        stream += sent.last().toLatin1() + "<\xA5>";
+    }
+    turns.start();
+    receiver.receive(stream + "$BB=hal");
+    QVERIFY(dispatched.size() < kCount);
+    QVERIFY(waitUntil([&] { return dispatched.size() == kCount; }));
+    receiver.receive("f<\xA5>");
+    QTRY_COMPARE(dispatched.size(), kCount + 1);
+
+    QCOMPARE(dispatched.mid(0, kCount), sent);
+    QCOMPARE(dispatched.last(), reconnectAt < 0 ? u"$BB=half"_s : u"f"_s);
+    QVERIFY(turnsWhileDispatching > 0);
+    QCOMPARE(prompter.boxes.size(), boxAt < 0 ? 0 : 1);
+}
+
+void TestReceiveLoop::traceIsOffByDefault()
+{
+    static QStringList categories;
+    categories.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString&) {
+            categories << QString::fromLatin1(context.category);
+        });
+    SocketComponent socket;
+    ServerLog log;
+    int count = 0;
+    Receiver receiver(socket, log, [&](const QString&) { ++count; });
+    receiver.receive("a<\xA5>");
+    const bool silent = !categories.contains(u"tavrel.net"_s);
+    QLoggingCategory::setFilterRules(u"tavrel.net.debug=true"_s);
+    receiver.receive("b<\xA5>");
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+
+    QVERIFY(silent);
+    QVERIFY(categories.contains(u"tavrel.net"_s));
+    QCOMPARE(count, 2);
 }
 
 QTEST_MAIN(TestReceiveLoop)

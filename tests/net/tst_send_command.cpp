@@ -25,15 +25,15 @@ private Q_SLOTS:
     void sendErrorsAreShown();
 
 private:
-    bool connectToPeer(SocketComponent& wC, LoopbackPeer& peer);
+    bool connectToPeer(SocketComponent& socket, LoopbackPeer& peer);
 };
 
-bool TestSendCommand::connectToPeer(SocketComponent& wC, LoopbackPeer& peer)
+bool TestSendCommand::connectToPeer(SocketComponent& socket, LoopbackPeer& peer)
 {
     if (!peer.listen())
         return false;
-    wC.Connect(u"127.0.0.1"_s, peer.portText());
-    return waitUntil([&] { return wC.State() == SocketComponent::Connected; }) &&
+    socket.connectToServer(u"127.0.0.1"_s, peer.portText());
+    return waitUntil([&] { return socket.state() == SocketComponent::State::Connected; }) &&
            peer.waitForClient();
 }
 
@@ -62,11 +62,11 @@ void TestSendCommand::goesOutFramedInWindows1251()
     QFETCH(QByteArray, bytes);
 
     LoopbackPeer peer;
-    SocketComponent wC;
-    QVERIFY(connectToPeer(wC, peer));
+    SocketComponent socket;
+    QVERIFY(connectToPeer(socket, peer));
     ScriptedPrompter prompter;
 
-    SendCommand(wC, prompter, command);
+    sendCommand(socket, prompter, command);
     QVERIFY(peer.waitForBytes(bytes.size()));
     QCOMPARE(peer.received().toHex(' '), bytes.toHex(' '));
     QCOMPARE(prompter.boxes.size(), 0);
@@ -84,14 +84,14 @@ void TestSendCommand::withoutConnectionShowsTheLostConnectionBox()
     QFETCH(bool, connectFirst);
 
     LoopbackPeer peer;
-    SocketComponent wC;
+    SocketComponent socket;
     if (connectFirst) {
-        QVERIFY(connectToPeer(wC, peer));
-        wC.Close();
+        QVERIFY(connectToPeer(socket, peer));
+        socket.close();
     }
     ScriptedPrompter prompter;
 
-    SendCommand(wC, prompter, u"$GetDishTables"_s);
+    sendCommand(socket, prompter, u"$GetDishTables"_s);
 
     QCOMPARE(prompter.boxes.size(), 1);
     const ScriptedPrompter::Box& box = prompter.boxes.first();
@@ -99,7 +99,7 @@ void TestSendCommand::withoutConnectionShowsTheLostConnectionBox()
     QCOMPARE(box.title, u"Tavrel"_s);
     QCOMPARE(box.icon, BoxIcon::None);
     QCOMPARE(box.buttons, BoxButtons::Ok);
-    QCOMPARE(wC.State(), int(SocketComponent::Closed));
+    QCOMPARE(socket.state(), SocketComponent::State::Closed);
     if (connectFirst) {
         // The peer sees the connection end after anything sent before it.
         QVERIFY(
@@ -136,13 +136,13 @@ void TestSendCommand::sendErrorsAreShown()
     QFETCH(BoxIcon, icon);
 
     QStringList handed;
-    const SendDataFn failing = [&](const QString& framed) {
+    const SendFunction failing = [&](const QString& framed) {
         handed << framed;
         return SocketResult{number, description};
     };
     ScriptedPrompter prompter;
 
-    SendCommand(failing, prompter, u"$Get_Man_Norm"_s);
+    sendCommand(failing, prompter, u"$Get_Man_Norm"_s);
 
     QCOMPARE(handed, QStringList{u"$Get_Man_Norm<Ґ>"_s});
     QCOMPARE(prompter.boxes.size(), 1);

@@ -1,3 +1,4 @@
+#include "Codec1251.h"
 #include "LoopbackPeer.h"
 #include "SocketComponent.h"
 
@@ -12,17 +13,19 @@ namespace {
 
 // Everything the component reported, in order, so a test can check that exactly one event came.
 struct Events {
-    explicit Events(SocketComponent& wC)
+    explicit Events(SocketComponent& socket)
     {
-        QObject::connect(&wC, &SocketComponent::ConnectEvent, &wC, [this] { log << u"connect"_s; });
-        QObject::connect(&wC, &SocketComponent::CloseEvent, &wC, [this] { log << u"close"_s; });
-        QObject::connect(&wC, &SocketComponent::Error, &wC,
+        QObject::connect(&socket, &SocketComponent::connected, &socket,
+                         [this] { log << u"connect"_s; });
+        QObject::connect(&socket, &SocketComponent::closedByPeer, &socket,
+                         [this] { log << u"close"_s; });
+        QObject::connect(&socket, &SocketComponent::errorOccurred, &socket,
                          [this](int number, const QString& description) {
                              log << u"error %1"_s.arg(number);
                              descriptions << description;
                          });
-        QObject::connect(&wC, &SocketComponent::DataArrival, &wC,
-                         [this, &wC] { data += wC.GetData(); });
+        QObject::connect(&socket, &SocketComponent::readyRead, &socket,
+                         [this, &socket] { data += codec1251::decode(socket.readAll()); });
     }
     QStringList log;
     QStringList descriptions;
@@ -43,8 +46,8 @@ private Q_SLOTS:
     void connectsAndReportsItLater();
     void cyrillicBothWays();
     void refusedOnAClosedPort();
-    void peerCloseRaisesOnlyTheCloseEvent();
-    void closeRaisesNoEventAndStateBecomesZero();
+    void peerCloseSignalsOnlyClosedByPeer();
+    void closeRaisesNoSignalAndLeavesItClosed();
     void connectThatNeverCompletesTimesOut();
     void sendingWithoutConnection_data();
     void sendingWithoutConnection();
@@ -60,18 +63,18 @@ void TestSocketComponent::connectsAndReportsItLater()
 {
     LoopbackPeer peer;
     QVERIFY(peer.listen());
-    SocketComponent wC;
-    Events events(wC);
-    QCOMPARE(wC.State(), 0);
-    QCOMPARE(wC.connectTimeout(), 20000);
+    SocketComponent socket;
+    Events events(socket);
+    QCOMPARE(socket.state(), SocketComponent::State::Closed);
+    QCOMPARE(socket.connectTimeout(), 20000);
 
-    wC.Connect(u"127.0.0.1"_s, peer.portText());
+    socket.connectToServer(u"127.0.0.1"_s, peer.portText());
     QVERIFY(events.log.isEmpty()); // never from inside Connect
-    QVERIFY(wC.State() != 0);
+    QVERIFY(socket.state() != SocketComponent::State::Closed);
 
     QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
     QCOMPARE(events.log, QStringList{u"connect"_s});
-    QCOMPARE(wC.State(), int(SocketComponent::Connected));
+    QCOMPARE(socket.state(), SocketComponent::State::Connected);
     QVERIFY(peer.waitForClient());
 }
 
@@ -79,13 +82,13 @@ void TestSocketComponent::cyrillicBothWays()
 {
     LoopbackPeer peer;
     QVERIFY(peer.listen());
-    SocketComponent wC;
-    Events events(wC);
-    wC.Connect(u" 127.0.0.1 "_s, u" "_s + peer.portText());
+    SocketComponent socket;
+    Events events(socket);
+    socket.connectToServer(u" 127.0.0.1 "_s, u" "_s + peer.portText());
     QVERIFY(waitUntil([&] { return events.log == QStringList{u"connect"_s}; }));
     QVERIFY(peer.waitForClient());
 
-    QVERIFY(wC.SendData(u"Б<Ґ>"_s).ok());
+    QVERIFY(socket.send(u"Б<Ґ>"_s).ok());
     QVERIFY(peer.waitForBytes(4));
     QCOMPARE(peer.received().toHex(' '), QByteArray("c1 3c a5 3e"));
 
@@ -104,25 +107,25 @@ void TestSocketComponent::cyrillicBothWays()
 
 void TestSocketComponent::refusedOnAClosedPort()
 {
-    SocketComponent wC;
-    Events events(wC);
-    wC.Connect(u"127.0.0.1"_s, QString::number(LoopbackPeer::closedPort()));
+    SocketComponent socket;
+    Events events(socket);
+    socket.connectToServer(u"127.0.0.1"_s, QString::number(LoopbackPeer::closedPort()));
     QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
     settle();
     QCOMPARE(events.log, QStringList{u"error 10061"_s});
     QVERIFY(!events.descriptions.value(0).isEmpty());
-    QVERIFY(wC.State() != 0);
-    wC.Close();
-    QCOMPARE(wC.State(), 0);
+    QVERIFY(socket.state() != SocketComponent::State::Closed);
+    socket.close();
+    QCOMPARE(socket.state(), SocketComponent::State::Closed);
 }
 
-void TestSocketComponent::peerCloseRaisesOnlyTheCloseEvent()
+void TestSocketComponent::peerCloseSignalsOnlyClosedByPeer()
 {
     LoopbackPeer peer;
     QVERIFY(peer.listen());
-    SocketComponent wC;
-    Events events(wC);
-    wC.Connect(u"127.0.0.1"_s, peer.portText());
+    SocketComponent socket;
+    Events events(socket);
+    socket.connectToServer(u"127.0.0.1"_s, peer.portText());
     QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
     QVERIFY(peer.waitForClient());
 
@@ -132,37 +135,37 @@ void TestSocketComponent::peerCloseRaisesOnlyTheCloseEvent()
     settle();
     QCOMPARE(events.log, (QStringList{u"connect"_s, u"close"_s}));
     QCOMPARE(events.data, u"прощай"_s); // what came before the close is not lost
-    QVERIFY(wC.State() != 0);
-    QCOMPARE(wC.SendData(u"x"_s).number, 40006);
+    QVERIFY(socket.state() != SocketComponent::State::Closed);
+    QCOMPARE(socket.send(u"x"_s).errorNumber, 40006);
 
-    wC.Close();
-    QCOMPARE(wC.State(), 0);
+    socket.close();
+    QCOMPARE(socket.state(), SocketComponent::State::Closed);
 }
 
-void TestSocketComponent::closeRaisesNoEventAndStateBecomesZero()
+void TestSocketComponent::closeRaisesNoSignalAndLeavesItClosed()
 {
     LoopbackPeer peer;
     QVERIFY(peer.listen());
-    SocketComponent wC;
-    Events events(wC);
-    wC.Close(); // already closed: nothing happens
-    QCOMPARE(wC.State(), 0);
+    SocketComponent socket;
+    Events events(socket);
+    socket.close(); // already closed: nothing happens
+    QCOMPARE(socket.state(), SocketComponent::State::Closed);
 
-    wC.Connect(u"127.0.0.1"_s, peer.portText());
+    socket.connectToServer(u"127.0.0.1"_s, peer.portText());
     QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
     QVERIFY(peer.waitForClient());
-    wC.Close();
-    QCOMPARE(wC.State(), 0);
+    socket.close();
+    QCOMPARE(socket.state(), SocketComponent::State::Closed);
     QVERIFY(waitUntil([&] { return peer.client()->state() != QAbstractSocket::ConnectedState; }));
     settle();
     QCOMPARE(events.log, QStringList{u"connect"_s});
 
     // Closing in the middle of an attempt drops it silently too.
-    wC.Connect(u"127.0.0.1"_s, peer.portText());
-    wC.Close();
+    socket.connectToServer(u"127.0.0.1"_s, peer.portText());
+    socket.close();
     settle();
     QCOMPARE(events.log, QStringList{u"connect"_s});
-    QCOMPARE(wC.State(), 0);
+    QCOMPARE(socket.state(), SocketComponent::State::Closed);
 }
 
 void TestSocketComponent::connectThatNeverCompletesTimesOut()
@@ -177,17 +180,17 @@ void TestSocketComponent::connectThatNeverCompletesTimesOut()
     filler.connectToHost(QHostAddress::LocalHost, stalled.serverPort());
     QVERIFY(filler.waitForConnected(2000));
 
-    SocketComponent wC;
-    Events events(wC);
-    wC.setConnectTimeout(300);
-    QCOMPARE(wC.connectTimeout(), 300);
-    wC.Connect(u"127.0.0.1"_s, QString::number(stalled.serverPort()));
+    SocketComponent socket;
+    Events events(socket);
+    socket.setConnectTimeout(300);
+    QCOMPARE(socket.connectTimeout(), 300);
+    socket.connectToServer(u"127.0.0.1"_s, QString::number(stalled.serverPort()));
     QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }, 5000));
     settle();
     QCOMPARE(events.log, QStringList{u"error 10060"_s});
     QVERIFY(!events.descriptions.value(0).isEmpty());
-    QVERIFY(wC.State() != 0);
-    QCOMPARE(wC.SendData(u"x"_s).number, 40006);
+    QVERIFY(socket.state() != SocketComponent::State::Closed);
+    QCOMPARE(socket.send(u"x"_s).errorNumber, 40006);
 }
 
 void TestSocketComponent::sendingWithoutConnection_data()
@@ -202,16 +205,16 @@ void TestSocketComponent::sendingWithoutConnection()
     QFETCH(bool, connectFirst);
     LoopbackPeer peer;
     QVERIFY(peer.listen());
-    SocketComponent wC;
-    Events events(wC);
+    SocketComponent socket;
+    Events events(socket);
     if (connectFirst) {
-        wC.Connect(u"127.0.0.1"_s, peer.portText());
+        socket.connectToServer(u"127.0.0.1"_s, peer.portText());
         QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
         QVERIFY(peer.waitForClient());
-        wC.Close();
+        socket.close();
     }
-    const SocketResult result = wC.SendData(u"$GetDishTables<Ґ>"_s);
-    QCOMPARE(result.number, 40006);
+    const SocketResult result = socket.send(u"$GetDishTables<Ґ>"_s);
+    QCOMPARE(result.errorNumber, 40006);
     QVERIFY(!result.ok());
     QVERIFY(!result.description.isEmpty());
     settle();
@@ -241,32 +244,32 @@ void TestSocketComponent::badHostOrPortComesBackAsAnErrorEvent()
     QFETCH(QString, port);
     QFETCH(QString, mentioned);
 
-    SocketComponent wC;
-    Events events(wC);
-    wC.Connect(host, port);
+    SocketComponent socket;
+    Events events(socket);
+    socket.connectToServer(host, port);
     QVERIFY(events.log.isEmpty());
     QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
     settle();
     QCOMPARE(events.log.size(), 1);
     QVERIFY2(events.log[0].startsWith(u"error "_s), qPrintable(events.log[0]));
     QVERIFY2(events.descriptions[0].contains(mentioned), qPrintable(events.descriptions[0]));
-    QVERIFY(wC.State() != 0);
+    QVERIFY(socket.state() != SocketComponent::State::Closed);
 }
 
 void TestSocketComponent::closeDropsAPendingBadAddressError()
 {
-    SocketComponent wC;
-    Events events(wC);
-    wC.Connect(QString(), u"400"_s);
-    wC.Close();
+    SocketComponent socket;
+    Events events(socket);
+    socket.connectToServer(QString(), u"400"_s);
+    socket.close();
     settle();
     QCOMPARE(events.log, QStringList());
 
     // A new attempt replaces the failed one: only its own outcome is reported.
     LoopbackPeer peer;
     QVERIFY(peer.listen());
-    wC.Connect(u"127.0.0.1"_s, u"x"_s);
-    wC.Connect(u"127.0.0.1"_s, peer.portText());
+    socket.connectToServer(u"127.0.0.1"_s, u"x"_s);
+    socket.connectToServer(u"127.0.0.1"_s, peer.portText());
     QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
     settle();
     QCOMPARE(events.log, QStringList{u"connect"_s});
@@ -303,8 +306,8 @@ void TestSocketComponent::qtErrorsMapToSocketNumbers()
 
 void TestSocketComponent::localIpIsDottedIPv4()
 {
-    SocketComponent wC;
-    const QString ip = wC.LocalIP();
+    SocketComponent socket;
+    const QString ip = socket.localAddress();
     QHostAddress address;
     QVERIFY2(address.setAddress(ip), qPrintable(ip));
     QCOMPARE(address.protocol(), QAbstractSocket::IPv4Protocol);

@@ -7,6 +7,10 @@
 #include <QHostAddress>
 #include <QThread>
 
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
+
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
@@ -19,7 +23,8 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs)
     return true;
 }
 
-LoopbackPeer::LoopbackPeer(QObject* parent) : QObject(parent)
+LoopbackPeer::LoopbackPeer(QObject* parent)
+    : QObject(parent)
 {
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* s = m_server.nextPendingConnection()) {
@@ -35,14 +40,21 @@ LoopbackPeer::LoopbackPeer(QObject* parent) : QObject(parent)
     });
 }
 
-bool LoopbackPeer::listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+bool LoopbackPeer::listen()
+{
+    return m_server.listen(QHostAddress::LocalHost, 0);
+}
 
-quint16 LoopbackPeer::port() const { return m_server.serverPort(); }
+quint16 LoopbackPeer::port() const
+{
+    return m_server.serverPort();
+}
 
 bool LoopbackPeer::waitForClient(int timeoutMs)
 {
-    return waitUntil([this] { return client() && client()->state() == QAbstractSocket::ConnectedState; },
-                     timeoutMs);
+    return waitUntil(
+        [this] { return client() && client()->state() == QAbstractSocket::ConnectedState; },
+        timeoutMs);
 }
 
 bool LoopbackPeer::waitForBytes(qsizetype n, int timeoutMs)
@@ -59,9 +71,15 @@ QTcpSocket* LoopbackPeer::client() const
     return nullptr;
 }
 
-QByteArray LoopbackPeer::received() const { return m_received; }
+QByteArray LoopbackPeer::received() const
+{
+    return m_received;
+}
 
-void LoopbackPeer::clearReceived() { m_received.clear(); }
+void LoopbackPeer::clearReceived()
+{
+    m_received.clear();
+}
 
 void LoopbackPeer::send(const QByteArray& bytes)
 {
@@ -71,7 +89,10 @@ void LoopbackPeer::send(const QByteArray& bytes)
     }
 }
 
-void LoopbackPeer::sendText(const QString& text) { send(codec1251::encode(text)); }
+void LoopbackPeer::sendText(const QString& text)
+{
+    send(codec1251::encode(text));
+}
 
 void LoopbackPeer::closeClient()
 {
@@ -79,6 +100,19 @@ void LoopbackPeer::closeClient()
         s->flush();
         s->disconnectFromHost();
     }
+}
+
+void LoopbackPeer::resetClient()
+{
+    QTcpSocket* s = client();
+    if (!s)
+        return;
+#ifdef Q_OS_UNIX
+    // A zero linger time makes the close a reset.
+    const linger now{1, 0};
+    ::setsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+#endif
+    s->abort();
 }
 
 quint16 LoopbackPeer::closedPort()

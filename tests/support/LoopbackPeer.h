@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <functional>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <functional>
 
 // A scripted TCP server on 127.0.0.1 for tests: accepts connections, records what each client
 // sends, and sends or closes on request.
@@ -15,7 +15,7 @@ class LoopbackPeer : public QObject {
 public:
     explicit LoopbackPeer(QObject* parent = nullptr);
 
-    bool listen();                 // on a free port of 127.0.0.1
+    bool listen(); // on a free port of 127.0.0.1
     quint16 port() const;
     QString portText() const { return QString::number(port()); }
 
@@ -23,12 +23,15 @@ public:
     bool waitForClient(int timeoutMs = 5000);
     bool waitForBytes(qsizetype n, int timeoutMs = 5000);
 
-    QTcpSocket* client() const;    // the latest accepted client
-    QByteArray received() const;   // everything the latest client sent
+    QTcpSocket* client() const;                               // the latest accepted client
+    int clientCount() const { return int(m_clients.size()); } // accepted so far
+    QByteArray received() const;                              // everything the latest client sent
     void clearReceived();
     void send(const QByteArray& bytes);
     void sendText(const QString& text); // Windows-1251
     void closeClient();
+    // Ends the latest client's connection with a reset (RST) instead of a close (FIN).
+    void resetClient();
 
     // A port on 127.0.0.1 where nothing listens.
     static quint16 closedPort();

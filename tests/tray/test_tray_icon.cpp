@@ -1,237 +1,195 @@
-#include "Handles.h"
-#include "PopupMenuControl.h"
-#include "RecordingShell.h"
+// The tray icon: its activations reach the host once control is back in the event loop, its
+// menu opens at the cursor with the default action bold, and it leaves the notification area
+// only after the handler that removed it has returned.
 #include "TrayIcon.h"
 
-#include <QWidget>
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QPixmap>
 #include <QtTest>
 
 namespace {
 
-// Reads the record with its own offsets, independently of the component's writer.
-struct Record {
-    quint32 cbSize, hWnd, uID, uFlags, uCallbackMessage, hIcon;
-    QByteArray szTip;
+QIcon someIcon()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::darkGreen);
+    return QIcon(pixmap);
+}
 
-    static Record read(const QByteArray& b)
+// What the host hears of the icon, as text.
+struct Heard : QObject {
+    explicit Heard(TrayIcon& tray)
     {
-        auto u32 = [&b](int at) {
-            return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8
-                   | quint32(quint8(b[at + 2])) << 16 | quint32(quint8(b[at + 3])) << 24;
-        };
-        return {u32(0), u32(4), u32(8), u32(12), u32(16), u32(20), b.mid(24)};
+        connect(&tray, &TrayIcon::pressed, this, [this](Qt::MouseButton button) {
+            events << (button == Qt::LeftButton    ? QStringLiteral("pressed left")
+                       : button == Qt::RightButton ? QStringLiteral("pressed right")
+                                                   : QStringLiteral("pressed other"));
+        });
+        connect(&tray, &TrayIcon::doubleClicked, this,
+                [this] { events << QStringLiteral("double-clicked"); });
     }
+    QStringList events;
 };
 
-// The tip field as the shell must see it: the tip's bytes, one NUL, spaces to 64 bytes.
-QByteArray tipBytes(const QByteArray& text)
+void clickAction(QMenu* menu, QAction* action)
 {
-    return (text + '\0').leftJustified(64, ' ');
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
 }
 
 } // namespace
 
+Q_DECLARE_METATYPE(QSystemTrayIcon::ActivationReason)
+
 class TestTrayIcon : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void recordsOfAddTipIconAndDelete();
-    void tipField_data();
-    void tipField();
-    void unchangedTipOrIconSendsNothing();
-    void unloadIsOnceAndByDestructor();
-    void callbacks_data();
-    void callbacks();
+    void activations_data();
+    void activations();
+    void defaultActionIsBold();
+    void menuOpensAtTheCursor_data();
+    void menuOpensAtTheCursor();
+    void choosingFromTheMenu_data();
+    void choosingFromTheMenu();
+    void removedFromInsideItsOwnHandler();
 };
 
-void TestTrayIcon::recordsOfAddTipIconAndDelete()
+void TestTrayIcon::activations_data()
 {
-    RecordingShell shell;
-    TrayIcon tray(shell);
-    QObject owner;
-    tray.Initialise(windowHandle(&owner));
+    QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
+    QTest::addColumn<QStringList>("heard");
 
-    QCOMPARE(shell.requests.size(), 1);
-    QCOMPARE(shell.requests[0].message, 0);
-    QCOMPARE(shell.requests[0].record.size(), 88);
-    const Record add = Record::read(shell.requests[0].record);
-    QCOMPARE(add.cbSize, 88u);
-    QCOMPARE(add.uFlags, 7u);
-    QCOMPARE(add.uCallbackMessage, 512u);
-    QCOMPARE(add.szTip, tipBytes(""));
-    // The record names the component's own hidden window and its default icon.
-    auto* window = qobject_cast<QWidget*>(windowFromHandle(add.hWnd));
-    QVERIFY(window);
-    QVERIFY(!window->isVisible());
-    QVERIFY(add.hWnd != windowHandle(&owner));
-    QVERIFY(add.hIcon != 0);
-    QCOMPARE(add.uID, add.hIcon);
-    QVERIFY(!iconFromHandle(add.hIcon).isNull());
-    QCOMPARE(tray.IconHandle(), add.hIcon);
-    QCOMPARE(tray.ToolTip(), QString());
-    QCOMPARE(tray.PopupMenuObject()->Owner(), windowHandle(&owner));
-
-    tray.setToolTip(QStringLiteral("Сервер рецептур :: 1.0.0"));
-    QCOMPARE(shell.requests.size(), 2);
-    QCOMPARE(shell.requests[1].message, 1);
-    const Record tip = Record::read(shell.requests[1].record);
-    QCOMPARE(tip.uFlags, 4u);
-    QCOMPARE(tip.hWnd, add.hWnd);
-    QCOMPARE(tip.uID, add.uID);
-    QCOMPARE(tip.hIcon, add.hIcon);
-    QCOMPARE(tip.uCallbackMessage, 512u);
-    QCOMPARE(tip.szTip, tipBytes("\xD1\xE5\xF0\xE2\xE5\xF0 \xF0\xE5\xF6\xE5\xEF\xF2\xF3\xF0 :: 1.0.0"));
-
-    const quint32 picture = iconHandle(QIcon(QPixmap(16, 16)));
-    tray.setIconHandle(picture);
-    QCOMPARE(shell.requests.size(), 3);
-    QCOMPARE(shell.requests[2].message, 1);
-    const Record icon = Record::read(shell.requests[2].record);
-    QCOMPARE(icon.uFlags, 2u);
-    QCOMPARE(icon.hIcon, picture);
-    QCOMPARE(icon.uID, add.uID);
-    QCOMPARE(icon.szTip, tip.szTip);
-    QCOMPARE(tray.IconHandle(), picture);
-
-    tray.Unload();
-    QCOMPARE(shell.requests.size(), 4);
-    QCOMPARE(shell.requests[3].message, 2);
-    const Record del = Record::read(shell.requests[3].record);
-    QCOMPARE(del.cbSize, 88u);
-    QCOMPARE(del.hWnd, add.hWnd);
-    QCOMPARE(del.uID, add.uID);
-    QCOMPARE(del.uFlags, 2u); // what the last request left
-    QCOMPARE(del.hIcon, picture);
-    QVERIFY(!tray.PopupMenuObject());
+    QTest::newRow("click") << QSystemTrayIcon::Trigger << QStringList{u"pressed left"_qs};
+    QTest::newRow("context") << QSystemTrayIcon::Context << QStringList{u"pressed right"_qs};
+    QTest::newRow("double click") << QSystemTrayIcon::DoubleClick
+                                  << QStringList{u"double-clicked"_qs};
+    QTest::newRow("middle click") << QSystemTrayIcon::MiddleClick << QStringList();
+    QTest::newRow("unknown") << QSystemTrayIcon::Unknown << QStringList();
 }
 
-void TestTrayIcon::tipField_data()
+void TestTrayIcon::activations()
 {
-    QTest::addColumn<QString>("tip");
-    QTest::addColumn<QString>("shown");
-    QTest::addColumn<QByteArray>("bytes");
+    QFETCH(QSystemTrayIcon::ActivationReason, reason);
+    QFETCH(QStringList, heard);
 
-    const QString s63 = QString(62, u'a') + u'Я';
-    QTest::newRow("63 characters, whole") << s63 << s63 << QByteArray(62, 'a') + '\xDF';
-    QTest::newRow("64 characters, first 63")
-        << s63 + u'z' << s63 << QByteArray(62, 'a') + '\xDF';
-    QTest::newRow("Cyrillic and yo") << QStringLiteral("Ёлка и ёж") << QStringLiteral("Ёлка и ёж")
-                                     << QByteArray("\xA8\xEB\xEA\xE0 \xE8 \xB8\xE6");
-    QTest::newRow("outside the code page") << QStringLiteral("a✓b") << QStringLiteral("a✓b")
-                                           << QByteArray("a?b");
+    TrayIcon tray;
+    Heard host(tray);
+    // Qt emits this from inside the icon's own mouse handling; the host hears of it only
+    // once that handling has returned.
+    Q_EMIT tray.activated(reason);
+    QVERIFY(host.events.isEmpty());
+    QApplication::processEvents();
+    QCOMPARE(host.events, heard);
 }
 
-void TestTrayIcon::tipField()
+void TestTrayIcon::defaultActionIsBold()
 {
-    QFETCH(QString, tip);
-    QFETCH(QString, shown);
-    QFETCH(QByteArray, bytes);
+    TrayIcon tray;
+    QAction* first = tray.menu()->addAction(QStringLiteral("Первое"));
+    tray.menu()->addSeparator();
+    QAction* second = tray.menu()->addAction(QStringLiteral("Второе"));
 
-    RecordingShell shell;
-    TrayIcon tray(shell);
-    tray.Initialise(0);
-    tray.setToolTip(tip);
+    tray.setDefaultAction(second);
+    QCOMPARE(tray.menu()->defaultAction(), second);
+    QVERIFY(second->font().bold());
+    QVERIFY(!first->font().bold());
 
-    QCOMPARE(tray.ToolTip(), shown);
-    QCOMPARE(Record::read(shell.requests.last().record).szTip, tipBytes(bytes).left(64));
-    QCOMPARE(shell.requests.last().record.size(), 88);
+    tray.setDefaultAction(first);
+    QCOMPARE(tray.menu()->defaultAction(), first);
+    QVERIFY(first->font().bold());
+    QVERIFY(!second->font().bold());
 }
 
-void TestTrayIcon::unchangedTipOrIconSendsNothing()
+void TestTrayIcon::menuOpensAtTheCursor_data()
 {
-    RecordingShell shell;
-    TrayIcon tray(shell);
-    tray.Initialise(0);
-
-    tray.setToolTip(QString()); // the first tip is already empty
-    tray.setIconHandle(tray.IconHandle());
-    QCOMPARE(shell.requests.size(), 1);
-
-    tray.setToolTip(QStringLiteral("tip"));
-    tray.setToolTip(QStringLiteral("tip"));
-    const quint32 picture = iconHandle(QIcon(QPixmap(8, 8)));
-    tray.setIconHandle(picture);
-    tray.setIconHandle(picture);
-    QCOMPARE(shell.requests.size(), 3);
+    QTest::addColumn<QPoint>("cursor");
+    QTest::newRow("middle of the screen") << QPoint(300, 200);
+    QTest::newRow("near the top left") << QPoint(40, 30);
 }
 
-void TestTrayIcon::unloadIsOnceAndByDestructor()
+void TestTrayIcon::menuOpensAtTheCursor()
 {
-    RecordingShell shell;
-    {
-        TrayIcon never(shell);
-        never.Unload();
-    }
-    QVERIFY(shell.requests.isEmpty());
+    QFETCH(QPoint, cursor);
 
-    auto* tray = new TrayIcon(shell);
-    tray->Initialise(0);
-    tray->Unload();
-    tray->Unload();
-    delete tray;
-    QCOMPARE(shell.requests.size(), 2);
-    QCOMPARE(shell.requests.last().message, 2);
+    TrayIcon tray;
+    tray.menu()->addAction(QStringLiteral("Настройки"));
+    tray.menu()->addAction(QStringLiteral("Выход"));
+    QCursor::setPos(cursor);
+    QCOMPARE(QCursor::pos(), cursor);
 
-    tray = new TrayIcon(shell);
-    tray->Initialise(0);
-    delete tray;
-    QCOMPARE(shell.requests.size(), 4);
-    QCOMPARE(shell.requests.last().message, 2);
+    tray.showMenu();
+    QMenu* menu = tray.menu();
+    QVERIFY(menu->isVisible());
+    QCOMPARE(QApplication::activePopupWidget(), menu);
+    QCOMPARE(menu->geometry().topLeft(), cursor);
+    menu->close();
 }
 
-void TestTrayIcon::callbacks_data()
+void TestTrayIcon::choosingFromTheMenu_data()
 {
-    QTest::addColumn<bool>("ownWindow");
-    QTest::addColumn<quint32>("message");
-    QTest::addColumn<quint32>("lParam");
-    QTest::addColumn<QString>("event");
+    QTest::addColumn<int>("row");        // the row clicked, -1 to dismiss the menu
+    QTest::addColumn<bool>("disabled");  // the row's action switched off first
+    QTest::addColumn<QString>("chosen"); // the action that triggered, if any
+    QTest::addColumn<bool>("staysOpen");
 
-    QTest::newRow("512 move") << true << 512u << 512u << QStringLiteral("move");
-    QTest::newRow("513 left down") << true << 512u << 513u << QStringLiteral("down 1");
-    QTest::newRow("514 left up") << true << 512u << 514u << QStringLiteral("up 1");
-    QTest::newRow("515 left double") << true << 512u << 515u << QStringLiteral("double 1");
-    QTest::newRow("516 right down") << true << 512u << 516u << QStringLiteral("down 2");
-    QTest::newRow("517 right up") << true << 512u << 517u << QStringLiteral("up 2");
-    QTest::newRow("518 right double") << true << 512u << 518u << QStringLiteral("double 2");
-    QTest::newRow("519 middle down") << true << 512u << 519u << QString();
-    QTest::newRow("521 middle double") << true << 512u << 521u << QString();
-    QTest::newRow("high word ignored") << true << 512u << 0x30201u << QStringLiteral("down 1");
-    QTest::newRow("another window") << false << 512u << 513u << QString();
-    QTest::newRow("another message") << true << 513u << 513u << QString();
+    QTest::newRow("first") << 0 << false << u"a"_qs << false;
+    QTest::newRow("last") << 2 << false << u"b"_qs << false;
+    QTest::newRow("disabled") << 2 << true << QString() << true;
+    // Qt closes a menu on a click on a separator; it still chooses nothing.
+    QTest::newRow("separator") << 1 << false << QString() << false;
+    QTest::newRow("dismissed") << -1 << false << QString() << false;
 }
 
-void TestTrayIcon::callbacks()
+void TestTrayIcon::choosingFromTheMenu()
 {
-    QFETCH(bool, ownWindow);
-    QFETCH(quint32, message);
-    QFETCH(quint32, lParam);
-    QFETCH(QString, event);
+    QFETCH(int, row);
+    QFETCH(bool, disabled);
+    QFETCH(QString, chosen);
+    QFETCH(bool, staysOpen);
 
-    RecordingShell shell;
-    TrayIcon tray(shell);
-    tray.Initialise(0);
-    const quint32 hWnd = Record::read(shell.requests[0].record).hWnd;
-    QObject other;
+    TrayIcon tray;
+    QMenu* menu = tray.menu();
+    menu->addAction(QStringLiteral("a"))->setObjectName(QStringLiteral("a"));
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("b"))->setObjectName(QStringLiteral("b"));
+    QStringList triggered;
+    connect(menu, &QMenu::triggered, this,
+            [&triggered](QAction* action) { triggered << action->objectName(); });
+    if (disabled)
+        menu->actions().at(row)->setEnabled(false);
 
-    QStringList events;
-    auto log = [&events](const char* what) {
-        return [&events, what](int button) {
-            events << QStringLiteral("%1 %2").arg(QLatin1String(what)).arg(button);
-        };
-    };
-    connect(&tray, &TrayIcon::SysTrayMouseDown, this, log("down"));
-    connect(&tray, &TrayIcon::SysTrayMouseUp, this, log("up"));
-    connect(&tray, &TrayIcon::SysTrayDoubleClick, this, log("double"));
-    connect(&tray, &TrayIcon::SysTrayMouseMove, this,
-            [&events] { events << QStringLiteral("move"); });
+    QCursor::setPos(200, 150);
+    tray.showMenu();
+    QVERIFY(menu->isVisible());
+    if (row >= 0)
+        clickAction(menu, menu->actions().at(row));
+    else
+        QTest::keyClick(menu, Qt::Key_Escape);
+    QCOMPARE(menu->isVisible(), staysOpen);
+    QCOMPARE(triggered, chosen.isEmpty() ? QStringList() : QStringList{chosen});
+    menu->close();
+}
 
-    shell.sendCallback(ownWindow ? hWnd : windowHandle(&other), message, lParam);
-    QCOMPARE(events, event.isEmpty() ? QStringList() : QStringList{event});
+void TestTrayIcon::removedFromInsideItsOwnHandler()
+{
+    TrayIcon tray;
+    tray.setIcon(someIcon());
+    tray.show();
+    QVERIFY(tray.isVisible());
 
-    // Once unloaded the component hears nothing more.
-    events.clear();
-    tray.Unload();
-    shell.sendCallback(hWnd, 512, 513);
-    QVERIFY(events.isEmpty());
+    bool visibleInHandler = false;
+    connect(&tray, &TrayIcon::pressed, this, [&] {
+        tray.remove();
+        visibleInHandler = tray.isVisible();
+    });
+    Q_EMIT tray.activated(QSystemTrayIcon::Trigger);
+    QVERIFY(tray.isVisible());
+    // The handler runs on the next turn of the event loop and removes the icon; it goes on
+    // the turn after that, once the handler has returned.
+    QTRY_VERIFY(!tray.isVisible());
+    QVERIFY(visibleInHandler);
 }
 
 QTEST_MAIN(TestTrayIcon)

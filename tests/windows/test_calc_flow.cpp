@@ -7,7 +7,6 @@
 #include "ConnectionWindow.h"
 #include "DishState.h"
 #include "LoopbackPeer.h"
-#include "NotifyShell.h"
 #include "PrinterAccess.h"
 #include "ScriptedPrompter.h"
 #include "Settings.h"
@@ -31,8 +30,7 @@ struct Program {
     QSettings qsettings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
     Settings store{qsettings};
     ScriptedPrompter prompter;
-    SystemTrayShell shell;
-    ConnectionWindow connection{prompter, store, shell};
+    ConnectionWindow connection{prompter, store};
     DishState dishes;
     PrinterAccess printers{dir.path()};
     CalculationHost host{connection, dishes, store, prompter, printers};

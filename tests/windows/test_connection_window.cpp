@@ -3,7 +3,6 @@
 #include "test_connection_window_fixture.h"
 
 #include "AccessibleWalk.h"
-#include "PopupMenuControl.h"
 #include "Twips.h"
 
 #include <QKeySequence>
@@ -32,9 +31,9 @@ struct Enabled {
 
 Enabled enabledStates(ConnectionWindow& w)
 {
-    PopupMenuControl* menu = w.trayIcon()->PopupMenuObject();
     return {button(w, "cCon")->isEnabled(), button(w, "cDisCon")->isEnabled(),
-            menu->IsEntryEnabled(4), menu->IsEntryEnabled(5)};
+            trayAction(w, QStringLiteral("on"))->isEnabled(),
+            trayAction(w, QStringLiteral("off"))->isEnabled()};
 }
 
 QString describe(const Enabled& e)
@@ -259,8 +258,8 @@ void TestConnectionWindow::startUp()
     QVERIFY(w.asksBeforeClosing());
     QVERIFY(w.isMinimized());
     QCOMPARE(w.isVisible(), !tray);
-    QCOMPARE(w.trayIcon()->ToolTip(), QStringLiteral("Сервер рецептур :: 1.0.0"));
-    QCOMPARE(fx.shell.messages().value(0), notify::Add);
+    QCOMPARE(w.trayIcon()->toolTip(), QStringLiteral("Сервер рецептур :: 1.0.0"));
+    QVERIFY(w.trayIcon()->isVisible());
 
     // The connection opens and the bases are asked for at once.
     QVERIFY(peer.waitForBytes(17));
@@ -444,19 +443,19 @@ void TestConnectionWindow::enabledStatesFollowTheConnection()
     QVERIFY(peer.listen());
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
-    w.Show_Tray();
+    w.createTrayIcon();
     COMPARE_STATES(w, kAsCreated);
 
     QVERIFY(fx.startConnected(peer));
     COMPARE_STATES(w, kConnected);
 
     // An error that leaves the socket alone changes nothing.
-    Q_EMIT w.socket().Error(10049, QStringLiteral("адрес"));
+    Q_EMIT w.socket().errorOccurred(10049, QStringLiteral("адрес"));
     COMPARE_STATES(w, kConnected);
 
     button(w, "cDisCon")->click();
     COMPARE_STATES(w, kDisconnected);
-    QCOMPARE(w.socket().State(), 0);
+    QCOMPARE(w.socket().state(), SocketComponent::State::Closed);
     w.disconnectAction();
     COMPARE_STATES(w, kDisconnected);
 
@@ -489,9 +488,9 @@ void TestConnectionWindow::refusedAsksToRetry()
     ConnectionWindow& w = fx.window;
     const quint16 port = LoopbackPeer::closedPort();
     fx.storeServer(port);
-    QList<int> statesInBox;
+    QList<SocketComponent::State> statesInBox;
     fx.prompter.whileOpen = [&](const ScriptedPrompter::Box&) {
-        statesInBox.append(w.socket().State());
+        statesInBox.append(w.socket().state());
     };
     if (retry)
         fx.prompter.queueAnswer(BoxAnswer::Yes); // the second refusal is answered No
@@ -506,10 +505,10 @@ void TestConnectionWindow::refusedAsksToRetry()
         QCOMPARE(box.icon, BoxIcon::Question);
         QCOMPARE(box.buttons, BoxButtons::YesNo);
     }
-    QCOMPARE(statesInBox, QList<int>(boxes, 0));
+    QCOMPARE(statesInBox, QList<SocketComponent::State>(boxes, SocketComponent::State::Closed));
     QCOMPARE(countOf(w.serverLog().text(), connectingLine(port)), boxes);
     COMPARE_STATES(w, kAsCreated);
-    QCOMPARE(w.socket().State(), 0);
+    QCOMPARE(w.socket().state(), SocketComponent::State::Closed);
 }
 
 void TestConnectionWindow::errorRows_data()
@@ -544,13 +543,13 @@ void TestConnectionWindow::errorRows()
     ConnectionWindow& w = fx.window;
     QVERIFY(fx.startConnected(peer));
 
-    Q_EMIT w.socket().Error(number, QStringLiteral("Описание"));
+    Q_EMIT w.socket().errorOccurred(number, QStringLiteral("Описание"));
     QCOMPARE(fx.prompter.boxes.size(), 1);
     QCOMPARE(fx.prompter.boxes[0].text, text);
     QCOMPARE(fx.prompter.boxes[0].title, title);
     QCOMPARE(fx.prompter.boxes[0].icon, BoxIcon::Critical);
     QCOMPARE(fx.prompter.boxes[0].buttons, BoxButtons::Ok);
-    QCOMPARE(w.socket().State() == 0, closes);
+    QCOMPARE(w.socket().state() == SocketComponent::State::Closed, closes);
     if (closes)
         QVERIFY(
             waitUntil([&] { return peer.client()->state() != QAbstractSocket::ConnectedState; }));
@@ -595,7 +594,7 @@ void TestConnectionWindow::serverClose()
         QVERIFY(waitUntil([&] { return enabledStates(w) == kConnected; }));
         QCOMPARE(countOf(w.serverLog().text(), connectingLine(peer.port())), 2);
     } else {
-        QCOMPARE(w.socket().State(), 0);
+        QCOMPARE(w.socket().state(), SocketComponent::State::Closed);
         COMPARE_STATES(w, kDisconnected);
         QCOMPARE(countOf(w.serverLog().text(), QStringLiteral("Подключаемся")), 1);
     }
@@ -623,7 +622,7 @@ void TestConnectionWindow::unusablePortIsReported()
 {
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
-    w.Show_Tray();
+    w.createTrayIcon();
     lineBox(w, "tIP")->setText(QStringLiteral("127.0.0.1"));
     lineBox(w, "tPort")->setText(QStringLiteral("abc"));
     button(w, "cCon")->click();
@@ -651,9 +650,9 @@ void TestConnectionWindow::localAndSendButtons()
     const QString log = w.serverLog().text();
 
     button(w, "cLocal")->click();
-    QCOMPARE(lineBox(w, "tIP")->text(), w.socket().LocalIP());
-    QCOMPARE(fx.value(QStringLiteral("User/DefaultIPQuosten")), w.socket().LocalIP());
-    QCOMPARE(w.socket().State(), int(SocketComponent::Connected));
+    QCOMPARE(lineBox(w, "tIP")->text(), w.socket().localAddress());
+    QCOMPARE(fx.value(QStringLiteral("User/DefaultIPQuosten")), w.socket().localAddress());
+    QCOMPARE(w.socket().state(), SocketComponent::State::Connected);
     QCOMPARE(w.serverLog().text(), log);
 
     // The hidden command field goes out as it is, in Windows-1251.
@@ -692,6 +691,7 @@ void TestConnectionWindow::closeRequest()
     w.setAsksBeforeClosing(ask);
     QSignalSpy ended(&w, &ConnectionWindow::programEnded);
     fx.prompter.queueAnswer(answer);
+    const QPointer<TrayIcon> tray = w.trayIcon();
 
     const bool result = viaCloseButton ? w.close() : w.requestClose();
     QCOMPARE(result, ends);
@@ -705,16 +705,17 @@ void TestConnectionWindow::closeRequest()
         QVERIFY(fx.prompter.boxes.isEmpty());
     }
     QCOMPARE(ended.size(), ends ? 1 : 0);
-    QCOMPARE(fx.shell.messages().contains(notify::Delete), ends);
     QCOMPARE(w.trayIcon() == nullptr, ends);
+    QApplication::processEvents();
+    QCOMPARE(tray->isVisible(), !ends);
     if (ends) {
-        QCOMPARE(w.socket().State(), 0);
+        QCOMPARE(w.socket().state(), SocketComponent::State::Closed);
         // No second question once the program has ended.
         QVERIFY(w.requestClose());
         QCOMPARE(ended.size(), 1);
         QCOMPARE(fx.prompter.boxes.size(), ask ? 1 : 0);
     } else {
-        QCOMPARE(w.socket().State(), int(SocketComponent::Connected));
+        QCOMPARE(w.socket().state(), SocketComponent::State::Connected);
         QVERIFY(w.isVisible());
         QVERIFY(w.isMinimized());
     }
@@ -795,8 +796,7 @@ void TestConnectionWindow::clearedPortIsStoredEmpty()
     QCOMPARE(fx.value(QStringLiteral("Data/Server.Port")), QString());
 
     ScriptedPrompter prompter;
-    RecordingShell shell;
-    ConnectionWindow next(prompter, fx.store, shell);
+    ConnectionWindow next(prompter, fx.store);
     next.loadConnectionSettings();
     QCOMPARE(lineBox(next, "tPort")->text(), QStringLiteral("400"));
 }

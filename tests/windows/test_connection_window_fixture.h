@@ -2,11 +2,12 @@
 
 #include "ConnectionWindow.h"
 #include "LoopbackPeer.h"
-#include "NotifyShell.h"
 #include "ScriptedPrompter.h"
 #include "ServerCommands.h"
 #include "Settings.h"
+#include "TrayIcon.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -15,29 +16,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
-
-// Records every request to the notification-area shell.
-class RecordingShell final : public NotifyShell {
-public:
-    struct Request {
-        int message;
-        QByteArray record;
-    };
-    QList<Request> requests;
-
-    bool Shell_NotifyIcon(int message, const QByteArray& record) override
-    {
-        requests.append({message, record});
-        return true;
-    }
-    QList<int> messages() const
-    {
-        QList<int> out;
-        for (const Request& r : requests)
-            out.append(r.message);
-        return out;
-    }
-};
 
 // Records the calculation window's share of the server messages.
 class RecordingTarget final : public ServerCommandTarget {
@@ -69,7 +47,7 @@ struct ConnectionFixture {
     explicit ConnectionFixture(bool trayAvailable = false)
         : qsettings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat)
         , store(qsettings)
-        , window(prompter, store, shell)
+        , window(prompter, store)
     {
         window.setTrayAvailable(trayAvailable);
     }
@@ -100,9 +78,15 @@ struct ConnectionFixture {
     QSettings qsettings;
     Settings store;
     ScriptedPrompter prompter;
-    RecordingShell shell;
     ConnectionWindow window;
 };
+
+// The tray menu's action with the given key (its objectName), or nullptr.
+inline QAction* trayAction(const ConnectionWindow& window, const QString& key)
+{
+    TrayIcon* tray = window.trayIcon();
+    return tray ? tray->menu()->findChild<QAction*>(key) : nullptr;
+}
 
 inline QString connectingLine(quint16 port)
 {

@@ -1,72 +1,23 @@
-// The connection window's tray commands: the icon and its menu, the menu's commands and the
-// mouse on the icon, driven through the shell's callbacks and the real popup menu.
+// The connection window's tray commands: the icon with its tip and menu, the menu's commands
+// and the mouse on the icon, driven through the icon's activations and the real popup menu.
 #include "test_connection_window_fixture.h"
 
-#include "Handles.h"
-#include "PopupMenuControl.h"
+#include "ClientProgram.h"
+#include "PrinterAccess.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QMenu>
-#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
-#include <functional>
-
 namespace {
 
 const QByteArray kWireTerminator("<\xA5>");
-
-quint32 iconWindow(const RecordingShell& shell)
-{
-    return notify::IconRecord::fromBytes(shell.requests.value(0).record)
-        .value_or(notify::IconRecord{})
-        .hWnd;
-}
-
-// The shell reporting a mouse message over the icon.
-void mouseOverIcon(RecordingShell& shell, quint32 mouseMessage)
-{
-    Q_EMIT shell.callback(iconWindow(shell), notify::MouseMove, mouseMessage);
-}
-
-QAction* actionNamed(QMenu* menu, const QString& caption)
-{
-    for (QAction* a : menu->actions()) {
-        if (a->text() == caption)
-            return a;
-    }
-    return nullptr;
-}
-
-// Watches for the popup menu while a handler runs, hands it to `act` once, and closes it
-// unless `act` already has.
-class PopupWatcher {
-public:
-    explicit PopupWatcher(std::function<void(QMenu*)> act)
-        : m_act(std::move(act))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu || !menu->isVisible() || m_seen)
-                return;
-            m_seen = true;
-            m_act(menu);
-            if (menu->isVisible())
-                menu->close();
-        });
-        m_timer.start(10);
-    }
-    bool seen() const { return m_seen; }
-
-private:
-    std::function<void(QMenu*)> m_act;
-    QTimer m_timer;
-    bool m_seen = false;
-};
 
 void sendMarker(ConnectionWindow& w)
 {
@@ -74,15 +25,32 @@ void sendMarker(ConnectionWindow& w)
     button(w, "cSend")->click();
 }
 
+// The open tray menu, once the icon's activation has been handled.
+QMenu* openedMenu(ConnectionWindow& w)
+{
+    QMenu* menu = w.trayIcon()->menu();
+    return waitUntil([menu] { return menu->isVisible(); }, 2000) ? menu : nullptr;
+}
+
+void clickAction(QMenu* menu, QAction* action)
+{
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(QSystemTrayIcon::ActivationReason)
 
 class TestConnectionWindowTray : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void iconTipAndMenu();
-    void menuKeys_data();
-    void menuKeys();
+    void cleanup();
+    void iconAndTip();
+    void menuAsBuilt_data();
+    void menuAsBuilt();
+    void menuCommands_data();
+    void menuCommands();
     void onAndOff();
     void sendMessage_data();
     void sendMessage();
@@ -92,6 +60,7 @@ private Q_SLOTS:
     void mousePress();
     void chooseFromTheMenu_data();
     void chooseFromTheMenu();
+    void leavingFromTheTrayMenu();
     void doubleClickShowsTheWindow();
 };
 
@@ -103,72 +72,94 @@ void TestConnectionWindowTray::initTestCase()
     QApplication::setWindowIcon(QIcon(pixmap));
 }
 
-void TestConnectionWindowTray::iconTipAndMenu()
+void TestConnectionWindowTray::cleanup()
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+}
+
+void TestConnectionWindowTray::iconAndTip()
 {
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
-    w.Show_Tray();
+    QVERIFY(!w.trayIcon());
+    w.createTrayIcon();
     TrayIcon* tray = w.trayIcon();
     QVERIFY(tray);
-    QCOMPARE(tray->ToolTip(), QStringLiteral("Сервер рецептур :: 1.0.0"));
-    QCOMPARE(tray->IconHandle(), iconHandle(w.windowIcon()));
-    QCOMPARE(fx.shell.messages().value(0), notify::Add);
-    const auto last = notify::IconRecord::fromBytes(fx.shell.requests.last().record);
-    QVERIFY(last);
-    QCOMPARE(last->tipText(), QStringLiteral("Сервер рецептур :: 1.0.0"));
-    QCOMPARE(last->hIcon, iconHandle(w.windowIcon()));
-
-    const QStringList captions = {QStringLiteral("О программе..."),
-                                  QStringLiteral("-"),
-                                  QStringLiteral("Настройки"),
-                                  QStringLiteral("Включить"),
-                                  QStringLiteral("Выключить"),
-                                  QStringLiteral("-"),
-                                  QStringLiteral("Отправить сообщение администратору"),
-                                  QStringLiteral("-"),
-                                  QStringLiteral("Выход")};
-    const QStringList keys = {
-        QStringLiteral("about"), QString(), QStringLiteral("feat"),      QStringLiteral("on"),
-        QStringLiteral("off"),   QString(), QStringLiteral("send_mess"), QString(),
-        QStringLiteral("close")};
-    PopupMenuControl* menu = tray->PopupMenuObject();
-    QCOMPARE(menu->EntryCount(), 9);
-    for (int i = 1; i <= 9; ++i) {
-        QCOMPARE(menu->EntryCaption(i), captions[i - 1]);
-        QCOMPARE(menu->EntryKey(i), keys[i - 1]);
-        QCOMPARE(menu->IsEntryDefault(i), i == 3);
-        QCOMPARE(menu->EntryItemData(i), 0);
-        QCOMPARE(menu->EntryParentIndex(i), 0);
-        QCOMPARE(menu->EntryIconIndex(i), -1);
-        QVERIFY(!menu->IsEntryChecked(i));
-        QVERIFY(menu->IsEntryEnabled(i));
-    }
+    QCOMPARE(tray->toolTip(), QStringLiteral("Сервер рецептур :: 1.0.0"));
+    QVERIFY(!tray->icon().isNull());
+    QCOMPARE(tray->icon().cacheKey(), w.windowIcon().cacheKey());
+    QVERIFY(tray->isVisible());
+    QCOMPARE(tray->objectName(), QStringLiteral("fTray"));
 }
 
-void TestConnectionWindowTray::menuKeys_data()
+void TestConnectionWindowTray::menuAsBuilt_data()
 {
-    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("caption"); // empty: a separator
+    QTest::addColumn<QString>("key");     // the action's objectName
+    QTest::addColumn<bool>("isDefault");
+
+    const QString separator;
+    QTest::newRow("1 about") << 0 << u"О программе..."_qs << u"about"_qs << false;
+    QTest::newRow("2 separator") << 1 << separator << QString() << false;
+    QTest::newRow("3 settings") << 2 << u"Настройки"_qs << u"feat"_qs << true;
+    QTest::newRow("4 connect") << 3 << u"Включить"_qs << u"on"_qs << false;
+    QTest::newRow("5 disconnect") << 4 << u"Выключить"_qs << u"off"_qs << false;
+    QTest::newRow("6 separator") << 5 << separator << QString() << false;
+    QTest::newRow("7 message") << 6 << u"Отправить сообщение администратору"_qs << u"send_mess"_qs
+                               << false;
+    QTest::newRow("8 separator") << 7 << separator << QString() << false;
+    QTest::newRow("9 exit") << 8 << u"Выход"_qs << u"close"_qs << false;
+}
+
+void TestConnectionWindowTray::menuAsBuilt()
+{
+    QFETCH(int, row);
+    QFETCH(QString, caption);
+    QFETCH(QString, key);
+    QFETCH(bool, isDefault);
+
+    ConnectionFixture fx;
+    fx.window.createTrayIcon();
+    QMenu* menu = fx.window.trayIcon()->menu();
+    QCOMPARE(menu->actions().size(), 9);
+    QAction* action = menu->actions().at(row);
+
+    // A separator is a line: no caption of its own that a style could draw.
+    QCOMPARE(action->isSeparator(), caption.isEmpty());
+    QCOMPARE(action->text(), caption);
+    QCOMPARE(action->objectName(), key);
+    QVERIFY(action->isEnabled());
+    QVERIFY(action->isVisible());
+    QVERIFY(!action->isCheckable());
+    QVERIFY(!action->menu());
+    QVERIFY(action->icon().isNull());
+    QCOMPARE(menu->defaultAction() == action, isDefault);
+    QCOMPARE(action->font().bold(), isDefault);
+}
+
+void TestConnectionWindowTray::menuCommands_data()
+{
+    QTest::addColumn<int>("row");
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<bool>("shown");
-    QTest::newRow("about") << QStringLiteral("about")
-                           << QStringList{QStringLiteral(
-                                  "Сервер рецептур :: Фитнесс-расчет\rКлиентская часть")}
+    QTest::newRow("about") << 0
+                           << QStringList{u"Сервер рецептур :: Фитнесс-расчет\rКлиентская часть"_qs}
                            << false;
-    QTest::newRow("feat") << QStringLiteral("feat") << QStringList() << true;
-    QTest::newRow("keys match exactly") << QStringLiteral("Feat") << QStringList() << false;
-    QTest::newRow("upper case") << QStringLiteral("ABOUT") << QStringList() << false;
-    QTest::newRow("a separator's key") << QString() << QStringList() << false;
+    QTest::newRow("settings") << 2 << QStringList() << true;
+    QTest::newRow("a separator") << 1 << QStringList() << false;
 }
 
-void TestConnectionWindowTray::menuKeys()
+void TestConnectionWindowTray::menuCommands()
 {
-    QFETCH(QString, key);
+    QFETCH(int, row);
     QFETCH(QStringList, boxes);
     QFETCH(bool, shown);
     ConnectionFixture fx(true);
     ConnectionWindow& w = fx.window;
-    w.Show_Tray();
-    Q_EMIT w.trayIcon()->MenuClick(1, key);
+    w.createTrayIcon();
+    w.trayIcon()->menu()->actions().at(row)->trigger();
     QCOMPARE(fx.prompter.texts(), boxes);
     if (!boxes.isEmpty()) {
         QCOMPARE(fx.prompter.boxes[0].title, QStringLiteral("Кводима для о.п. 5 версия"));
@@ -186,21 +177,22 @@ void TestConnectionWindowTray::onAndOff()
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
     QVERIFY(fx.startConnected(peer));
-    PopupMenuControl* menu = w.trayIcon()->PopupMenuObject();
+    QAction* on = trayAction(w, QStringLiteral("on"));
+    QAction* off = trayAction(w, QStringLiteral("off"));
     const QString log = w.serverLog().text();
 
-    Q_EMIT w.trayIcon()->MenuClick(5, QStringLiteral("off"));
-    QCOMPARE(w.socket().State(), 0);
+    off->trigger();
+    QCOMPARE(w.socket().state(), SocketComponent::State::Closed);
     QVERIFY(button(w, "cCon")->isEnabled());
     QVERIFY(!button(w, "cDisCon")->isEnabled());
-    QVERIFY(menu->IsEntryEnabled(4));
-    QVERIFY(!menu->IsEntryEnabled(5));
+    QVERIFY(on->isEnabled());
+    QVERIFY(!off->isEnabled());
     QCOMPARE(w.serverLog().text(), log);
 
-    Q_EMIT w.trayIcon()->MenuClick(4, QStringLiteral("on"));
+    on->trigger();
     QCOMPARE(w.serverLog().text(), log + QStringLiteral("\r\n") + connectingLine(peer.port()));
     QVERIFY(peer.waitForBytes(17));
-    QVERIFY(waitUntil([&] { return !menu->IsEntryEnabled(4) && menu->IsEntryEnabled(5); }));
+    QVERIFY(waitUntil([&] { return !on->isEnabled() && off->isEnabled(); }));
     QVERIFY(!button(w, "cCon")->isEnabled());
     QVERIFY(fx.prompter.boxes.isEmpty());
 }
@@ -228,7 +220,7 @@ void TestConnectionWindowTray::sendMessage()
     peer.clearReceived();
 
     fx.prompter.queueInput(typed);
-    Q_EMIT w.trayIcon()->MenuClick(7, QStringLiteral("send_mess"));
+    trayAction(w, QStringLiteral("send_mess"))->trigger();
     QCOMPARE(fx.prompter.boxes.size(), 1);
     QVERIFY(fx.prompter.boxes[0].isInput);
     QCOMPARE(fx.prompter.boxes[0].text, QStringLiteral("Введите текст сообщения:"));
@@ -258,21 +250,24 @@ void TestConnectionWindowTray::closeCommand()
     QVERIFY(fx.startConnected(peer));
     QSignalSpy ended(&w, &ConnectionWindow::programEnded);
     fx.prompter.queueAnswer(answer);
+    const QPointer<TrayIcon> tray = w.trayIcon();
 
-    Q_EMIT w.trayIcon()->MenuClick(9, QStringLiteral("close"));
+    trayAction(w, QStringLiteral("close"))->trigger();
     QCOMPARE(fx.prompter.texts(), QStringList{QStringLiteral("Выходим. Уверены?")});
     const bool yes = answer == BoxAnswer::Yes;
     QCOMPARE(ended.size(), yes ? 1 : 0);
-    QCOMPARE(fx.shell.messages().contains(notify::Delete), yes);
-    QCOMPARE(w.socket().State(), yes ? 0 : int(SocketComponent::Connected));
+    QCOMPARE(w.socket().state(),
+             yes ? SocketComponent::State::Closed : SocketComponent::State::Connected);
     QCOMPARE(w.trayIcon() != nullptr, !yes);
+    QApplication::processEvents();
+    QCOMPARE(tray->isVisible(), !yes);
 }
 
 void TestConnectionWindowTray::mousePress_data()
 {
     QTest::addColumn<QString>("socket");
-    QTest::addColumn<int>("button");
-    QTest::addColumn<bool>("item4");
+    QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
+    QTest::addColumn<bool>("connectEnabled");
     QTest::addColumn<bool>("menuShown");
     const QList<std::pair<QString, bool>> states = {
         {QStringLiteral("closed"), true},
@@ -280,26 +275,26 @@ void TestConnectionWindowTray::mousePress_data()
         {QStringLiteral("connected"), false},
         {QStringLiteral("refused"), true},
     };
-    for (const auto& [socket, item4] : states) {
+    for (const auto& [socket, connectEnabled] : states) {
         QTest::addRow("%s, right", qPrintable(socket))
-            << socket << int(notify::RButtonDown) << item4 << true;
+            << socket << QSystemTrayIcon::Context << connectEnabled << true;
         QTest::addRow("%s, left", qPrintable(socket))
-            << socket << int(notify::LButtonDown) << item4 << false;
+            << socket << QSystemTrayIcon::Trigger << connectEnabled << false;
     }
 }
 
 void TestConnectionWindowTray::mousePress()
 {
     QFETCH(QString, socket);
-    QFETCH(int, button);
-    QFETCH(bool, item4);
+    QFETCH(QSystemTrayIcon::ActivationReason, reason);
+    QFETCH(bool, connectEnabled);
     QFETCH(bool, menuShown);
     LoopbackPeer peer;
     QVERIFY(peer.listen());
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
     if (socket == u"closed") {
-        w.Show_Tray();
+        w.createTrayIcon();
     } else if (socket == u"refused") {
         fx.storeServer(LoopbackPeer::closedPort());
         w.startUp();
@@ -311,22 +306,34 @@ void TestConnectionWindowTray::mousePress()
     }
     w.setWindowState(Qt::WindowMinimized);
     w.show();
-    const bool cConBefore = ::button(w, "cCon")->isEnabled();
-    const bool cDisConBefore = ::button(w, "cDisCon")->isEnabled();
+    const bool cConBefore = button(w, "cCon")->isEnabled();
+    const bool cDisConBefore = button(w, "cDisCon")->isEnabled();
+    const QPoint cursor(330, 240);
+    QCursor::setPos(cursor);
+    QAction* on = trayAction(w, QStringLiteral("on"));
+    QAction* off = trayAction(w, QStringLiteral("off"));
+    if (socket == u"connecting") {
+        // The menu's states come from the socket at the press, not from earlier events.
+        on->setEnabled(true);
+        off->setEnabled(false);
+    }
 
-    QList<bool> inMenu;
-    PopupWatcher watcher([&](QMenu* menu) {
-        inMenu = {actionNamed(menu, QStringLiteral("Включить"))->isEnabled(),
-                  actionNamed(menu, QStringLiteral("Выключить"))->isEnabled()};
-    });
-    mouseOverIcon(fx.shell, quint32(button));
-
-    QCOMPARE(watcher.seen(), menuShown);
-    if (menuShown)
-        QCOMPARE(inMenu, (QList<bool>{item4, !item4}));
-    PopupMenuControl* menu = w.trayIcon()->PopupMenuObject();
-    QCOMPARE(menu->IsEntryEnabled(4), item4);
-    QCOMPARE(menu->IsEntryEnabled(5), !item4);
+    Q_EMIT w.trayIcon()->activated(reason);
+    if (menuShown) {
+        QMenu* menu = openedMenu(w);
+        QVERIFY(menu);
+        // At the cursor, not at the screen's corner.
+        QCOMPARE(menu->geometry().topLeft(), cursor);
+        QCOMPARE((QList<bool>{on->isEnabled(), off->isEnabled()}),
+                 (QList<bool>{connectEnabled, !connectEnabled}));
+        menu->close();
+    } else {
+        QTest::qWait(50);
+        QVERIFY(!w.trayIcon()->menu()->isVisible());
+        QVERIFY(!QApplication::activePopupWidget());
+    }
+    QCOMPARE(on->isEnabled(), connectEnabled);
+    QCOMPARE(off->isEnabled(), !connectEnabled);
     QVERIFY(!w.isMinimized());
     // The buttons follow the socket's events, not the press.
     QCOMPARE(::button(w, "cCon")->isEnabled(), cConBefore);
@@ -335,40 +342,95 @@ void TestConnectionWindowTray::mousePress()
 
 void TestConnectionWindowTray::chooseFromTheMenu_data()
 {
-    QTest::addColumn<QString>("caption");
-    QTest::newRow("Настройки") << QStringLiteral("Настройки");
-    QTest::newRow("Выход") << QStringLiteral("Выход");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("Настройки") << QStringLiteral("feat");
+    QTest::newRow("Выход") << QStringLiteral("close");
 }
 
 void TestConnectionWindowTray::chooseFromTheMenu()
 {
-    QFETCH(QString, caption);
+    QFETCH(QString, key);
     ConnectionFixture fx(true);
     ConnectionWindow& w = fx.window;
-    w.Show_Tray();
+    w.createTrayIcon();
     w.setAsksBeforeClosing(true);
     fx.prompter.queueAnswer(BoxAnswer::Yes);
     QSignalSpy ended(&w, &ConnectionWindow::programEnded);
+    const QPointer<TrayIcon> tray = w.trayIcon();
 
-    PopupWatcher watcher([&](QMenu* menu) {
-        QAction* action = actionNamed(menu, caption);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-    });
-    mouseOverIcon(fx.shell, notify::RButtonDown);
-    QVERIFY(watcher.seen());
+    Q_EMIT tray->activated(QSystemTrayIcon::Context);
+    QMenu* menu = openedMenu(w);
+    QVERIFY(menu);
+    clickAction(menu, trayAction(w, key));
+    QVERIFY(!menu->isVisible());
 
-    if (caption == u"Настройки") {
+    if (key == u"feat") {
         QVERIFY(w.isVisible());
         QVERIFY(!w.isMinimized());
         QVERIFY(fx.prompter.boxes.isEmpty());
+        QVERIFY(ended.isEmpty());
     } else {
-        // The component is released from inside its own menu handling.
+        QCOMPARE(fx.prompter.texts(), QStringList{QStringLiteral("Выходим. Уверены?")});
         QCOMPARE(ended.size(), 1);
         QVERIFY(!w.trayIcon());
-        QCOMPARE(fx.shell.messages().last(), notify::Delete);
-        QApplication::processEvents();
-        QVERIFY(!w.trayIcon());
+        QTRY_VERIFY(!tray->isVisible());
     }
+}
+
+// "Выход" and "Да" from the real menu, with the box's own event loop: nothing of the icon goes
+// while a handler of it runs, and the application's loop ends afterwards with status 0.
+void TestConnectionWindowTray::leavingFromTheTrayMenu()
+{
+    QTemporaryDir dir;
+    QSettings qsettings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    Settings store(qsettings);
+    ScriptedPrompter prompter;
+    PrinterAccess printers(dir.path());
+    ClientProgram program(prompter, store, printers);
+    program.exitOnProgramEnd();
+    ConnectionWindow& w = program.connectionWindow();
+    w.setTrayAvailable(true);
+    w.createTrayIcon();
+    w.setAsksBeforeClosing(true);
+    prompter.queueAnswer(BoxAnswer::Yes);
+    // The question runs an event loop of its own, as a modal box does.
+    prompter.whileOpen = [](const ScriptedPrompter::Box&) { QTest::qWait(30); };
+    const QPointer<TrayIcon> tray = w.trayIcon();
+
+    bool menuInsideActivation = true;
+    bool iconShownAtTheEnd = false;
+    int loopAfterTheEnd = 0;
+    connect(&w, &ConnectionWindow::programEnded, this,
+            [&] { iconShownAtTheEnd = tray && tray->isVisible(); });
+    // Still inside the menu's handling, once the close request has returned: an exit already
+    // made would keep any new event loop from running at all (exec() gives -1).
+    connect(trayAction(w, QStringLiteral("close")), &QAction::triggered, this, [&] {
+        QEventLoop probe;
+        QTimer::singleShot(0, &probe, [&probe] { probe.exit(7); });
+        loopAfterTheEnd = probe.exec();
+    });
+    QTimer::singleShot(0, this, [&] {
+        Q_EMIT tray->activated(QSystemTrayIcon::Context);
+        menuInsideActivation = tray->menu()->isVisible();
+    });
+    QTimer chooser;
+    connect(&chooser, &QTimer::timeout, this, [&] {
+        QMenu* menu = tray->menu();
+        if (menu->isVisible()) {
+            chooser.stop();
+            clickAction(menu, trayAction(w, QStringLiteral("close")));
+        }
+    });
+    chooser.start(10);
+    QTimer::singleShot(5000, this, [] { QCoreApplication::exit(1); });
+
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!menuInsideActivation);
+    QVERIFY(iconShownAtTheEnd);
+    QVERIFY(loopAfterTheEnd != -1);
+    QVERIFY(tray);
+    QVERIFY(!tray->isVisible());
+    QCOMPARE(prompter.texts(), QStringList{QStringLiteral("Выходим. Уверены?")});
 }
 
 void TestConnectionWindowTray::doubleClickShowsTheWindow()
@@ -381,18 +443,19 @@ void TestConnectionWindowTray::doubleClickShowsTheWindow()
     QVERIFY(!w.isVisible());
     QVERIFY(w.isMinimized());
 
-    mouseOverIcon(fx.shell, notify::LButtonDblClk);
-    QVERIFY(w.isVisible());
+    Q_EMIT w.trayIcon()->activated(QSystemTrayIcon::DoubleClick);
+    QVERIFY(waitUntil([&] { return w.isVisible(); }));
     QVERIFY(!w.isMinimized());
     QApplication::processEvents();
     QVERIFY(w.isVisible());
 
-    // Maximised and minimised, the right button's double-click brings it back as well.
+    // Maximised and minimised, it comes back in its normal state.
     w.setWindowState(Qt::WindowMaximized | Qt::WindowMinimized);
     QVERIFY(waitUntil([&] { return !w.isVisible(); }));
-    mouseOverIcon(fx.shell, notify::RButtonDblClk);
-    QVERIFY(w.isVisible());
+    Q_EMIT w.trayIcon()->activated(QSystemTrayIcon::DoubleClick);
+    QVERIFY(waitUntil([&] { return w.isVisible(); }));
     QCOMPARE(w.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), Qt::WindowNoState);
+    QVERIFY(!QApplication::activePopupWidget());
 }
 
 QTEST_MAIN(TestConnectionWindowTray)

@@ -1,0 +1,175 @@
+// A second start: real processes over a runtime folder of the test's own. The running program
+// hears of every later start, a later start ends at once, and a lock left by a crashed run
+// does not keep the next start from running.
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A process of the probe or of the program, killed when the test is over.
+struct Started {
+    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+    Started() = default;
+    Started(Started&&) = default;
+    ~Started()
+    {
+        if (process && process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+};
+
+Started startProbe(const QString& folder)
+{
+    Started s;
+    s.process->start(QStringLiteral(PROBE_PATH), {folder});
+    return s;
+}
+
+// Waits for the process's next line of output.
+QByteArray nextLine(QProcess& p, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!p.canReadLine() && !deadline.hasExpired())
+        p.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
+    return p.canReadLine() ? p.readLine().trimmed() : QByteArray();
+}
+
+// A later start: its exit code, or -1 when it keeps running.
+int laterStart(const QString& folder, int timeoutMs = 5000)
+{
+    Started later = startProbe(folder);
+    if (!later.process->waitForFinished(timeoutMs))
+        return -1;
+    if (!later.process->readAllStandardOutput().isEmpty())
+        return -2; // it ran as the program
+    return later.process->exitStatus() == QProcess::NormalExit ? later.process->exitCode() : -3;
+}
+
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+class TestSingleInstance : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void laterStartsBringTheRunningOneForward();
+    void aCrashedRunDoesNotBlock();
+    void aRunningProgramThatDoesNotAnswer();
+    void theProgramItself();
+};
+
+void TestSingleInstance::laterStartsBringTheRunningOneForward()
+{
+    QTemporaryDir folder;
+    Started first = startProbe(folder.path());
+    QCOMPARE(nextLine(*first.process), QByteArray("running"));
+
+    QCOMPARE(laterStart(folder.path()), 0);
+    QCOMPARE(nextLine(*first.process), QByteArray("activated"));
+    QCOMPARE(laterStart(folder.path()), 0);
+    QCOMPARE(nextLine(*first.process), QByteArray("activated"));
+    QCOMPARE(first.process->state(), QProcess::Running);
+}
+
+void TestSingleInstance::aCrashedRunDoesNotBlock()
+{
+    QTemporaryDir folder;
+    {
+        Started crashed = startProbe(folder.path());
+        QCOMPARE(nextLine(*crashed.process), QByteArray("running"));
+        crashed.process->kill();
+        QVERIFY(crashed.process->waitForFinished(5000));
+    }
+    // The crash left its lock file behind.
+    QVERIFY(QFile::exists(QDir(folder.path()).filePath(QStringLiteral("tavrel.lock"))));
+
+    Started next = startProbe(folder.path());
+    QCOMPARE(nextLine(*next.process), QByteArray("running"));
+    QCOMPARE(laterStart(folder.path()), 0);
+    QCOMPARE(nextLine(*next.process), QByteArray("activated"));
+}
+
+void TestSingleInstance::aRunningProgramThatDoesNotAnswer()
+{
+    QTemporaryDir folder;
+    // A live process holds the lock but listens nowhere.
+    QLockFile held(QDir(folder.path()).filePath(QStringLiteral("tavrel.lock")));
+    QVERIFY(held.tryLock(0));
+    QCOMPARE(laterStart(folder.path(), 10000), 1);
+}
+
+void TestSingleInstance::theProgramItself()
+{
+    QTemporaryDir home;
+    QDir root(home.path());
+    QVERIFY(root.mkpath(QStringLiteral("run")) && root.mkpath(QStringLiteral("config")));
+    QFile::setPermissions(root.filePath(QStringLiteral("run")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    {
+        // Pointed at a local port where nobody listens: no traffic leaves the machine.
+        QSettings settings(root.filePath(QStringLiteral("config/Кводима.conf")),
+                           QSettings::IniFormat);
+        settings.setValue(QStringLiteral("User/DefaultIPQuosten"), QStringLiteral("127.0.0.1"));
+        settings.setValue(QStringLiteral("Data/Server.Port"), QString::number(closedPort()));
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("run")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    auto startProgram = [&env] {
+        Started s;
+        s.process->setProcessEnvironment(env);
+        s.process->start(QStringLiteral(TAVREL_PATH), {});
+        return s;
+    };
+    const QString lock = root.filePath(QStringLiteral("run/tavrel.lock"));
+    const QString socket = root.filePath(QStringLiteral("run/tavrel.socket"));
+
+    Started first = startProgram();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
+    QVERIFY(QFile::exists(lock));
+    // The settings are where they always were: the start-up wrote its font size there, and
+    // nowhere else.
+    QTRY_VERIFY(
+        QSettings(root.filePath(QStringLiteral("config/Кводима.conf")), QSettings::IniFormat)
+            .contains(QStringLiteral("UserInterface/Quosten.FontSize")));
+    QCOMPARE(QDir(root.filePath(QStringLiteral("config")))
+                 .entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{QStringLiteral("Кводима.conf")});
+    {
+        Started second = startProgram();
+        QVERIFY(second.process->waitForFinished(10000));
+        QCOMPARE(second.process->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.process->exitCode(), 0);
+    }
+    QCOMPARE(first.process->state(), QProcess::Running);
+
+    // After a crash the next start runs, and a start after that comes back at once.
+    first.process->kill();
+    QVERIFY(first.process->waitForFinished(5000));
+    QVERIFY(QFile::exists(lock));
+    Started third = startProgram();
+    QVERIFY(!third.process->waitForFinished(1500));
+    Started fourth = startProgram();
+    QVERIFY(fourth.process->waitForFinished(10000));
+    QCOMPARE(fourth.process->exitCode(), 0);
+    QCOMPARE(third.process->state(), QProcess::Running);
+}
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "test_single_instance.moc"
