@@ -2,7 +2,8 @@
 # Tavrel's front door: installs what a fresh Debian 12 machine lacks, builds out of tree and
 # incrementally, then runs the program against the reference server, or runs every test.
 #   ./tavrel.sh run     the demo: reference server on a free local port and the client
-#   ./tavrel.sh test    build and run every test (headless)
+#   ./tavrel.sh test    build and run every test: headless, then the desktop group on a
+#                       private X desktop (scripts/desktop-session.sh)
 #   ./tavrel.sh bench   build and run the benchmarks
 #   ./tavrel.sh package build the Debian packages into build/ (Debian's default flags) and lint them
 #   ./tavrel.sh variants  build the program alone as Release with GCC and RelWithDebInfo with Clang
@@ -12,7 +13,9 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${TAVREL_BUILD_DIR:-$here/build}"
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-translations-l10n fonts-liberation2
-          fonts-dejavu-core libgl-dev libbenchmark-dev poppler-utils desktop-file-utils appstream)
+          fonts-dejavu-core libgl-dev libbenchmark-dev poppler-utils desktop-file-utils appstream
+          xvfb openbox trayer dbus-daemon dbus-bin at-spi2-core python3-pyatspi xdotool
+          x11-utils imagemagick procps)
 
 # install_missing [EXTRA...]: the packages above and the extra ones a command needs.
 install_missing() {
@@ -62,7 +65,11 @@ case "$cmd" in
         install_missing
         configure_and_build
         cd "$build"
-        QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)"
+        status=0
+        QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" -LE desktop \
+            || status=$?
+        "$here/scripts/desktop-session.sh" ctest --output-on-failure -L desktop || status=$?
+        exit "$status"
         ;;
     run)
         install_missing
@@ -100,8 +107,12 @@ case "$cmd" in
             -DCMAKE_EXE_LINKER_FLAGS="$sanitizers"
         cmake --build "$build-sanitize" --parallel "$(nproc)"
         cd "$build-sanitize"
-        ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-            QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)"
+        export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+        status=0
+        QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" -LE desktop \
+            || status=$?
+        "$here/scripts/desktop-session.sh" ctest --output-on-failure -L desktop || status=$?
+        exit "$status"
         ;;
     *)
         echo "usage: $0 run | test | bench | package | variants | sanitize" >&2

@@ -18,7 +18,7 @@ declare -A parsers=(
     [fuzz_codec]="src/core/Codec1251.cpp"
     [fuzz_recipes]="src/recipes"
     [fuzz_norms]="src/norms"
-    [fuzz_dispatcher]="src/net"
+    [fuzz_dispatcher]="src/net/Framer.cpp src/net/Receiver.cpp src/net/ServerCommands.cpp"
     [fuzz_server_tsv]="server/QuostenData.cpp"
     [fuzz_server_requests]="server/RequestBuffer.cpp server/QuostenReplies.cpp"
 )
@@ -84,22 +84,28 @@ case "$mode" in
         cov="$build-coverage"
         configure "$build"
         configure "$cov" -DCMAKE_CXX_FLAGS="-fprofile-instr-generate -fcoverage-mapping"
+        # The targets run side by side, each on a core of its own, then each report is printed.
         for bin in $(targets_in "$build"); do
             name="$(basename "$bin")"
-            work="$build/work/$name"
-            fuzz_one "$bin" "$seconds" "$work" -jobs=1 >/dev/null || true
-            covbin="$(targets_in "$cov" | grep "/$name\$")"
-            rm -f "$cov/$name".profraw
-            # shellcheck disable=SC2046
-            LLVM_PROFILE_FILE="$cov/$name.profraw" "$covbin" -runs=0 "$work" \
-                $(corpus_of "$name") >/dev/null 2>&1 || true
-            llvm-profdata merge -sparse "$cov/$name.profraw" -o "$cov/$name.profdata"
-            sources=()
-            for p in ${parsers[$name]:-}; do sources+=("$here/$p"); done
-            echo "== $name"
-            llvm-cov report "$covbin" -instr-profile="$cov/$name.profdata" "${sources[@]}" |
-                tail -n 1 | awk '{printf "regions %s covered of %s: %s\n", $2-$3, $2, $4}'
+            (
+                work="$build/work/$name"
+                fuzz_one "$bin" "$seconds" "$work" >"$cov/$name.fuzz.log" 2>&1 || true
+                covbin="$(targets_in "$cov" | grep "/$name\$")"
+                rm -f "$cov/$name".profraw
+                # shellcheck disable=SC2046
+                LLVM_PROFILE_FILE="$cov/$name.profraw" "$covbin" -runs=0 "$work" \
+                    $(corpus_of "$name") >/dev/null 2>&1 || true
+                llvm-profdata merge -sparse "$cov/$name.profraw" -o "$cov/$name.profdata"
+                sources=()
+                for p in ${parsers[$name]:-}; do sources+=("$here/$p"); done
+                llvm-cov report "$covbin" -instr-profile="$cov/$name.profdata" "${sources[@]}" |
+                    tail -n 1 |
+                    awk -v n="$name" '{printf "%s: regions %s covered of %s: %s\n", n, $2-$3, $2, $4}' \
+                        >"$cov/$name.summary"
+            ) &
         done
+        wait
+        cat "$cov"/*.summary
         ;;
     *)
         echo "usage: $0 smoke [SECONDS] | run TARGET [SECONDS] | coverage [SECONDS]" >&2

@@ -42,6 +42,11 @@ void CalcList::addItems(const QStringList& texts)
     if (count() == 0) {
         // The texts are shared, not copied entry by entry.
         m_model->setStringList(texts);
+        // Laid out at once rather than on the next turn of the event loop: a repaint already
+        // asked for (the caller's, or the reset's) then paints the filled list once, instead of
+        // once before its layout and again after it.
+        if (isVisible())
+            executeDelayedItemsLayout();
         return;
     }
     const int first = count();

@@ -1,3 +1,4 @@
+#include "AccessibleWalk.h"
 #include "FakePrinters.h"
 #include "PageRecorder.h"
 #include "PageView.h"
@@ -173,24 +174,11 @@ void TestPreviewControls::everyControlIsNamed()
     QVERIFY(root);
     QCOMPARE(root->text(QAccessible::Name), w->windowTitle());
 
-    QStringList unnamed;
+    const QStringList unnamed = unnamedReachableNodes(w);
     QStringList named;
-    QList<QAccessibleInterface*> pending{root};
-    while (!pending.isEmpty()) {
-        QAccessibleInterface* node = pending.takeFirst();
-        for (int i = 0; i < node->childCount(); ++i) {
-            if (QAccessibleInterface* child = node->child(i))
-                pending.append(child);
-        }
-        const QAccessible::State state = node->state();
-        if (state.invisible && !state.focusable)
-            continue;
-        const QString id = node->object() ? node->object()->objectName() : QString();
-        if (node->text(QAccessible::Name).trimmed().isEmpty())
-            unnamed.append(id + u'/' + QString::number(node->role()));
-        else
-            named.append(id);
-    }
+    for (const AccessibleNode& node : accessibleTree(w))
+        if (!node.name.trimmed().isEmpty())
+            named.append(node.objectName);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", ")));
     for (const QString& name : {u"cmdPrint"_qs, u"HS"_qs, u"VS"_qs, u"PI"_qs, u"piBack"_qs})
         QVERIFY2(named.contains(name), qPrintable(name));

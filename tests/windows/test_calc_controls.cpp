@@ -2,6 +2,8 @@
 // access key, tooltip, designed place and border of each, and the accessible names.
 #include "test_calc_fixture.h"
 
+#include "AccessibleWalk.h"
+
 #include "CalcList.h"
 #include "Twips.h"
 
@@ -76,29 +78,6 @@ QString borderOf(const QWidget* c)
     if (const auto* frame = qobject_cast<const QFrame*>(c))
         return frame->frameShape() == QFrame::NoFrame ? u"none"_qs : u"frame"_qs;
     return u"-"_qs; // buttons and check boxes draw their own
-}
-
-// Every control of the window's accessibility tree that a user can see or reach, with the
-// name a screen reader speaks for it.
-void collectAccessible(QAccessibleInterface* parent, QMap<QString, QString>& names,
-                       QStringList& unnamed)
-{
-    for (int i = 0; i < parent->childCount(); ++i) {
-        QAccessibleInterface* child = parent->child(i);
-        if (!child)
-            continue;
-        const auto* widget = qobject_cast<const QWidget*>(child->object());
-        const QAccessible::State state = child->state();
-        if (widget && (!state.invisible || state.focusable)) {
-            const QString name = child->text(QAccessible::Name).trimmed();
-            if (name.isEmpty())
-                unnamed.append(widget->objectName() + u" ("_qs +
-                               QString::fromLatin1(widget->metaObject()->className()) + u')');
-            else
-                names.insert(widget->objectName(), name);
-        }
-        collectAccessible(child, names, unnamed);
-    }
 }
 
 } // namespace
@@ -199,10 +178,12 @@ void TestCalcControls::accessibleNames()
     QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&w);
     QVERIFY(root);
     QCOMPARE(root->text(QAccessible::Name), w.windowTitle());
-    QMap<QString, QString> names;
-    QStringList unnamed;
-    collectAccessible(root, names, unnamed);
+    const QStringList unnamed = unnamedReachableNodes(&w);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_qs)));
+    QMap<QString, QString> names;
+    for (const AccessibleNode& node : accessibleTree(&w))
+        if (!node.objectName.isEmpty() && !node.name.isEmpty())
+            names.insert(node.objectName, node.name);
     for (const QString& control : kControlNames)
         QVERIFY2(names.contains(control), qPrintable(control));
 

@@ -1,0 +1,195 @@
+#include "BenchScene.h"
+
+#include "Codec1251.h"
+#include "ConnectionWindow.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPaintEvent>
+
+#include <malloc.h>
+
+namespace {
+
+const QString kSeparator = QStringLiteral("<BL>");
+
+QString dishName(int row, int count)
+{
+    if (row == 0)
+        return QStringLiteral("Щавель тушёный");
+    if (row == count - 1)
+        return QStringLiteral("Щи зелёные со сметаной");
+    return QStringLiteral("Блюдо из круп и зелени № ") + QString::number(row);
+}
+
+qint64 statusKilobytes(const QByteArray& status, const QByteArray& field)
+{
+    const qsizetype at = status.indexOf(field);
+    if (at < 0)
+        return 0;
+    const qsizetype end = status.indexOf('\n', at);
+    return status.mid(at + field.size(), end - at - field.size())
+        .trimmed()
+        .split(' ')
+        .front()
+        .toLongLong();
+}
+
+} // namespace
+
+QString dishesMessage(int count)
+{
+    // Built in one piece, so no names are left freed on the heap to be reused by what is
+    // measured next.
+    QString message = QStringLiteral("$Dishes=");
+    message.reserve(qsizetype(count) * 40);
+    for (int row = 0; row < count; ++row) {
+        if (row > 0)
+            message += kSeparator;
+        message += dishName(row, count);
+    }
+    return message;
+}
+
+QStringList dishNames(int count)
+{
+    QStringList names;
+    names.reserve(count);
+    for (int row = 0; row < count; ++row)
+        names.append(dishName(row, count));
+    return names;
+}
+
+namespace {
+
+// Counts every event the application delivers, so settle() knows when a pass found nothing.
+class DeliveredEvents : public QObject {
+public:
+    DeliveredEvents() { QCoreApplication::instance()->installEventFilter(this); }
+    qint64 count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+void settle()
+{
+    // One pass can post more (a layout posts its repaint, a write its flush): passes go on
+    // until one delivers nothing.
+    static DeliveredEvents delivered;
+    for (int pass = 0; pass < 50; ++pass) {
+        const qint64 before = delivered.count;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (delivered.count == before)
+            return;
+    }
+}
+
+PaintCounter::PaintCounter(QWidget& widget)
+    : QObject(&widget)
+{
+    widget.installEventFilter(this);
+}
+
+bool PaintCounter::eventFilter(QObject*, QEvent* event)
+{
+    if (event->type() == QEvent::Paint)
+        ++paints;
+    return false;
+}
+
+BoxAnswer CountingPrompter::message(const QString&, const QString&, BoxIcon, BoxButtons)
+{
+    ++boxes;
+    return BoxAnswer::No;
+}
+
+std::optional<QString> CountingPrompter::input(const QString&, const QString&)
+{
+    ++boxes;
+    return std::nullopt;
+}
+
+RealScene::RealScene(int dishes)
+{
+    ConnectionWindow& connection = program.connectionWindow();
+    if (!peer.listen()) {
+        failure = QStringLiteral("no port on 127.0.0.1");
+        return;
+    }
+    connection.findChild<QLineEdit*>(QStringLiteral("tIP"))->setText(QStringLiteral("127.0.0.1"));
+    connection.findChild<QLineEdit*>(QStringLiteral("tPort"))->setText(peer.portText());
+    connection.connectAction();
+    const QByteArray greeting = codec1251::encode(u"$GetDishTables");
+    if (!peer.waitForClient() || !waitUntil([&] { return peer.received().contains(greeting); })) {
+        failure = QStringLiteral("the program did not connect");
+        return;
+    }
+    // The bases list creates and shows the window and chooses its first base.
+    dispatch(QStringLiteral("$BB=Первые блюда<TB>12<EB>Супы и бульоны<TB>7"));
+    dispatch(dishesMessage(dishes));
+    settle();
+    if (list().count() != dishes || prompter.boxes != 0)
+        failure = QStringLiteral("the dishes did not arrive");
+}
+
+void RealScene::dispatch(const QString& message)
+{
+    dispatchServerCommand(message, program.host(), prompter,
+                          program.connectionWindow().serverLog());
+}
+
+bool RealScene::focusList()
+{
+    window().activateWindow();
+    list().setFocus(Qt::MouseFocusReason);
+    return waitUntil([&] { return QApplication::focusWidget() == &list(); });
+}
+
+FloorScene::FloorScene(RealScene& like)
+{
+    CalcList& real = like.list();
+    window.resize(like.window().size());
+    view->setGeometry(real.geometry());
+    view->setFont(real.font());
+    view->setModel(model);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setUniformItemSizes(true);
+    window.show();
+    settle();
+}
+
+Resident resident()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = status.readAll();
+    return {statusKilobytes(text, "VmRSS:") * 1024, statusKilobytes(text, "VmHWM:") * 1024};
+}
+
+void restartPeak()
+{
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+qint64 heldBytes(const QStringList& texts)
+{
+    // Qt's array header: reference count, flags and allocated size, 16 bytes aligned.
+    constexpr qint64 header = 16;
+    qint64 bytes = header + texts.capacity() * qint64(sizeof(QString));
+    for (const QString& text : texts)
+        bytes += header + (text.capacity() + 1) * qint64(sizeof(char16_t));
+    return bytes;
+}

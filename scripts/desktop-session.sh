@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Runs a command inside a private X desktop: an Xvfb screen with the openbox window manager and
+# the trayer notification area (it embeds tray icons over XEmbed), a second Xvfb screen with
+# openbox alone (a desktop without a tray), a private D-Bus session bus and the accessibility
+# bus with its registry, so Qt programs started inside are reachable through AT-SPI.
+#   scripts/desktop-session.sh COMMAND [ARGS...]
+# Exported for the command: DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR,
+# QT_QPA_PLATFORM=xcb, QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, TAVREL_DESKTOP_SESSION=1 and
+# TAVREL_BARE_DISPLAY (the screen without a tray). Everything started here is stopped by its
+# process id when the command ends, fails or is interrupted; the command's status is returned.
+set -euo pipefail
+
+if [ $# -eq 0 ]; then
+    echo "usage: $0 COMMAND [ARGS...]" >&2
+    exit 2
+fi
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/tavrel-desktop.XXXXXX")"
+pids=()    # started here, stopped in reverse order
+command_pid=""
+
+# shellcheck disable=SC2317  # run by the EXIT trap
+cleanup() {
+    local status=$?
+    trap - EXIT INT TERM
+    if [ -n "$command_pid" ] && kill -0 "$command_pid" 2>/dev/null; then
+        kill -TERM "$command_pid" 2>/dev/null || true
+        wait "$command_pid" 2>/dev/null || true
+    fi
+    local i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill -TERM "${pids[i]}" 2>/dev/null || true
+    done
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        for _ in $(seq 1 50); do
+            kill -0 "${pids[i]}" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "${pids[i]}" 2>/dev/null || true
+        wait "${pids[i]}" 2>/dev/null || true
+    done
+    rm -rf "$work"
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+fail() {
+    echo "desktop-session: $*" >&2
+    for log in "$work"/*.log; do
+        [ -s "$log" ] && { echo "--- $log" >&2; tail -n 20 "$log" >&2; }
+    done
+    exit 1
+}
+
+# wait_for SECONDS DESCRIPTION TEST...: polls until TEST succeeds, at most SECONDS.
+wait_for() {
+    local seconds=$1 what=$2
+    shift 2
+    local tries=$((seconds * 10))
+    until "$@" >/dev/null 2>&1; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || fail "$what did not start within ${seconds}s"
+        sleep 0.1
+    done
+}
+
+# The desktop's programs get a home of their own, so no user configuration changes what they do.
+mkdir -p "$work/home" "$work/runtime"
+chmod 700 "$work/runtime"
+desktop_env=(env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" GSETTINGS_BACKEND=memory)
+export XDG_RUNTIME_DIR="$work/runtime"
+unset WAYLAND_DISPLAY SESSION_MANAGER
+
+# start_screen NAME: an Xvfb on a free display (it names the display once it accepts clients)
+# and openbox on it; sets screen_display.
+start_screen() {
+    local name=$1
+    "${desktop_env[@]}" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+        3>"$work/$name.display" >"$work/$name-xvfb.log" 2>&1 &
+    pids+=($!)
+    wait_for 10 "Xvfb ($name)" test -s "$work/$name.display"
+    screen_display=":$(tr -d '[:space:]' <"$work/$name.display")"
+    DISPLAY="$screen_display" "${desktop_env[@]}" openbox --sm-disable \
+        >"$work/$name-openbox.log" 2>&1 &
+    pids+=($!)
+    wait_for 10 "openbox ($name)" \
+        env DISPLAY="$screen_display" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+}
+
+start_screen tray
+export DISPLAY="$screen_display"
+start_screen bare
+export TAVREL_BARE_DISPLAY="$screen_display"
+
+# A session bus of our own, without service activation: nothing starts behind our back.
+cat >"$work/session.conf" <<CONF
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$work/runtime</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+"${desktop_env[@]}" dbus-daemon --config-file="$work/session.conf" --nofork --nopidfile \
+    --print-address=3 3>"$work/bus.address" >"$work/dbus.log" 2>&1 &
+pids+=($!)
+wait_for 10 "the session bus" test -s "$work/bus.address"
+DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$work/bus.address")"
+export DBUS_SESSION_BUS_ADDRESS
+
+# The accessibility bus: the launcher starts its bus at once; the registry joins it.
+"${desktop_env[@]}" /usr/libexec/at-spi-bus-launcher --launch-immediately --a11y=1 \
+    >"$work/at-spi-bus.log" 2>&1 &
+launcher_pid=$!
+pids+=("$launcher_pid")
+wait_for 10 "the accessibility bus" dbus-send --session --print-reply --dest=org.a11y.Bus \
+    /org/a11y/bus org.a11y.Bus.GetAddress
+# The accessibility bus daemon is the launcher's child; it is stopped by its own id.
+for child in $(pgrep -P "$launcher_pid" || true); do
+    pids+=("$child")
+done
+"${desktop_env[@]}" /usr/libexec/at-spi2-registryd >"$work/registryd.log" 2>&1 &
+pids+=($!)
+
+# The notification area last: a program started after it finds the tray at once.
+"${desktop_env[@]}" trayer --edge top --align right --widthtype request --height 32 \
+    --SetDockType true --SetPartialStrut true --expand true --transparent false \
+    >"$work/trayer.log" 2>&1 &
+pids+=($!)
+wait_for 10 "trayer" xdotool search --classname trayer
+
+export QT_QPA_PLATFORM=xcb
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+export QT_ACCESSIBILITY=1
+export TAVREL_DESKTOP_SESSION=1
+
+"$@" &
+command_pid=$!
+status=0
+wait "$command_pid" || status=$?
+command_pid=""
+exit "$status"
