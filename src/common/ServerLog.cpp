@@ -1,6 +1,33 @@
 #include "ServerLog.h"
 
-#include "Prompter.h"
+#include <algorithm>
+
+namespace {
+
+// The line head + rest as the log keeps it. Only the kept characters are copied: the rest of a
+// long line is only counted.
+QString cappedLine(QStringView head, QStringView rest)
+{
+    const qsizetype length = head.size() + rest.size();
+    qsizetype kept = std::min(length, ServerLog::kMaxLineLength);
+    const auto at = [&](qsizetype i) { return i < head.size() ? head[i] : rest[i - head.size()]; };
+    // A character outside the basic plane is kept whole or not at all.
+    if (kept < length && kept > 0 && at(kept - 1).isHighSurrogate())
+        --kept;
+    const qsizetype fromHead = std::min(kept, head.size());
+    QString line;
+    line.reserve(kept + (kept < length ? 24 : 0));
+    line.append(head.first(fromHead));
+    line.append(rest.first(kept - fromHead));
+    if (kept < length) {
+        line += QStringLiteral("… (");
+        line += QString::number(length);
+        line += QStringLiteral(" знаков)");
+    }
+    return line;
+}
+
+} // namespace
 
 ServerLog::ServerLog(QObject* parent)
     : QObject(parent)
@@ -21,7 +48,18 @@ QString ServerLog::text() const
 
 void ServerLog::addLine(const QString& line)
 {
-    m_lines.push_back(cappedText(line, kMaxLineLength));
+    // A line within the limit is kept as it is, shared rather than copied.
+    keep(line.size() <= kMaxLineLength ? line : cappedLine(line, {}));
+}
+
+void ServerLog::addLine(QStringView head, QStringView rest)
+{
+    keep(cappedLine(head, rest));
+}
+
+void ServerLog::keep(QString line)
+{
+    m_lines.push_back(std::move(line));
     if (qsizetype(m_lines.size()) > kMaxLines)
         m_lines.pop_front();
     Q_EMIT appended(QStringLiteral("\r\n") + m_lines.back());

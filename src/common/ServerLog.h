@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringView>
 
 #include <deque>
 
@@ -21,11 +22,16 @@ public:
     QString text() const;
     // Appends one line below the last.
     void addLine(const QString& line);
+    // Appends the line head + rest, capped as one line, without forming it whole first: the
+    // rest may be a server message megabytes long.
+    void addLine(QStringView head, QStringView rest);
 
 Q_SIGNALS:
     // The text appended, its leading CR LF included.
     void appended(const QString& piece);
 
 private:
+    void keep(QString line);
+
     std::deque<QString> m_lines;
 };

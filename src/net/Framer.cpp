@@ -43,6 +43,7 @@ void Framer::append(QStringView text)
         return;
     }
     compact();
+    makeRoom(text.size());
     m_buffer.append(text);
 }
 
@@ -53,6 +54,7 @@ void Framer::appendBytes(QByteArrayView windows1251)
         return;
     }
     compact();
+    makeRoom(windows1251.size());
     codec1251::decodeAppend(windows1251, m_buffer);
 }
 
@@ -80,16 +82,19 @@ std::optional<QString> Framer::takeMessage()
             compact();
             continue;
         }
-        QString message;
-        if (m_head == 0 && next == m_buffer.size()) {
-            // The buffer is exactly this message: hand it over instead of copying it.
-            message = std::move(m_buffer);
-            message.truncate(length);
-            m_buffer = QString();
+        const qsizetype following = m_buffer.size() - next;
+        if (following == 0 || (length >= following && length >= kLongMessage)) {
+            // The message outweighs what follows it: the buffer becomes the message (dropping
+            // its taken front moves nothing) and only what follows is copied.
+            QString rest = QStringView(m_buffer).sliced(next).toString();
+            QString message = std::move(m_buffer);
+            message.truncate(at);
+            message.remove(0, m_head);
+            m_buffer = std::move(rest);
             m_head = m_scan = 0;
             return message;
         }
-        message = m_buffer.mid(m_head, length);
+        QString message = m_buffer.mid(m_head, length);
         m_head = m_scan = next;
         if (m_head == m_buffer.size())
             compact();
@@ -123,6 +128,19 @@ void Framer::compact()
         return;
     }
     m_head = 0;
+}
+
+void Framer::makeRoom(qsizetype incoming)
+{
+    // Grown step by step, a long message's buffer is copied at every step, and the heap keeps
+    // the old copies: a long unfinished message gets room for the longest the limit allows at
+    // once (a larger limit than the usual one grows as before past it). The room is only
+    // address space until the text arrives.
+    const qsizetype needed = m_buffer.size() + incoming;
+    if (needed <= m_buffer.capacity() || needed - m_head < kLongMessage)
+        return;
+    const qsizetype longest = std::min(m_limit, kDefaultLimit) + kTerminator.size();
+    m_buffer.reserve(std::max(needed, m_head + longest));
 }
 
 void Framer::startDiscarding()

@@ -12,7 +12,8 @@ inline constexpr QStringView kTerminator = u"<\u0490>";
 // Cuts the received text into messages at the terminator "<Ґ>" and holds the unfinished rest
 // (the receive buffer). A stream costs linear time: each search resumes where the previous one
 // stopped, and taking a message off the front moves nothing; the taken front is dropped only
-// once it outweighs the rest.
+// once it outweighs the rest. A long message costs its own text and little more: it arrives
+// into room made for it once, and leaves the buffer without being copied.
 //
 // A message longer than the limit is dropped whole, up to its terminator, whatever the chunks
 // it arrives in. While an unfinished one is being dropped only its last two characters are
@@ -20,6 +21,9 @@ inline constexpr QStringView kTerminator = u"<\u0490>";
 class Framer {
 public:
     static constexpr qsizetype kDefaultLimit = 16 * 1024 * 1024; // characters (= wire bytes)
+    // From this length on a message is long: handed over rather than copied, and given room
+    // for the limit while it arrives.
+    static constexpr qsizetype kLongMessage = 64 * 1024;
 
     explicit Framer(qsizetype limit = kDefaultLimit)
         : m_limit(limit)
@@ -50,8 +54,8 @@ public:
     qsizetype capacity() const { return m_buffer.capacity() + m_tail.capacity(); }
 
 private:
-    qsizetype findTerminator() const;
     void compact();
+    void makeRoom(qsizetype incoming);
     void startDiscarding();
     void discard(QStringView text);
     void discardBytes(QByteArrayView windows1251);

@@ -50,8 +50,6 @@ void dispatchServerCommand(QStringView message, ServerCommandTarget& target, Pro
     } else if (constexpr QStringView k = u"$Girl_Norm="; hasKeyword(message, k)) {
         target.normTableReceived(payload(k));
     } else {
-        QString line = QStringLiteral("Неизвестная команда сервера: ");
-        line += message;
-        log.addLine(line);
+        log.addLine(u"Неизвестная команда сервера: ", message);
     }
 }

@@ -258,6 +258,16 @@ void TestHelpers::serverLogCapsALongLine()
     QCOMPARE(log.text(), u"Лог сервера:\r\n\r\n"_s + logged + u"\r\nследующая"_s);
     QCOMPARE(appended.size(), 2);
     QCOMPARE(appended[0][0].toString(), u"\r\n"_s + logged);
+
+    // Given as a head and the rest, split anywhere (across the cut too), the line logs the same.
+    for (const qsizetype split : {qsizetype(0), qsizetype(1), ServerLog::kMaxLineLength - 1,
+                                  ServerLog::kMaxLineLength, line.size()}) {
+        if (split > line.size())
+            continue;
+        ServerLog parts;
+        parts.addLine(QStringView(line).first(split), QStringView(line).sliced(split));
+        QCOMPARE(parts.text(), u"Лог сервера:\r\n\r\n"_s + logged);
+    }
 }
 
 QTEST_MAIN(TestHelpers)

@@ -171,6 +171,12 @@ void TestFramer::anyChunkingGivesTheSameMessages_data()
     QTest::newRow("mixed, small limit") << mixed << qsizetype(4);
     QTest::newRow("only terminators") << u"<Ґ><Ґ><Ґ>"_s << qsizetype(0);
     QTest::newRow("long unfinished tail") << u"ab<Ґ>cdefghijklm<"_s << qsizetype(5);
+    // Long messages leave the buffer whole, with short ones before and after them in a chunk.
+    const QString longOne = QString(Framer::kLongMessage, u'щ');
+    const QString longOnes = u"a<Ґ>"_s + longOne + u"<Ґ>b<Ґ>"_s + longOne + u"z<Ґ>c<Ґ>"_s +
+                             longOne + longOne + u"<Ґ>"_s + longOne + u"<Ґ>"_s + longOne;
+    QTest::newRow("long ones") << longOnes << Framer::kDefaultLimit;
+    QTest::newRow("long ones, a limit between") << longOnes << 2 * Framer::kLongMessage - 1;
 }
 
 // Whatever the chunk boundaries, the messages, drops and the rest are those of the whole text
@@ -195,7 +201,7 @@ void TestFramer::anyChunkingGivesTheSameMessages()
     for (int round = 0; round < 300; ++round) {
         QStringList chunks;
         for (qsizetype at = 0; at < stream.size();) {
-            const qsizetype n = random.bounded(0, 7);
+            const qsizetype n = random.bounded(0, std::max<int>(7, int(stream.size() / 40)));
             chunks << stream.mid(at, n);
             at += n;
         }
