@@ -1,5 +1,7 @@
 # Settings every target of the project links: language level, warnings, and no silent
-# const char* <-> QString conversions next to a Windows-1251 wire.
+# const char* <-> QString conversions next to a Windows-1251 wire. Warnings become errors only
+# where CMAKE_COMPILE_WARNING_AS_ERROR is on (this project's own scripts and CI), never for
+# users and packagers.
 add_library(tavrel_settings INTERFACE)
 target_compile_features(tavrel_settings INTERFACE cxx_std_20)
 target_compile_definitions(tavrel_settings INTERFACE
@@ -9,13 +11,9 @@ target_compile_definitions(tavrel_settings INTERFACE
   TAVREL_VERSION_MINOR=${PROJECT_VERSION_MINOR}
   TAVREL_VERSION_PATCH=${PROJECT_VERSION_PATCH})
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  target_compile_options(tavrel_settings INTERFACE -Wall -Wextra -Werror)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # GCC 12 reports std::optional<QString> moves as maybe-uninitialized (a known false alarm).
-    target_compile_options(tavrel_settings INTERFACE -Wno-maybe-uninitialized)
-  endif()
+  target_compile_options(tavrel_settings INTERFACE -Wall -Wextra)
 elseif(MSVC)
-  target_compile_options(tavrel_settings INTERFACE /W4 /WX /utf-8)
+  target_compile_options(tavrel_settings INTERFACE /W4 /utf-8)
 endif()
 
 # tavrel_library(<folder> SOURCES ... LIBS ...): one static library per src/ folder, named
