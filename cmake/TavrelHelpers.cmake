@@ -19,14 +19,12 @@ endif()
 # tavrel_library(<folder> SOURCES ... LIBS ...): one static library per src/ folder, named
 # tavrel_<folder>. Its folder is its only public include directory, so a header is reachable
 # only from targets that link the library: an include against the layering fails to build.
-# Header names are unique across the project.
-# Without SOURCES it takes every .cpp of the folder.
+# Header names are unique across the project. Sources are listed, never globbed.
 function(tavrel_library folder)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   set(target tavrel_${folder})
   if(NOT ARG_SOURCES)
-    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
-         ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+    message(FATAL_ERROR "tavrel_library(${folder}): list its SOURCES")
   endif()
   add_library(${target} STATIC ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC
