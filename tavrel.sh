@@ -5,18 +5,22 @@
 #   ./tavrel.sh test    build and run every test: headless, then the desktop group on a
 #                       private X desktop (scripts/desktop-session.sh)
 #   ./tavrel.sh bench   build and run the benchmarks
+#   ./tavrel.sh package build the Debian packages into build/ (Debian's default flags) and lint them
+#   ./tavrel.sh variants  build the program alone as Release with GCC and RelWithDebInfo with Clang
+#   ./tavrel.sh sanitize  build everything with ASan+UBSan (Clang) and run every test under them
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${TAVREL_BUILD_DIR:-$here/build}"
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-translations-l10n fonts-liberation2
-          fonts-dejavu-core libgl-dev libbenchmark-dev poppler-utils
+          fonts-dejavu-core libgl-dev libbenchmark-dev poppler-utils desktop-file-utils appstream
           xvfb openbox trayer dbus-daemon dbus-bin at-spi2-core python3-pyatspi xdotool
           x11-utils imagemagick procps)
 
+# install_missing [EXTRA...]: the packages above and the extra ones a command needs.
 install_missing() {
     local missing=()
-    for p in "${packages[@]}"; do
+    for p in "${packages[@]}" "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" \
             || missing+=("$p")
     done
@@ -31,11 +35,28 @@ install_missing() {
     apt-get install -y -qq "${missing[@]}"
 }
 
+# configure DIR CMAKE-ARGS...: configures DIR once. Warnings are errors in this project's own
+# builds (never for others building the tree).
+configure() {
+    local dir="$1"
+    shift
+    [ -f "$dir/CMakeCache.txt" ] && return 0
+    local launcher=()
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    cmake -S "$here" -B "$dir" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${launcher[@]}" "$@"
+}
+
 configure_and_build() {
-    if [ ! -f "$build/CMakeCache.txt" ]; then
-        cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    fi
+    configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
     cmake --build "$build" --parallel "$(nproc)" "$@"
+}
+
+# The program and the server alone, in a tree of their own.
+build_program() {
+    local dir="$1"
+    shift
+    configure "$dir" -DTAVREL_BUILD_TESTS=OFF -DTAVREL_BUILD_BENCH=OFF "$@"
+    cmake --build "$dir" --parallel "$(nproc)"
 }
 
 cmd="${1:-}"
@@ -63,8 +84,38 @@ case "$cmd" in
             QT_QPA_PLATFORM=offscreen "$b"
         done
         ;;
+    package)
+        install_missing dpkg-dev lintian
+        CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+            LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+            build_program "$build-package" -DCMAKE_BUILD_TYPE=None
+        (cd "$build-package" && cpack -B "$build")
+        lintian --fail-on error "$build"/tavrel*.deb
+        ;;
+    variants)
+        install_missing clang
+        build_program "$build-release-gcc" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++
+        build_program "$build-clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
+        ;;
+    sanitize)
+        install_missing clang
+        # Without vptr: its check probes memory through a pipe, which fails as a false alarm
+        # where a test uses up the server's file descriptors on purpose.
+        sanitizers="-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined"
+        configure "$build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+            -DTAVREL_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS="$sanitizers -fno-omit-frame-pointer" \
+            -DCMAKE_EXE_LINKER_FLAGS="$sanitizers"
+        cmake --build "$build-sanitize" --parallel "$(nproc)"
+        cd "$build-sanitize"
+        export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+        status=0
+        QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" -LE desktop \
+            || status=$?
+        "$here/scripts/desktop-session.sh" ctest --output-on-failure -L desktop || status=$?
+        exit "$status"
+        ;;
     *)
-        echo "usage: $0 run | test | bench" >&2
+        echo "usage: $0 run | test | bench | package | variants | sanitize" >&2
         exit 2
         ;;
 esac

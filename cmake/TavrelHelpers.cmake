@@ -1,5 +1,7 @@
 # Settings every target of the project links: language level, warnings, and no silent
-# const char* <-> QString conversions next to a Windows-1251 wire.
+# const char* <-> QString conversions next to a Windows-1251 wire. Warnings become errors only
+# where CMAKE_COMPILE_WARNING_AS_ERROR is on (this project's own scripts and CI), never for
+# users and packagers.
 add_library(tavrel_settings INTERFACE)
 target_compile_features(tavrel_settings INTERFACE cxx_std_20)
 target_compile_definitions(tavrel_settings INTERFACE
@@ -9,26 +11,20 @@ target_compile_definitions(tavrel_settings INTERFACE
   TAVREL_VERSION_MINOR=${PROJECT_VERSION_MINOR}
   TAVREL_VERSION_PATCH=${PROJECT_VERSION_PATCH})
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  target_compile_options(tavrel_settings INTERFACE -Wall -Wextra -Werror)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # GCC 12 reports std::optional<QString> moves as maybe-uninitialized (a known false alarm).
-    target_compile_options(tavrel_settings INTERFACE -Wno-maybe-uninitialized)
-  endif()
+  target_compile_options(tavrel_settings INTERFACE -Wall -Wextra)
 elseif(MSVC)
-  target_compile_options(tavrel_settings INTERFACE /W4 /WX /utf-8)
+  target_compile_options(tavrel_settings INTERFACE /W4 /utf-8)
 endif()
 
 # tavrel_library(<folder> SOURCES ... LIBS ...): one static library per src/ folder, named
 # tavrel_<folder>. Its folder is its only public include directory, so a header is reachable
 # only from targets that link the library: an include against the layering fails to build.
-# Header names are unique across the project.
-# Without SOURCES it takes every .cpp of the folder.
+# Header names are unique across the project. Sources are listed, never globbed.
 function(tavrel_library folder)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   set(target tavrel_${folder})
   if(NOT ARG_SOURCES)
-    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
-         ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+    message(FATAL_ERROR "tavrel_library(${folder}): list its SOURCES")
   endif()
   add_library(${target} STATIC ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC

@@ -41,13 +41,16 @@ int fail(const QString& line, int code = 1)
     return code;
 }
 
-// The shipped data: a "data" folder next to the executable, else the one in the source tree.
+// The shipped data: a "data" folder next to the executable, else the installed one (found
+// relative to the executable, so an installed tree can move), else the one in the source tree.
 QString defaultDataDir()
 {
-    const QString besideExecutable =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
-    if (QFileInfo::exists(QDir(besideExecutable).filePath(kDishesFile.toString())))
-        return besideExecutable;
+    const QDir executableDir(QCoreApplication::applicationDirPath());
+    for (const char* candidate : {"data", QUOSTEN_INSTALLED_DATA_DIR}) {
+        const QString dir = QDir::cleanPath(executableDir.filePath(QString::fromUtf8(candidate)));
+        if (QFileInfo::exists(QDir(dir).filePath(kDishesFile.toString())))
+            return dir;
+    }
     return QString::fromUtf8(QUOSTEN_SOURCE_DATA_DIR);
 }
 

@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QIconEngine>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPainter>
 #include <QSessionManager>
 #include <QSettings>
 #include <QTranslator>
@@ -16,13 +18,46 @@
 
 namespace {
 
-QIcon programIcon()
-{
-    QIcon icon;
-    for (int size : {16, 32, 48})
-        icon.addFile(QStringLiteral(":/tavrel/icons/tavrel-%1.png").arg(size), QSize(size, size));
-    return icon;
-}
+// The program's icon, read from its pictures the first time anything asks for it: reading the
+// first picture loads the image plugins' descriptions, and where nothing shows the icon before
+// the event loop runs (a tray draws it when it paints) the first request does not wait for that.
+class ProgramIconEngine final : public QIconEngine {
+public:
+    QIconEngine* clone() const override { return new ProgramIconEngine(*this); }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        // At the pixel size asked for: the icon asking already allowed for the screen's scale.
+        return pictures().pixmap(size, 1.0, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return pixmap(size, mode, state).size();
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(
+            rect, pixmap(rect.size() * painter->device()->devicePixelRatio(), mode, state));
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return pictures().availableSizes(mode, state);
+    }
+    bool isNull() override { return false; }
+
+private:
+    const QIcon& pictures()
+    {
+        if (m_pictures.isNull()) {
+            for (int size : {16, 32, 48})
+                m_pictures.addFile(QStringLiteral(":/tavrel/icons/tavrel-%1.png").arg(size),
+                                   QSize(size, size));
+        }
+        return m_pictures;
+    }
+
+    QIcon m_pictures;
+};
 
 } // namespace
 
@@ -55,7 +90,7 @@ int main(int argc, char* argv[])
 
     // The program lives in the tray: hiding its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(programIcon());
+    QApplication::setWindowIcon(QIcon(new ProgramIconEngine));
 
     const std::unique_ptr<QSettings> userStore = Settings::openUserStore();
     Settings settings(*userStore);

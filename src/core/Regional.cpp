@@ -162,7 +162,7 @@ QString formatGeneral(double value)
     if (exp10 >= 15 || exp10 < -4) {
         out = digits.substr(0, 1);
         if (digits.size() > 1)
-            out += "." + digits.substr(1);
+            out.append(1, '.').append(digits, 1); // not "." + substr: GCC 12 -Wrestrict false alarm
         char e[16];
         std::snprintf(e, sizeof e, "E%c%02d", exp10 < 0 ? '-' : '+', std::abs(exp10));
         out += e;

@@ -13,7 +13,10 @@ namespace regional {
 // Blanks around, an optional sign, digits with at most one decimal comma, an optional exponent.
 // The empty text, a decimal point, "nan", "inf" and anything else read as nothing.
 std::optional<double> readNumber(QStringView text);
-inline bool isNumeric(QStringView text) { return readNumber(text).has_value(); }
+inline bool isNumeric(QStringView text)
+{
+    return readNumber(text).has_value();
+}
 
 // Fixed decimals, rounded half away from zero on the value's 15-digit decimal form:
 // formatFixed(x, 1) is the "0.0" display, formatFixed(x, 0) the "0" display.

@@ -191,6 +191,8 @@ SocketResult SocketComponent::send(const QString& text)
     const QByteArray bytes = codec1251::encode(text);
     if (m_socket->write(bytes) != bytes.size())
         return {errorNumber(m_socket->error(), true), m_socket->errorString()};
+    // Out now rather than from the event loop's next turn, which may first lay out and paint.
+    m_socket->flush();
     return {};
 }
 

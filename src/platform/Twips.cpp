@@ -31,12 +31,30 @@ double dpiY(const QWidget* w)
 
 namespace twips {
 
-double perPixelX(const QWidget* w) { return 1440.0 / dpiX(w); }
-double perPixelY(const QWidget* w) { return 1440.0 / dpiY(w); }
-int toPixelsX(double t, const QWidget* w) { return int(std::lround(t / perPixelX(w))); }
-int toPixelsY(double t, const QWidget* w) { return int(std::lround(t / perPixelY(w))); }
-double fromPixelsX(int p, const QWidget* w) { return p * perPixelX(w); }
-double fromPixelsY(int p, const QWidget* w) { return p * perPixelY(w); }
+double perPixelX(const QWidget* w)
+{
+    return 1440.0 / dpiX(w);
+}
+double perPixelY(const QWidget* w)
+{
+    return 1440.0 / dpiY(w);
+}
+int toPixelsX(double t, const QWidget* w)
+{
+    return int(std::lround(t / perPixelX(w)));
+}
+int toPixelsY(double t, const QWidget* w)
+{
+    return int(std::lround(t / perPixelY(w)));
+}
+double fromPixelsX(int p, const QWidget* w)
+{
+    return p * perPixelX(w);
+}
+double fromPixelsY(int p, const QWidget* w)
+{
+    return p * perPixelY(w);
+}
 
 QRect toPixels(double left, double top, double width, double height, const QWidget* w)
 {

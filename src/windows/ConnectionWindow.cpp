@@ -100,14 +100,43 @@ ConnectionWindow::ConnectionWindow(Prompter& prompter, Settings& settings, QWidg
     resize(twips::toPixelsX(7335, this), twips::toPixelsY(4575, this));
     m_logTimer.setSingleShot(true);
     m_logTimer.setInterval(0);
-    createControls();
-    connectControls();
+    // A timer, not a queued call: at a turn where the connection has opened already, the event
+    // loop hands over socket events before timers, so the request leaves before the fonts load.
+    m_controlsTimer.setSingleShot(true);
+    m_controlsTimer.setInterval(0);
+    connect(&m_controlsTimer, &QTimer::timeout, this, &ConnectionWindow::ensureControls);
+
+    connect(&m_log, &ServerLog::appended, this, &ConnectionWindow::queueLogText);
+    connect(&m_logTimer, &QTimer::timeout, this, &ConnectionWindow::showQueuedLogText);
+    connect(&m_socket, &SocketComponent::connected, this, &ConnectionWindow::onConnected);
+    connect(&m_socket, &SocketComponent::closedByPeer, this, &ConnectionWindow::onServerClosed);
+    connect(&m_socket, &SocketComponent::errorOccurred, this, &ConnectionWindow::onSocketError);
 }
 
 ConnectionWindow::~ConnectionWindow()
 {
     // The tray icon goes while this window's handlers are still alive.
     delete m_trayIcon;
+}
+
+void ConnectionWindow::ensureControls()
+{
+    if (m_addressBox)
+        return;
+    m_controlsTimer.stop();
+    createControls();
+    connectControls();
+    // Children built into a window already shown need showing of their own.
+    if (isVisible()) {
+        for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!control->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                control->show();
+        }
+    }
+    if (m_startedUp) {
+        loadConnectionSettings();
+        loadFontSize();
+    }
 }
 
 void ConnectionWindow::createControls()
@@ -137,7 +166,10 @@ void ConnectionWindow::createControls()
     m_logBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The box drops its oldest lines as the log does.
     m_logBox->setMaximumBlockCount(int(ServerLog::kMaxLines));
+    // Lines logged before the box existed were not queued for it: it starts with the whole log,
+    // read from its end.
     m_logBox->setPlainText(boxText(m_log.text()));
+    showLogEnd();
     m_logBox->setAccessibleName(QStringLiteral("Лог сервера"));
     m_logBox->verticalScrollBar()->setAccessibleName(QStringLiteral("Прокрутка лога сервера"));
     twips::place(m_logBox, 0, 1320, 7215, 2775);
@@ -181,20 +213,18 @@ void ConnectionWindow::connectControls()
             [this] { m_addressBox->setText(m_socket.localAddress()); });
     connect(m_sendButton, &QPushButton::clicked, this,
             [this] { sendCommand(m_socket, m_prompter, m_commandBox->toPlainText()); });
-
-    connect(&m_log, &ServerLog::appended, this, &ConnectionWindow::queueLogText);
-    connect(&m_logTimer, &QTimer::timeout, this, &ConnectionWindow::showQueuedLogText);
-
-    connect(&m_socket, &SocketComponent::connected, this, &ConnectionWindow::onConnected);
-    connect(&m_socket, &SocketComponent::closedByPeer, this, &ConnectionWindow::onServerClosed);
-    connect(&m_socket, &SocketComponent::errorOccurred, this, &ConnectionWindow::onSocketError);
 }
 
 void ConnectionWindow::startUp()
 {
-    loadConnectionSettings();
+    m_startedUp = true;
+    // Boxes not built yet are filled from the settings as they are built (ensureControls), in
+    // the same order, and write the same values through.
+    if (m_addressBox)
+        loadConnectionSettings();
     createTrayIcon();
-    loadFontSize();
+    if (m_addressBox)
+        loadFontSize();
     connectAction();
     m_asksBeforeClosing = true;
 
@@ -202,24 +232,29 @@ void ConnectionWindow::startUp()
     setWindowState(Qt::WindowMinimized);
     if (!m_trayAvailable)
         show();
+    if (!m_addressBox)
+        m_controlsTimer.start();
 }
 
 void ConnectionWindow::loadConnectionSettings()
 {
+    ensureControls();
     m_addressBox->setText(m_settings.serverAddress());
     m_portBox->setText(m_settings.serverPort());
 }
 
 void ConnectionWindow::loadFontSize()
 {
+    ensureControls();
     m_fontSizeBox->setText(regional::formatGeneral(m_settings.fontSize()));
 }
 
 void ConnectionWindow::connectAction()
 {
     m_socket.close();
-    const QString host = m_addressBox->text();
-    const QString port = m_portBox->text();
+    // The boxes once built; before that the settings they will be filled from.
+    const QString host = m_addressBox ? m_addressBox->text() : m_settings.serverAddress();
+    const QString port = m_portBox ? m_portBox->text() : m_settings.serverPort();
     m_socket.connectToServer(host, port);
     m_log.addLine(QStringLiteral("Подключаемся к серверу: ") + host +
                   QStringLiteral(" через порт ") + port);
@@ -234,6 +269,7 @@ void ConnectionWindow::disconnectAction()
 
 void ConnectionWindow::setConnectionControls(bool connected)
 {
+    ensureControls();
     m_connectButton->setEnabled(!connected);
     m_disconnectButton->setEnabled(connected);
 }
@@ -306,6 +342,9 @@ void ConnectionWindow::onSocketError(int number, const QString& description)
 
 void ConnectionWindow::queueLogText(const QString& piece)
 {
+    // A box built later starts with the whole log.
+    if (!m_logBox)
+        return;
     // Past the box's line limit everything it held is gone: the log then gives the whole text.
     if (++m_queuedLogLines < ServerLog::kMaxLines)
         m_queuedLogText += boxText(piece);
@@ -326,6 +365,11 @@ void ConnectionWindow::showQueuedLogText()
     }
     m_queuedLogText.clear();
     m_queuedLogLines = 0;
+    showLogEnd();
+}
+
+void ConnectionWindow::showLogEnd()
+{
     m_logBox->moveCursor(QTextCursor::End);
     m_logBox->ensureCursorVisible();
     // ensureCursorVisible stops once the last line shows; the log is read from its very end.
@@ -362,9 +406,19 @@ void ConnectionWindow::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
+void ConnectionWindow::setVisible(bool visible)
+{
+    // A minimised window shows no controls yet: start-up shows it so where there is no tray.
+    if (visible && !(windowState() & Qt::WindowMinimized))
+        ensureControls();
+    QWidget::setVisible(visible);
+}
+
 void ConnectionWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !isMinimized() && isVisible())
+        ensureControls();
     if (event->type() != QEvent::WindowStateChange || !m_trayAvailable || !isMinimized())
         return;
     // Hidden once the state change has settled; hiding inside it confuses some desktops.

@@ -24,6 +24,11 @@ class Settings;
 // for the whole run; closing it (after its question) ends the program. Its controls carry the
 // names tests and accessibility tools find them by (objectName): Label1, tIP, cLocal, Label2,
 // tPort, cCon, cDisCon, lStatus, lFont, tFont, Label3, lSend, tCom, cSend.
+//
+// The controls are built when first needed, at the latest on the event loop's first turn after
+// start-up: the first control built loads the font database, which would otherwise hold up the
+// first request by more than the rest of start-up together. Until then the address and port
+// come from the settings the boxes are filled from, and the log waits in the server log.
 class ConnectionWindow : public QWidget {
     Q_OBJECT
 public:
@@ -44,7 +49,12 @@ public:
 
     // Fills the boxes, creates the tray icon, connects and arms the close question, then
     // leaves the window minimised: hidden where there is a tray, in the task bar otherwise.
+    // Boxes not built yet are filled as they are built.
     void startUp();
+    // Builds the controls now unless they are built already.
+    void ensureControls();
+    // Showing a window that is not minimised builds its controls first.
+    void setVisible(bool visible) override;
     // Start-up's first two steps: the address and port boxes from the settings.
     void loadConnectionSettings();
     // The font size box from the settings.
@@ -78,6 +88,7 @@ protected:
 private:
     void createControls();
     void connectControls();
+    void showLogEnd();
     void queueLogText(const QString& piece);
     void showQueuedLogText();
     void setConnectionControls(bool connected);
@@ -108,6 +119,10 @@ private:
     bool m_trayAvailable;
     bool m_asksBeforeClosing = false;
     bool m_ended = false;
+    // Whether start-up has run: controls built after it are filled from the settings.
+    bool m_startedUp = false;
+    // Builds the controls at the first turn of the event loop after start-up.
+    QTimer m_controlsTimer;
     // Log lines wait here for the next event-loop turn, so a burst of them costs the box one
     // layout and one scroll.
     QString m_queuedLogText;

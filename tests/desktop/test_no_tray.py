@@ -2,6 +2,7 @@
 program: it stays in the task bar, minimised, instead of hiding."""
 
 import os
+import re
 import time
 import unittest
 
@@ -16,6 +17,12 @@ def wm_state(window, display):
         if "window state:" in line:
             return line.split(":", 1)[1].strip()
     return "Withdrawn"
+
+
+def icon_sizes(window, display):
+    """The sizes of the pictures in a window's _NET_WM_ICON, as (width, height)."""
+    out = desktop.xrun("xprop", "-id", str(window), "_NET_WM_ICON", display=display)
+    return sorted({(int(w), int(h)) for w, h in re.findall(r"Icon \((\d+) x (\d+)\)", out)})
 
 
 def net_wm_state(window, display):
@@ -48,6 +55,8 @@ class NoTrayTest(unittest.TestCase):
     def test_starts_minimised_in_the_task_bar(self):
         window = self.connection_window()
         self.assert_minimised_in_task_bar(window)
+        # The task bar shows it with the program's icon, in each of its sizes.
+        self.assertEqual(icon_sizes(window, self.display), [(16, 16), (32, 32), (48, 48)])
         # The program runs all the same: the server's bases bring up the calculation window.
         wait_until("the calculation window", lambda: any(
             desktop.is_viewable(w, self.display)

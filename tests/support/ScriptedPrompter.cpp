@@ -16,6 +16,11 @@ BoxAnswer ScriptedPrompter::message(const QString& text, const QString& title, B
     return answer;
 }
 
+// GCC 12 at -O2 and up takes the returned optional's QString for uninitialized (a false alarm).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 std::optional<QString> ScriptedPrompter::input(const QString& prompt, const QString& title)
 {
     Box box{boxShownText(prompt), title, BoxIcon::None, BoxButtons::Ok, true};
@@ -28,6 +33,9 @@ std::optional<QString> ScriptedPrompter::input(const QString& prompt, const QStr
     m_inputs.pop_front();
     return text;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 QStringList ScriptedPrompter::texts() const
 {

@@ -36,7 +36,11 @@ struct Program {
     CalculationHost host{connection, dishes, store, prompter, printers};
     LoopbackPeer peer;
 
-    Program() { connection.setCommandTarget(&host); }
+    Program()
+    {
+        connection.setCommandTarget(&host);
+        connection.ensureControls();
+    }
 
     bool connect()
     {

@@ -166,7 +166,8 @@ void TestCalcLayout::tinyWindowNeverGetsNegativeSizes()
         CalcGeometry g = designedCalcGeometry();
         layOutCalcWindow(w, h, g);
         for (const TwipRect& r : g.rects) {
-            QVERIFY2(r.width >= 0 && r.height >= 0, QTest::toString(r));
+            QVERIFY2(r.width >= 0 && r.height >= 0,
+                     std::unique_ptr<char[]>(QTest::toString(r)).get());
         }
     }
 }

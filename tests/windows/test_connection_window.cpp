@@ -67,6 +67,8 @@ private Q_SLOTS:
     void controlsAsDesigned();
     void startUp_data();
     void startUp();
+    void controlsFollowTheRequest_data();
+    void controlsFollowTheRequest();
     void logBoxFollowsTheLog();
     void logBoxShowsABurstInOneTurn();
     void logBoxKeepsItsLastLines_data();
@@ -268,6 +270,76 @@ void TestConnectionWindow::startUp()
     QCOMPARE(w.serverLog().text(), log + QStringLiteral("\r\nПодключислись к серверу!"));
     QVERIFY(fx.prompter.boxes.isEmpty());
     QCOMPARE(w.isVisible(), !tray);
+}
+
+void TestConnectionWindow::controlsFollowTheRequest_data()
+{
+    QTest::addColumn<bool>("tray");
+    QTest::addColumn<bool>("serverListens");
+    QTest::newRow("tray, connected") << true << true;
+    QTest::newRow("no tray, connected") << false << true;
+    QTest::newRow("no tray, refused") << false << false;
+}
+
+// Start-up in a window whose controls are not built yet: the connection starts from the stored
+// address and port, and the controls built afterwards show what an earlier build would show.
+void TestConnectionWindow::controlsFollowTheRequest()
+{
+    QFETCH(bool, tray);
+    QFETCH(bool, serverListens);
+    LoopbackPeer peer;
+    QVERIFY(peer.listen());
+    ConnectionFixture fx(tray, false);
+    ConnectionWindow& w = fx.window;
+    const quint16 port = serverListens ? peer.port() : LoopbackPeer::closedPort();
+    fx.storeServer(port);
+    fx.prompter.queueAnswer(BoxAnswer::No);
+    w.startUp();
+
+    // Until the event loop turns, the window has no controls: their fonts would hold up the
+    // request.
+    QVERIFY(!lineBox(w, "tIP"));
+    const QString log = u"Лог сервера:\r\n\r\n"_s + connectingLine(port);
+    QCOMPARE(w.serverLog().text(), log);
+    QVERIFY(w.asksBeforeClosing());
+    QVERIFY(w.isMinimized());
+    QCOMPARE(w.isVisible(), !tray);
+    QVERIFY(w.trayIcon()->isVisible());
+
+    QString shownLog = log;
+    if (serverListens) {
+        QVERIFY(peer.waitForBytes(17));
+        QCOMPARE(peer.received(), QByteArray("$GetDishTables") + kWireTerminator);
+        QVERIFY(waitUntil([&] { return lineBox(w, "tIP") && enabledStates(w) == kConnected; }));
+        shownLog += u"\r\nПодключислись к серверу!"_s;
+        QVERIFY(fx.prompter.boxes.isEmpty());
+    } else {
+        QVERIFY(waitUntil([&] { return !fx.prompter.boxes.isEmpty() && lineBox(w, "tIP"); }));
+        QVERIFY(fx.prompter.texts()[0].startsWith(u"Соединение не установлено!"_s));
+        COMPARE_STATES(w, kAsCreated);
+    }
+    QCOMPARE(w.serverLog().text(), shownLog);
+    QApplication::processEvents();
+
+    QCOMPARE(lineBox(w, "tIP")->text(), u"127.0.0.1"_s);
+    QCOMPARE(lineBox(w, "tPort")->text(), QString::number(port));
+    QCOMPARE(lineBox(w, "tFont")->text(), u"24"_s);
+    QCOMPARE(fx.value(u"User/DefaultIPQuosten"_s), u"127.0.0.1"_s);
+    QCOMPARE(fx.value(u"Data/Server.Port"_s), QString::number(port));
+    QCOMPARE(fx.value(u"UserInterface/Quosten.FontSize"_s), u"24"_s);
+    QPlainTextEdit* box = textBox(w, "lStatus");
+    QCOMPARE(box->toPlainText(), QString(shownLog).replace(u"\r\n"_s, u"\n"_s));
+    QCOMPARE(box->textCursor().position(), box->document()->characterCount() - 1);
+    // In a window shown minimised the controls show with it, all but the hidden three.
+    QCOMPARE(lineBox(w, "tIP")->isVisible(), !tray);
+    QVERIFY(!textBox(w, "tCom")->isVisible());
+
+    w.showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    for (const char* name : {"Label1", "tIP", "cLocal", "tPort", "cCon", "lStatus", "tFont"})
+        QVERIFY2(w.findChild<QWidget*>(QString::fromLatin1(name))->isVisible(), name);
+    for (const char* name : {"lSend", "tCom", "cSend"})
+        QVERIFY2(!w.findChild<QWidget*>(QString::fromLatin1(name))->isVisible(), name);
 }
 
 void TestConnectionWindow::logBoxFollowsTheLog()

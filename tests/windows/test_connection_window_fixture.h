@@ -42,14 +42,17 @@ inline QPlainTextEdit* textBox(const QWidget& window, const char* name)
     return window.findChild<QPlainTextEdit*>(QString::fromLatin1(name));
 }
 
-// One connection window over a settings store of its own in a temporary folder.
+// One connection window over a settings store of its own in a temporary folder. Its controls
+// are built at once unless asked otherwise, as tests look them up before any event-loop turn.
 struct ConnectionFixture {
-    explicit ConnectionFixture(bool trayAvailable = false)
+    explicit ConnectionFixture(bool trayAvailable = false, bool controlsAtOnce = true)
         : qsettings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat)
         , store(qsettings)
         , window(prompter, store)
     {
         window.setTrayAvailable(trayAvailable);
+        if (controlsAtOnce)
+            window.ensureControls();
     }
 
     // The stored address and port of the peer, as a user's earlier run would have left them.
