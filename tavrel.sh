@@ -8,6 +8,8 @@
 #   ./tavrel.sh package build the Debian packages into build/ (Debian's default flags) and lint them
 #   ./tavrel.sh variants  build the program alone as Release with GCC and RelWithDebInfo with Clang
 #   ./tavrel.sh sanitize  build everything with ASan+UBSan (Clang) and run every test under them
+#   ./tavrel.sh lint      check the clang-format style of every file and clang-tidy's findings
+#   ./tavrel.sh fuzz [S]  build the fuzz targets (Clang) and run each from its corpus, S seconds
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -95,7 +97,18 @@ case "$cmd" in
     variants)
         install_missing clang
         build_program "$build-release-gcc" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++
-        build_program "$build-clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
+        build_program "$build-clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+            -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+        ;;
+    lint)
+        install_missing clang clang-format clang-tidy
+        build_program "$build-clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+            -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+        "$here/scripts/lint.sh" "$build-clang"
+        ;;
+    fuzz)
+        install_missing clang libclang-rt-14-dev llvm
+        TAVREL_FUZZ_BUILD_DIR="$build-fuzz" "$here/scripts/fuzz.sh" smoke "${2:-30}"
         ;;
     sanitize)
         install_missing clang
@@ -115,7 +128,7 @@ case "$cmd" in
         exit "$status"
         ;;
     *)
-        echo "usage: $0 run | test | bench | package | variants | sanitize" >&2
+        echo "usage: $0 run | test | bench | package | variants | sanitize | lint | fuzz [SECONDS]" >&2
         exit 2
         ;;
 esac

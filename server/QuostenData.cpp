@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -48,17 +47,44 @@ std::optional<QString> wireProblem(const QString& column, const QString& text)
     return std::nullopt;
 }
 
-bool isDecimal(const QString& text)
+bool isAsciiDigit(QChar c)
 {
-    static const QRegularExpression re(QStringLiteral("^[0-9]+(,[0-9]+)?$"));
-    return re.match(text).hasMatch();
+    return c >= u'0' && c <= u'9';
 }
 
-bool isYield(const QString& text)
+// ASCII digits, optionally a comma and more digits: 12 or 3,5. Checked by hand rather than by a
+// regular expression, which costs more than the rest of a row's reading.
+bool isDecimal(QStringView text)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^[0-9]+(,[0-9]+)?([/\\\\][0-9]+(,[0-9]+)?)*$"));
-    return re.match(text).hasMatch();
+    qsizetype i = 0;
+    const auto digits = [&] {
+        const qsizetype start = i;
+        while (i < text.size() && isAsciiDigit(text[i]))
+            ++i;
+        return i > start;
+    };
+    if (!digits())
+        return false;
+    if (i < text.size() && text[i] == u',') {
+        ++i;
+        if (!digits())
+            return false;
+    }
+    return i == text.size();
+}
+
+// Decimals joined by "/" or "\": 150, 150/50, 200/15/7.
+bool isYield(QStringView text)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != u'/' && text[i] != u'\\')
+            continue;
+        if (!isDecimal(text.sliced(start, i - start)))
+            return false;
+        start = i + 1;
+    }
+    return true;
 }
 
 using RowReader = std::function<std::optional<QString>(int line, const QStringList& fields)>;

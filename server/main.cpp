@@ -47,7 +47,7 @@ QString defaultDataDir()
 {
     const QDir executableDir(QCoreApplication::applicationDirPath());
     for (const char* candidate : {"data", QUOSTEN_INSTALLED_DATA_DIR}) {
-        const QString dir = QDir::cleanPath(executableDir.filePath(QString::fromUtf8(candidate)));
+        QString dir = QDir::cleanPath(executableDir.filePath(QString::fromUtf8(candidate)));
         if (QFileInfo::exists(QDir(dir).filePath(kDishesFile.toString())))
             return dir;
     }
