@@ -124,6 +124,8 @@ RealScene::RealScene(int dishes)
         failure = QStringLiteral("no port on 127.0.0.1");
         return;
     }
+    // The address boxes are built lazily; the scene types into them as a user would.
+    connection.ensureControls();
     connection.findChild<QLineEdit*>(QStringLiteral("tIP"))->setText(QStringLiteral("127.0.0.1"));
     connection.findChild<QLineEdit*>(QStringLiteral("tPort"))->setText(peer.portText());
     connection.connectAction();

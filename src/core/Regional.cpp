@@ -1,5 +1,6 @@
 #include "Regional.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -22,16 +23,21 @@ struct Decimal {
 Decimal toDecimal(double value)
 {
     Decimal d;
+    // The shortest exact form with 15 significant digits: "d.dddddddddddddde+XX".
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", value);
-    std::string s(buf);
-    if (s[0] == '-') {
+    const char* const end =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14).ptr;
+    const char* p = buf;
+    if (*p == '-') {
         d.negative = true;
-        s.erase(0, 1);
+        ++p;
     }
-    const auto e = s.find('e');
-    d.digits = s.substr(0, 1) + s.substr(2, e - 2);
-    d.exponent = std::stoi(s.substr(e + 1)) + 1;
+    const char* const e = std::find(p, end, 'e');
+    d.digits.assign(p, 1);
+    d.digits.append(p + 2, e);
+    const char* const exponent = e[1] == '+' ? e + 2 : e + 1;
+    std::from_chars(exponent, end, d.exponent);
+    d.exponent += 1;
     if (d.digits.find_first_not_of('0') == std::string::npos) {
         d.negative = false;
         d.exponent = 1;

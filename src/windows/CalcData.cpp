@@ -29,6 +29,19 @@ void refill(QComboBox* box, const QStringList& entries)
     box->setCurrentIndex(-1);
 }
 
+// Whether the chooser holds exactly these entries with the first one chosen, where a refill
+// that selects the first entry would leave it.
+bool showsFirstOf(const QComboBox& box, const QStringList& entries)
+{
+    if (box.currentIndex() != 0 || box.count() != entries.size())
+        return false;
+    for (int i = 0; i < box.count(); ++i) {
+        if (box.itemText(i) != entries[i])
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 const ReportBasket& CalculationWindow::basket() const
@@ -121,6 +134,11 @@ void CalculationWindow::fillKfaValues()
     const norms::NormList kfa = norms::kfaValues(m_normTable);
     if (kfa.unchanged)
         return;
+    if (kfa.selectFirst() && showsFirstOf(*m_activityBox, kfa.entries)) {
+        // The same KFA stays chosen; the ages, which its handler fills, follow the new table.
+        fillAges();
+        return;
+    }
     refill(m_activityBox, kfa.entries);
     if (kfa.failed)
         showNormFailure();
@@ -132,7 +150,7 @@ void CalculationWindow::fillKfaValues()
 void CalculationWindow::fillAges()
 {
     const norms::NormList ages = norms::ages(m_normTable, m_activityBox->currentText());
-    if (ages.unchanged)
+    if (ages.unchanged || (ages.selectFirst() && showsFirstOf(*m_ageBox, ages.entries)))
         return;
     refill(m_ageBox, ages.entries);
     if (ages.failed)

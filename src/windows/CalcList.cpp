@@ -42,17 +42,32 @@ void CalcList::addItems(const QStringList& texts)
     if (count() == 0) {
         // The texts are shared, not copied entry by entry.
         m_model->setStringList(texts);
-        // Laid out at once rather than on the next turn of the event loop: a repaint already
-        // asked for (the caller's, or the reset's) then paints the filled list once, instead of
-        // once before its layout and again after it.
         if (isVisible())
-            executeDelayedItemsLayout();
+            layoutBeforePaint();
         return;
     }
     const int first = count();
     m_model->insertRows(first, int(texts.size()));
     for (int i = 0; i < texts.size(); ++i)
         m_model->setData(m_model->index(first + i), texts[i]);
+}
+
+// The view's own delayed layout runs on a timer, after the repaint already asked for (the
+// caller's, or the reset's): the filled list would paint once before its layout and again after
+// it. A queued call comes before that repaint, whose request waits at low priority, and it lays
+// the list out once however many fillings come in the same turn of the event loop.
+void CalcList::layoutBeforePaint()
+{
+    if (m_layoutQueued)
+        return;
+    m_layoutQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_layoutQueued = false;
+            executeDelayedItemsLayout();
+        },
+        Qt::QueuedConnection);
 }
 
 int CalcList::currentRow() const

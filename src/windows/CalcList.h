@@ -33,5 +33,8 @@ Q_SIGNALS:
     void itemSelectionChanged();
 
 private:
+    void layoutBeforePaint();
+
     QStringListModel* m_model;
+    bool m_layoutQueued = false;
 };

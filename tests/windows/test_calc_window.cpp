@@ -66,6 +66,7 @@ private Q_SLOTS:
     void quickSearchInDishes();
     void basketButtons();
     void normsFillChoosers();
+    void normsRefillSameChoices();
     void layoutFollowsWindow();
     void storesWindowState();
     void closeDialogue_data();
@@ -560,6 +561,38 @@ void TestCalcWindow::normsFillChoosers()
     f.host.normTableReceived(QString());
     QCOMPARE(entries(w.activityBox()), QStringList{u"1,9"_qs});
     QCOMPARE(w.groupText(), u"Мужчины "_qs);
+}
+
+// A new table whose KFA values are those shown: the first is chosen again, and the ages and
+// the group follow the new table.
+void TestCalcWindow::normsRefillSameChoices()
+{
+    CalcFixture f;
+    const auto table = [](const QString& secondAge, int energy) {
+        return u"0<Sc>Группа I<Sc>1,4<Sc>18-29<Sc>%2<Str>0<Sc>Группа I<Sc>1,4<Sc>%1<Sc>2350<Str>"
+               "0<Sc>Группа II<Sc>1,6<Sc>18-29<Sc>2800"_qs.arg(secondAge)
+                   .arg(energy);
+    };
+    f.host.normTableReceived(table(u"30-39"_qs, 2450));
+    CalculationWindow& w = f.window();
+
+    f.host.normTableReceived(table(u"40-59"_qs, 2450));
+    QCOMPARE(entries(w.activityBox()), (QStringList{u"1,4"_qs, u"1,6"_qs}));
+    QCOMPARE(w.activityBox()->currentIndex(), 0);
+    QCOMPARE(entries(w.ageBox()), (QStringList{u"18-29"_qs, u"40-59"_qs}));
+    QCOMPARE(w.ageBox()->currentIndex(), 0);
+
+    w.ageBox()->setCurrentIndex(1);
+    f.host.normTableReceived(table(u"40-59"_qs, 2200));
+    QCOMPARE(w.ageBox()->currentIndex(), 0);
+    QCOMPARE(w.groupText(), u"Мужчины Группа I (1,4), 18-29 лет (2200 ккал)"_qs);
+
+    w.activityBox()->setCurrentIndex(1);
+    f.host.normTableReceived(table(u"40-59"_qs, 2100));
+    QCOMPARE(w.activityBox()->currentIndex(), 0);
+    QCOMPARE(entries(w.ageBox()), (QStringList{u"18-29"_qs, u"40-59"_qs}));
+    QCOMPARE(w.dailyEnergyNeed(), 2100.0);
+    QVERIFY(f.prompter.texts().isEmpty());
 }
 
 void TestCalcWindow::layoutFollowsWindow()
