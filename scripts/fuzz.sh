@@ -18,7 +18,7 @@ declare -A parsers=(
     [fuzz_codec]="src/core/Codec1251.cpp"
     [fuzz_recipes]="src/recipes"
     [fuzz_norms]="src/norms"
-    [fuzz_dispatcher]="src/net/Framer.cpp src/net/Receiver.cpp src/net/ServerCommands.cpp"
+    [fuzz_dispatcher]="src/net/ServerCommands.cpp"
     [fuzz_server_tsv]="server/QuostenData.cpp"
     [fuzz_server_requests]="server/RequestBuffer.cpp server/QuostenReplies.cpp"
 )
