@@ -33,8 +33,14 @@ Decimal toDecimal(double value)
         ++p;
     }
     const char* const e = std::find(p, end, 'e');
-    d.digits.assign(p, 1);
-    d.digits.append(p + 2, e);
+    // Gathered in a buffer of its own: appending the range straight from buf makes GCC 12's
+    // -Wrestrict raise a false alarm in Release builds.
+    char digits[20];
+    std::size_t count = 0;
+    digits[count++] = *p;
+    for (const char* q = p + 2; q < e && count < sizeof digits; ++q)
+        digits[count++] = *q;
+    d.digits.assign(digits, count);
     const char* const exponent = e[1] == '+' ? e + 2 : e + 1;
     std::from_chars(exponent, end, d.exponent);
     d.exponent += 1;
