@@ -21,6 +21,35 @@ void PagePicture::playAtNaturalSize(QPainter& painter) const
     painter.restore();
 }
 
+void PagePicture::clipTo(QPainter& painter, const QRect& rect)
+{
+    painter.setClipRect(rect);
+    m_clip = rect;
+}
+
+void PagePicture::drawText(QPainter& painter, const QPointF& baseline, const QString& text)
+{
+    painter.drawText(baseline, text);
+    m_texts.append({painter.font(), painter.pen().color(), baseline, text});
+}
+
+void PagePicture::drawTextsStraight(QPainter& painter) const
+{
+    painter.save();
+    if (!m_clip.isNull())
+        painter.setClipRect(m_clip, Qt::IntersectClip);
+    const Text* previous = nullptr;
+    for (const Text& t : m_texts) {
+        if (!previous || previous->font != t.font)
+            painter.setFont(t.font);
+        if (!previous || previous->ink != t.ink)
+            painter.setPen(t.ink);
+        painter.drawText(t.baseline, t.text);
+        previous = &t;
+    }
+    painter.restore();
+}
+
 int PagePicture::metric(PaintDeviceMetric metric) const
 {
     switch (metric) {

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QColor>
+#include <QFont>
+#include <QList>
 #include <QPicture>
+#include <QPointF>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -10,18 +15,44 @@ class QPrinter;
 // A page recorded once in pixels of a 96-dpi page, whatever the screen's resolution, and
 // replayed at its natural size on any device: the screen, a printer or a PDF file. The text
 // stays text, so a PDF of the page can be searched and copied from.
+//
+// A page drawn through clipTo() and drawText() also keeps its texts as plain values: replaying
+// the picture lays out and shapes every text again, while drawing the kept texts straight on a
+// screen image paints the same pixels for a fraction of the cost.
 class PagePicture : public QPicture {
 public:
     static constexpr int kDpi = 96;
+
+    // One text as it was drawn: the painter's font on the page and pen colour, and the
+    // baseline's start.
+    struct Text {
+        QFont font;
+        QColor ink;
+        QPointF baseline;
+        QString text;
+    };
 
     // Replays the page with its top-left corner at the painter's origin, one page pixel being
     // 1/96 inch on the painter's device.
     void playAtNaturalSize(QPainter& painter) const;
 
+    // Draws with a painter open on this page and keeps what was drawn.
+    void clipTo(QPainter& painter, const QRect& rect);
+    void drawText(QPainter& painter, const QPointF& baseline, const QString& text);
+
+    // Draws the kept texts straight with their top-left corner at the painter's origin, one page
+    // pixel being one pixel of the painter's device: on a 96-dpi image this paints what
+    // playAtNaturalSize() does.
+    void drawTextsStraight(QPainter& painter) const;
+
 protected:
     // Recording sees a 96-dpi device, so font sizes and line heights do not depend on the
     // screen the program runs on.
     int metric(PaintDeviceMetric metric) const override;
+
+private:
+    QRect m_clip;
+    QList<Text> m_texts;
 };
 
 // Where a click on print sends the page.

@@ -8,9 +8,9 @@
 // The page area of the preview: white, showing the drawn page at its natural size on the
 // screen. It keeps the page it was given, whatever happens to the basket afterwards.
 //
-// Replaying a page lays out and shapes every text on it again, whatever part is to be painted,
-// so the view replays it once into an image of its own and paints from that: a scroll step or an
-// uncovered strip then costs a copy of the pixels it shows.
+// The view draws the page's kept texts straight into an image of its own, once, and paints from
+// that: a scroll step or an uncovered strip then costs a copy of the pixels it shows. Replaying
+// the picture instead would lay out and shape every text again for the same pixels.
 class PageView : public QWidget {
     Q_OBJECT
 public:
@@ -28,8 +28,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // The page replayed over white into an image of the view's size in device pixels, in the
-    // format the window's pixels have, so that it holds exactly what a direct replay would paint.
+    // The page's texts drawn over white into an image of the view's size in device pixels, in the
+    // format the window's pixels have, so that it holds exactly what a replay would paint.
     const QImage& rendered();
 
     PagePicture m_page;

@@ -57,7 +57,7 @@ struct CellLine {
 // in the same way. Line heights are those of the 96-dpi page.
 class PageWriter {
 public:
-    PageWriter(QPainter& painter, const QPaintDevice& page)
+    PageWriter(QPainter& painter, PagePicture& page)
         : m_painter(painter)
         , m_page(page)
     {
@@ -77,7 +77,7 @@ public:
             // A replayed picture finds a text's top from its baseline by the whole-pixel
             // ascent, so the top lands exactly on y.
             if (!line.isEmpty())
-                m_painter.drawText(QPointF(x, y + m_ascent), line);
+                m_page.drawText(m_painter, QPointF(x, y + m_ascent), line);
             x = 0;
             y += m_lineHeight;
         }
@@ -123,19 +123,19 @@ private:
     void drawInSize(const QPointF& baseline, const QString& text, double pointSize)
     {
         if (pointSize == m_painter.font().pointSizeF()) {
-            m_painter.drawText(baseline, text);
+            m_page.drawText(m_painter, baseline, text);
             return;
         }
         m_painter.save();
         QFont smaller = m_painter.font();
         smaller.setPointSizeF(pointSize);
         m_painter.setFont(smaller);
-        m_painter.drawText(baseline, text);
+        m_page.drawText(m_painter, baseline, text);
         m_painter.restore();
     }
 
     QPainter& m_painter;
-    const QPaintDevice& m_page;
+    PagePicture& m_page;
     int m_lineHeight = 0;
     int m_ascent = 0;
 };
@@ -321,7 +321,7 @@ PagePicture drawReportPage(const ReportSource& source, const QDate& today)
     QPainter painter(&page);
     painter.setPen(Qt::black);
     // Nothing is drawn beyond the page's edges.
-    painter.setClipRect(QRect(0, 0, reportpage::kWidthPx, reportpage::kHeightPx));
+    page.clipTo(painter, QRect(0, 0, reportpage::kWidthPx, reportpage::kHeightPx));
     PageWriter out(painter, page);
     drawReport(out, source, today);
     painter.end();
