@@ -10,6 +10,7 @@
 #   ./tavrel.sh sanitize  build everything with ASan+UBSan (Clang) and run every test under them
 #   ./tavrel.sh lint      check the clang-format style of every file and clang-tidy's findings
 #   ./tavrel.sh fuzz [S]  build the fuzz targets (Clang) and run each from its corpus, S seconds
+#   ./tavrel.sh soak-tests [N]  every test N times in a row (10 by default) beside a CPU load
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -33,8 +34,10 @@ install_missing() {
         exit 1
     fi
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq "${missing[@]}"
+    # Waits for another install that holds the package lock instead of failing at once.
+    local lock=(-o DPkg::Lock::Timeout=600)
+    apt-get "${lock[@]}" update -qq
+    apt-get "${lock[@]}" install -y -qq "${missing[@]}"
 }
 
 # configure DIR CMAKE-ARGS...: configures DIR once. Warnings are errors in this project's own
@@ -127,8 +130,26 @@ case "$cmd" in
         "$here/scripts/desktop-session.sh" ctest --output-on-failure -L desktop || status=$?
         exit "$status"
         ;;
+    soak-tests)
+        # A test that fails once in N loaded runs fails here: every core is kept busy by
+        # stress-ng while the suite repeats until it fails or has passed N times.
+        install_missing stress-ng
+        configure_and_build
+        cd "$build"
+        rounds="${2:-10}"
+        stress-ng --cpu "$(nproc)" --cpu-load 90 --quiet &
+        load_pid=$!
+        trap 'kill "$load_pid" 2>/dev/null || true' EXIT
+        status=0
+        QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" -LE desktop \
+            --repeat "until-fail:$rounds" || status=$?
+        "$here/scripts/desktop-session.sh" ctest --output-on-failure -L desktop \
+            --repeat "until-fail:$rounds" || status=$?
+        exit "$status"
+        ;;
     *)
-        echo "usage: $0 run | test | bench | package | variants | sanitize | lint | fuzz [SECONDS]" >&2
+        echo "usage: $0 run | test | bench | package | variants | sanitize | lint | fuzz [SECONDS]" \
+            "| soak-tests [ROUNDS]" >&2
         exit 2
         ;;
 esac

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -53,6 +54,15 @@ int laterStart(const QString& folder, int timeoutMs = 5000)
     if (!later.process->readAllStandardOutput().isEmpty())
         return -2; // it ran as the program
     return later.process->exitStatus() == QProcess::NormalExit ? later.process->exitCode() : -3;
+}
+
+// The process id written on the first line of a QLockFile.
+QByteArray lockOwner(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readLine().trimmed();
 }
 
 quint16 closedPort()
@@ -145,12 +155,17 @@ void TestSingleInstance::theProgramItself()
     QVERIFY(QFile::exists(lock));
     // The settings are where they always were: the start-up wrote its font size there, and
     // nowhere else.
-    QTRY_VERIFY(
+    QTRY_VERIFY_WITH_TIMEOUT(
         QSettings(root.filePath(QStringLiteral("config/Кводима.conf")), QSettings::IniFormat)
-            .contains(QStringLiteral("UserInterface/Quosten.FontSize")));
-    QCOMPARE(QDir(root.filePath(QStringLiteral("config")))
-                 .entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-             QStringList{QStringLiteral("Кводима.conf")});
+            .contains(QStringLiteral("UserInterface/Quosten.FontSize")),
+        10000);
+    // QSettings' lock and temporary files come and go beside the file while it writes; what
+    // matters is that nothing else appears there.
+    const QStringList others =
+        QDir(root.filePath(QStringLiteral("config")))
+            .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+            .filter(QRegularExpression(QStringLiteral("^(?!Кводима\\.conf($|\\.))")));
+    QCOMPARE(others, QStringList());
     {
         Started second = startProgram();
         QVERIFY(second.process->waitForFinished(10000));
@@ -164,7 +179,10 @@ void TestSingleInstance::theProgramItself()
     QVERIFY(first.process->waitForFinished(5000));
     QVERIFY(QFile::exists(lock));
     Started third = startProgram();
-    QVERIFY(!third.process->waitForFinished(1500));
+    // It runs as the program once it holds the lock: the lock file names its process.
+    const QByteArray thirdPid = QByteArray::number(third.process->processId());
+    QTRY_VERIFY_WITH_TIMEOUT(lockOwner(lock) == thirdPid, 10000);
+    QCOMPARE(third.process->state(), QProcess::Running);
     Started fourth = startProgram();
     QVERIFY(fourth.process->waitForFinished(10000));
     QCOMPARE(fourth.process->exitCode(), 0);
