@@ -8,8 +8,9 @@
 #include <QFont>
 #include <QTimer>
 
-TrayIcon::TrayIcon(QObject* parent)
+TrayIcon::TrayIcon(QMenu& menu, QObject* parent)
     : QSystemTrayIcon(parent)
+    , m_menu(menu)
     , m_trayAvailable(trayAvailable())
 {
     setObjectName(QStringLiteral("fTray"));

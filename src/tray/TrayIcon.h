@@ -27,12 +27,12 @@ class TrayX11Events;
 class TrayIcon : public QSystemTrayIcon {
     Q_OBJECT
 public:
-    explicit TrayIcon(QObject* parent = nullptr);
+    // The menu is the owner's, filled with its actions and separators; it outlives the icon.
+    explicit TrayIcon(QMenu& menu, QObject* parent = nullptr);
     ~TrayIcon() override;
 
-    // The popup menu. The host fills it with actions and separators; its default action is
-    // drawn bold where the host draws the menu itself.
-    QMenu* menu() { return &m_menu; }
+    // The popup menu; its default action is drawn bold where the program draws the menu.
+    QMenu* menu() const { return &m_menu; }
     void setDefaultAction(QAction* action);
 
     // Opens the menu at the mouse cursor and returns at once; a chosen action triggers itself.
@@ -59,7 +59,7 @@ private:
     void checkTrayAvailability();
     void onActivated(QSystemTrayIcon::ActivationReason reason);
 
-    QMenu m_menu;
+    QMenu& m_menu;
     std::unique_ptr<TrayX11Events> m_pointer;
     bool m_trayAvailable;
 };
