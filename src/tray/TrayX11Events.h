@@ -29,11 +29,24 @@ public:
     static bool applies();
 
 private:
+    struct Press {
+        quint32 button = 0;
+        quint32 time = 0;
+        quint32 window = 0;
+        int rootX = 0;
+        int rootY = 0;
+    };
+    bool handlePress(const Press& press);
+
     std::function<void(Qt::MouseButton)> m_press;
     std::function<void()> m_doubleClick;
     std::function<void()> m_closeMenu;
     std::function<void()> m_trayMayHaveChanged;
-    quint8 m_lastButton = 0;
+    quint8 m_inputOpcode;
+    quint32 m_seenTime = 0;
+    quint32 m_seenButton = 0;
+    bool m_seenTaken = false;
+    quint32 m_lastButton = 0;
     quint32 m_lastTime = 0;
     int m_lastX = 0;
     int m_lastY = 0;

@@ -224,6 +224,7 @@ class Client:
                 env.pop(name, None)
             else:
                 env[name] = value
+        self.env = env
         self.log = open(os.path.join(self.dir, "client.log"), "wb")
         self.process = subprocess.Popen([CLIENT], env=env, stdout=self.log,
                                         stderr=subprocess.STDOUT)

@@ -70,33 +70,49 @@ def painted(window, display=None):
 
 
 def client_window(client, display=None):
-    """The connection window's X window (it exists from start-up on)."""
+    """The connection window's X window (it exists from start-up on; a way back may give it a
+    new one)."""
     windows = wait_until("the connection window's X window",
                          lambda: client.x_windows(desktop.CLIENT_TITLE), timeout=15)
     return windows[0]
 
 
-def presented(client, window, display=None):
-    """The connection window as every way back must give it: mapped, in the normal state,
-    painted, in front and active."""
+def presented(window, display=None):
+    """The window as every way back must give it: mapped, in the normal state, painted, in
+    front and active."""
     return (desktop.is_viewable(window, display) and wm_state(window, display) == "Normal"
             and "_NET_WM_STATE_HIDDEN" not in net_wm_state(window, display)
             and active_window(display) == window and painted(window, display))
 
 
-def wait_presented(client, window, display=None, what="the connection window shown"):
+def describe(window, display=None):
+    viewable = desktop.is_viewable(window, display)
+    return (f"viewable={viewable} WM_STATE={wm_state(window, display)} "
+            f"_NET_WM_STATE={sorted(net_wm_state(window, display))} "
+            f"active={active_window(display) == window} "
+            f"painted={viewable and painted(window, display)}")
+
+
+def wait_presented(client, display=None, what="the connection window shown"):
+    """Waits until the program's connection window is presented; gives its X window."""
+
     def check():
-        return presented(client, window, display)
+        for window in client.x_windows(desktop.CLIENT_TITLE):
+            if presented(window, display):
+                return window
+        return None
 
     try:
-        wait_until(what, check, timeout=15)
+        return wait_until(what, check, timeout=15)
     except AssertionError as error:
-        detail = (f"viewable={desktop.is_viewable(window, display)} "
-                  f"WM_STATE={wm_state(window, display)} "
-                  f"_NET_WM_STATE={sorted(net_wm_state(window, display))} "
-                  f"active={active_window(display) == window} "
-                  f"painted={desktop.is_viewable(window, display) and painted(window, display)}")
-        raise AssertionError(f"{error}: {detail}") from None
+        states = "; ".join(describe(w, display) for w in client.x_windows(desktop.CLIENT_TITLE))
+        raise AssertionError(f"{error}: {states}") from None
+
+
+def none_shown(client, display=None):
+    """No connection window on the screen (nor mapped behind the program's back)."""
+    return not any(desktop.is_viewable(w, display)
+                   for w in client.x_windows(desktop.CLIENT_TITLE))
 
 
 # --- a tray that comes and goes ---------------------------------------------------------------

@@ -69,11 +69,10 @@ class StatusNotifierTrayTest(unittest.TestCase):
         server = self.enterContext(DemoServer())
         self.start(server.port)
         desktop.connected(self.client)
-        window = desktops.client_window(self.client)
-        self.assertTrue(desktops.hidden(window))
+        self.assertTrue(desktops.none_shown(self.client))
         layout = self.bus.layout(self.service, self.menu)
         self.bus.click(self.service, self.menu, desktops.entry_id(layout, "Настройки"))
-        desktops.wait_presented(self.client, window)
+        desktops.wait_presented(self.client)
 
     def test_about_through_the_menu_shows_its_box(self):
         server = self.enterContext(DemoServer())
@@ -136,10 +135,9 @@ class StatusNotifierTrayTest(unittest.TestCase):
         server = self.enterContext(DemoServer())
         self.start(server.port)
         desktop.connected(self.client)
-        window = desktops.client_window(self.client)
         x, y = host_icon_centre()
         desktop.click_at(x, y)
-        desktops.wait_presented(self.client, window)
+        desktops.wait_presented(self.client)
 
 
 if __name__ == "__main__":
