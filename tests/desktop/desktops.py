@@ -48,6 +48,7 @@ def active_window(display=None):
     return int(out.split("#")[1].split(",")[0], 16) if "#" in out else 0
 
 
+@gone_means(False)
 def in_task_bar_minimised(window, display=None):
     """Minimised, with the task bar still listing it."""
     states = net_wm_state(window, display)
@@ -55,6 +56,7 @@ def in_task_bar_minimised(window, display=None):
             and "_NET_WM_STATE_SKIP_TASKBAR" not in states)
 
 
+@gone_means(True)
 def hidden(window, display=None):
     """Neither on the screen nor in the task bar."""
     return wm_state(window, display) == "Withdrawn" and not desktop.is_viewable(window, display)
@@ -77,6 +79,23 @@ def client_window(client, display=None):
     return windows[0]
 
 
+def gone_means(default):
+    """A check on a window that went away meanwhile (a way back may replace the program's X
+    window) gives default."""
+
+    def wrap(check):
+        def checked(*args, **kwargs):
+            try:
+                return check(*args, **kwargs)
+            except subprocess.CalledProcessError:
+                return default
+
+        return checked
+
+    return wrap
+
+
+@gone_means(False)
 def presented(window, display=None):
     """The window as every way back must give it: mapped, in the normal state, painted, in
     front and active."""
@@ -85,6 +104,7 @@ def presented(window, display=None):
             and active_window(display) == window and painted(window, display))
 
 
+@gone_means("gone")
 def describe(window, display=None):
     viewable = desktop.is_viewable(window, display)
     return (f"viewable={viewable} WM_STATE={wm_state(window, display)} "
@@ -111,7 +131,7 @@ def wait_presented(client, display=None, what="the connection window shown"):
 
 def none_shown(client, display=None):
     """No connection window on the screen (nor mapped behind the program's back)."""
-    return not any(desktop.is_viewable(w, display)
+    return not any(gone_means(False)(desktop.is_viewable)(w, display)
                    for w in client.x_windows(desktop.CLIENT_TITLE))
 
 
@@ -150,12 +170,14 @@ def embedded_icon(client, display):
     """The program's icon window once it is docked into trayer on display."""
 
     def docked():
-        for window in desktop.xrun("xdotool", "search", "--all", "--pid", str(client.process.pid),
-                                   "--name", ".*", display=display).split():
-            ancestors = desktop.window_ancestors(int(window), display)
-            if any("trayer" in desktop.window_class(a, display) for a in ancestors):
-                if desktop.is_viewable(int(window), display):
-                    return int(window)
+        for window in client.x_windows():
+            try:
+                ancestors = desktop.window_ancestors(window, display)
+                if any("trayer" in desktop.window_class(a, display) for a in ancestors):
+                    if desktop.is_viewable(window, display):
+                        return window
+            except subprocess.CalledProcessError:
+                pass  # a window that went away meanwhile
         return None
 
     return wait_until("the tray icon docked", docked, timeout=20)
