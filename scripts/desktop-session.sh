@@ -6,7 +6,9 @@
 #   scripts/desktop-session.sh COMMAND [ARGS...]
 # Exported for the command: DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR,
 # QT_QPA_PLATFORM=xcb, QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, TAVREL_DESKTOP_SESSION=1 and
-# TAVREL_BARE_DISPLAY (the screen without a tray). Everything started here is stopped by its
+# TAVREL_BARE_DISPLAY (the screen without a tray), and for the further desktops below
+# TAVREL_SNI_DISPLAY with TAVREL_SNI_BUS, TAVREL_LATE_DISPLAY, TAVREL_WAYLAND_DISPLAY with
+# TAVREL_WAYLAND_X_DISPLAY. Everything started here is stopped by its
 # process id when the command ends, fails or is interrupted; the command's status is returned.
 set -euo pipefail
 

@@ -273,6 +273,7 @@ void CalculationWindow::layOutControls()
     for (int i = 0; i < kCalcPartCount; ++i)
         geometry.rects[std::size_t(i)] = twipRectOf(control(CalcPart(i)));
     const QRect outer = frameGeometry();
+    m_laidOutFor = outer.size();
     layOutCalcWindow(twips::fromPixelsX(outer.width(), this),
                      twips::fromPixelsY(outer.height(), this), geometry,
                      [this](CalcPart part, const TwipRect& asked) {
@@ -286,6 +287,20 @@ void CalculationWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layOutControls();
+}
+
+void CalculationWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (frameGeometry().size() != m_laidOutFor)
+        layOutControls();
+}
+
+void CalculationWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (frameGeometry().size() != m_laidOutFor)
+        layOutControls();
 }
 
 void CalculationWindow::changeEvent(QEvent* event)
