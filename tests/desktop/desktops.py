@@ -26,6 +26,22 @@ def use_desktop(display_variable, bus_variable=None):
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = os.environ[bus_variable]
 
 
+def gone_means(default):
+    """A check on a window that went away meanwhile (a way back may replace the program's X
+    window) gives default."""
+
+    def wrap(check):
+        def checked(*args, **kwargs):
+            try:
+                return check(*args, **kwargs)
+            except subprocess.CalledProcessError:
+                return default
+
+        return checked
+
+    return wrap
+
+
 # --- the window manager's view ----------------------------------------------------------------
 
 
@@ -77,22 +93,6 @@ def client_window(client, display=None):
     windows = wait_until("the connection window's X window",
                          lambda: client.x_windows(desktop.CLIENT_TITLE), timeout=15)
     return windows[0]
-
-
-def gone_means(default):
-    """A check on a window that went away meanwhile (a way back may replace the program's X
-    window) gives default."""
-
-    def wrap(check):
-        def checked(*args, **kwargs):
-            try:
-                return check(*args, **kwargs)
-            except subprocess.CalledProcessError:
-                return default
-
-        return checked
-
-    return wrap
 
 
 @gone_means(False)
