@@ -95,7 +95,7 @@ class WaysBackTest(unittest.TestCase):
             for w in self.client.x_windows(desktop.CLIENT_TITLE)))
 
     def test_no_to_the_close_question_shows_the_connection_window_every_time(self):
-        for attempt in range(4):
+        for attempt in range(6):
             with self.subTest(attempt=attempt):
                 calc = wait_until("the calculation window", lambda: [
                     w for w in self.client.x_windows(CALC_TITLE) if desktop.is_viewable(w)],
