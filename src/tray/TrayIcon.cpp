@@ -33,8 +33,8 @@ TrayIcon::TrayIcon(QMenu& menu, QObject* parent)
             [this] { QMetaObject::invokeMethod(&m_menu, &QMenu::close, Qt::QueuedConnection); },
             // Checked once Qt has handled the event itself and knows the tray's new state.
             [this] {
-                QMetaObject::invokeMethod(
-                    this, &TrayIcon::checkTrayAvailability, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, &TrayIcon::checkTrayAvailability,
+                                          Qt::QueuedConnection);
             });
         QCoreApplication::instance()->installNativeEventFilter(m_pointer.get());
     }

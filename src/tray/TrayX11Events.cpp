@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 #include <QStyleHints>
 #include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
@@ -65,8 +65,8 @@ xcb_window_t embeddedIconWindow()
 } // namespace
 
 TrayX11Events::TrayX11Events(std::function<void(Qt::MouseButton)> press,
-                         std::function<void()> doubleClick, std::function<void()> closeMenu,
-                         std::function<void()> trayMayHaveChanged)
+                             std::function<void()> doubleClick, std::function<void()> closeMenu,
+                             std::function<void()> trayMayHaveChanged)
     : m_press(std::move(press))
     , m_doubleClick(std::move(doubleClick))
     , m_closeMenu(std::move(closeMenu))
@@ -100,8 +100,7 @@ bool TrayX11Events::nativeEventFilter(const QByteArray& eventType, void* message
         const auto* input = reinterpret_cast<const InputButtonPress*>(event);
         if (input->extension != m_inputOpcode || input->eventType != kInputButtonPress)
             return false;
-        press = {input->detail, input->time, input->event, input->rootX >> 16,
-                 input->rootY >> 16};
+        press = {input->detail, input->time, input->event, input->rootX >> 16, input->rootY >> 16};
     } else {
         return false;
     }

@@ -20,7 +20,7 @@ public:
     // the second press of a double click. Both are called from inside the event stream: they
     // must only queue work for the event loop.
     TrayX11Events(std::function<void(Qt::MouseButton)> press, std::function<void()> doubleClick,
-                std::function<void()> closeMenu, std::function<void()> trayMayHaveChanged);
+                  std::function<void()> closeMenu, std::function<void()> trayMayHaveChanged);
     ~TrayX11Events() override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;

@@ -25,9 +25,8 @@ ClientProgram::ClientProgram(Prompter& prompter, Settings& settings, PrinterAcce
         m_connectionWindow.setAsksBeforeClosing(false);
         m_connectionWindow.close();
     });
-    QObject::connect(
-        &m_host, &CalculationHost::connectionWindowRequested, &m_connectionWindow,
-        [this] { m_connectionWindow.present(); });
+    QObject::connect(&m_host, &CalculationHost::connectionWindowRequested, &m_connectionWindow,
+                     [this] { m_connectionWindow.present(); });
 }
 
 void ClientProgram::start()

@@ -466,8 +466,8 @@ void TestConnectionWindowTray::doubleClickShowsTheWindow()
 void TestConnectionWindowTray::everyWayBackShowsTheHiddenWindow_data()
 {
     QTest::addColumn<QString>("way");
-    for (const char* way : {"click", "double click", "feat", "no to the close question",
-                            "second start"})
+    for (const char* way :
+         {"click", "double click", "feat", "no to the close question", "second start"})
         QTest::newRow(way) << QString::fromLatin1(way);
 }
 
