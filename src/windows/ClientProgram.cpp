@@ -1,6 +1,7 @@
 #include "ClientProgram.h"
 
 #include "CalculationWindow.h"
+#include "SettingsFailureBox.h"
 
 #include <QCoreApplication>
 
@@ -9,6 +10,7 @@ ClientProgram::ClientProgram(Prompter& prompter, Settings& settings, PrinterAcce
     , m_host(m_connectionWindow, m_dishes, settings, prompter, printers)
 {
     m_connectionWindow.setCommandTarget(&m_host);
+    showSettingsFailures(settings, prompter);
 }
 
 void ClientProgram::exitOnProgramEnd()
