@@ -11,6 +11,13 @@
 
 #include <optional>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 Q_LOGGING_CATEGORY(lcSettings, "tavrel.settings")
 
 namespace {
@@ -73,6 +80,26 @@ QString unwritableReason(const QString& fileName)
     return QStringLiteral("ошибка записи");
 }
 
+// QSettings guards its file with "<file>.lock", made by QLockFile: created empty, locked with
+// flock(), then given its owner's process id. A run killed between the first and the last step
+// leaves a lock that names no one, which QSettings takes over only after 30 s of waiting on the
+// interface thread. An empty lock that no live process holds is such a leftover.
+void removeAbandonedLock([[maybe_unused]] const QString& fileName)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray lock = QFile::encodeName(fileName + QStringLiteral(".lock"));
+    const int fd = ::open(lock.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info = {};
+    if (::fstat(fd, &info) == 0 && info.st_size == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        qCInfo(lcSettings, "removing the abandoned lock %s", lock.constData());
+        ::unlink(lock.constData());
+    }
+    ::close(fd);
+#endif
+}
+
 } // namespace
 
 Settings::Settings(QSettings& store, std::chrono::milliseconds syncDelay, QObject* parent)
@@ -109,6 +136,7 @@ void Settings::sync()
     for (auto it = m_unwritten.cbegin(); it != m_unwritten.cend(); ++it)
         m_store.setValue(it.key(), it.value());
     m_unwritten.clear();
+    removeAbandonedLock(location());
     m_store.sync();
     checkStatus();
     Q_EMIT synced();

@@ -10,9 +10,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
+#include <QDeadlineTimer>
 #include <QDirIterator>
+#include <QProcess>
+#include <QRandomGenerator>
 
 #include <memory>
 #include <set>
@@ -51,6 +55,7 @@ private Q_SLOTS:
     void handEditedTextWithACommaReadsAsWritten();
     void anUnwritableStoreIsReportedOnceAndTheValuesStay_data();
     void anUnwritableStoreIsReportedOnceAndTheValuesStay();
+    void killedWhileWritingLeavesTheOldOrTheNewFile();
 
 private:
     void reopen(std::chrono::milliseconds delay = Settings::kSyncDelay);
@@ -442,6 +447,51 @@ void TestSettings::anUnwritableStoreIsReportedOnceAndTheValuesStay()
     QFile::setPermissions(folder,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 #endif
+}
+
+// The real process, killed outright 200 times at random moments while it changes and writes
+// its settings: each time the file reads whole, with a value of one moment, never older than
+// the one the file held before.
+void TestSettings::killedWhileWritingLeavesTheOldOrTheNewFile()
+{
+    const QString folder = m_dir->filePath(u"config"_s);
+    const QString file = folder + u"/Кводима.conf"_s;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_CONFIG_HOME"_s, folder);
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    qInfo("random moments from seed %u", seed);
+    int before = 0;
+    for (int run = 1; run <= 200; ++run) {
+        QProcess probe;
+        probe.setProcessEnvironment(env);
+        probe.start(QStringLiteral(PROBE_PATH), {});
+        QVERIFY(probe.waitForStarted(10000));
+        const QDeadlineTimer deadline(20000);
+        while (!probe.canReadLine() && probe.state() == QProcess::Running && !deadline.hasExpired())
+            probe.waitForReadyRead(100);
+        QVERIFY2(probe.readLine() == "writing\n",
+                 qPrintable(u"run %1 did not write: %2"_s.arg(run).arg(
+                     QString::fromLocal8Bit(probe.readAllStandardError()))));
+        // The moment: anywhere in the next 20 ms of changes and writes.
+        QThread::usleep(random.bounded(20000));
+        probe.kill();
+        QVERIFY(probe.waitForFinished(10000));
+
+        QFile raw(file);
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        const QByteArray bytes = raw.readAll();
+        const QString what = u"run %1, seed %2: "_s.arg(run).arg(seed) + QString::fromUtf8(bytes);
+        QVERIFY2(bytes.endsWith('\n'), qPrintable(what));
+        QSettings read(file, QSettings::IniFormat);
+        QVERIFY2(read.status() == QSettings::NoError, qPrintable(what));
+        QCOMPARE(read.allKeys(), QStringList({u"Data/Server.Port"_s, u"User/DefaultIPQuosten"_s}));
+        bool number = false;
+        const int port = read.value(u"Data/Server.Port"_s).toString().toInt(&number);
+        QVERIFY2(number && port > before && port > 400, qPrintable(what));
+        QCOMPARE(read.value(u"User/DefaultIPQuosten"_s).toString(), u"host-%1"_s.arg(port));
+        before = port;
+    }
 }
 
 QTEST_MAIN(TestSettings)
