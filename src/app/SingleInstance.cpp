@@ -66,7 +66,7 @@ QString SingleInstance::privateFolder()
 {
 #ifdef Q_OS_UNIX
     const uid_t user = ::getuid();
-    const QString folder = privateFolderName();
+    QString folder = privateFolderName();
     const QByteArray path = QFile::encodeName(folder);
     if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST)
         return {};
@@ -79,7 +79,7 @@ QString SingleInstance::privateFolder()
     return folder;
 #else
     // The temporary folder is the user's own here.
-    const QString folder = privateFolderName();
+    QString folder = privateFolderName();
     return QDir().mkpath(folder) ? folder : QString();
 #endif
 }
