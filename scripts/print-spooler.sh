@@ -2,7 +2,8 @@
 # A private print spooler for tests: a cupsd of its own in a folder, listening only on a unix
 # socket there, with its own configuration, spool, logs and programs folder. The machine's own
 # print service and its configuration are never read or changed.
-#   scripts/print-spooler.sh start DIR   starts cupsd (DIR must be empty or new) and makes two
+#   scripts/print-spooler.sh start DIR   starts cupsd (DIR new or empty, its parent folders open to
+#                                        other users: cupsd's filters run as lp) and makes two
 #                                        queues: "pdf" (the cups-pdf driver, a whole-sheet
 #                                        printable area) and "laser" (a generic PostScript
 #                                        printer with 12 pt margins); "pdf" is the default
@@ -114,10 +115,11 @@ CONF
     done
     lpstat -r >/dev/null 2>&1 || { echo "cupsd did not answer" >&2; stop; exit 1; }
 
+    # lpadmin warns that printer drivers are deprecated; its other words are worth seeing.
     lpadmin -p pdf -E -v "capture:$dir/out" -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd \
-        -o PageSize=A4 2>/dev/null
+        -o PageSize=A4 2> >(grep -v deprecated >&2)
     lpadmin -p laser -E -v "capture:$dir/out" -m drv:///sample.drv/generic.ppd \
-        -o PageSize=A4 2>/dev/null
+        -o PageSize=A4 2> >(grep -v deprecated >&2)
     lpadmin -d pdf
     echo "CUPS_SERVER=$dir/cups.sock"
 }

@@ -8,7 +8,6 @@
 
 #include <cups/cups.h>
 
-#include <cerrno>
 
 namespace {
 
@@ -31,12 +30,11 @@ public:
             m_timedOut = true;
             return;
         }
-        errno = 0;
         m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                               deadline.remainingMs(), nullptr);
         if (!m_http) {
-            // Refused or no socket: nothing listens. Anything else took the time it had.
-            m_timedOut = deadline.passed() || (errno != ECONNREFUSED && errno != ENOENT);
+            // Refused at once (no socket, nothing listening) or waited out the time it had.
+            m_timedOut = deadline.passed();
             return;
         }
         httpSetTimeout(m_http, 0.25, &Connection::keepWaiting, this);
@@ -117,22 +115,66 @@ private:
     int m_count = 0;
 };
 
+// What the queue says of its state now, such as the reason it was told to reject jobs.
+QString stateMessage(http_t* http, cups_dest_t* dest)
+{
+    const char* uri = cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
+    if (!uri)
+        return QString();
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-state-message");
+    ipp_t* response = cupsDoRequest(http, request, "/");
+    QString message;
+    if (ipp_attribute_t* attribute =
+            ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
+        message = QString::fromUtf8(ippGetString(attribute, 0, nullptr));
+    ippDelete(response);
+    return message;
+}
+
 // Why a queue did not take a job: what the queue says of itself where it explains it, else the
 // service's own words.
-QString refusal(cups_dest_t* dest)
+QString refusal(http_t* http, cups_dest_t* dest)
 {
+    const QString error = QString::fromUtf8(cupsLastErrorString());
     const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options,
                                           dest->options);
-    const QString stateMessage = QString::fromUtf8(
-        cupsGetOption("printer-state-message", dest->num_options, dest->options));
+    const QString stateMessage = ::stateMessage(http, dest);
     if (accepting && QByteArray(accepting) == "false") {
         QString reason = QStringLiteral("принтер не принимает задания");
         if (!stateMessage.isEmpty())
             reason += QStringLiteral(" (") + stateMessage + u')';
         return reason;
     }
-    const QString error = QString::fromUtf8(cupsLastErrorString());
     return error.isEmpty() ? stateMessage : error;
+}
+
+// The queue's high quality: its print-quality "high" where it offers that, else its finest
+// resolution, else what it does by default.
+int addHighQuality(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, int count,
+                   cups_option_t** options)
+{
+    if (cupsCheckDestSupported(http, dest, info, "print-quality", "5"))
+        return cupsAddOption("print-quality", "5", count, options);
+    ipp_attribute_t* resolutions = cupsFindDestSupported(http, dest, info, "printer-resolution");
+    int bestX = 0, bestY = 0;
+    for (int i = 0; i < ippGetCount(resolutions); ++i) {
+        ipp_res_t units {};
+        int y = 0;
+        const int x = ippGetResolution(resolutions, i, &y, &units);
+        if (units == IPP_RES_PER_INCH && qint64(x) * y > qint64(bestX) * bestY) {
+            bestX = x;
+            bestY = y;
+        }
+    }
+    if (bestX <= 0)
+        return count;
+    const QByteArray value = bestX == bestY ? QByteArray::number(bestX) + "dpi"
+                                            : QByteArray::number(bestX) + 'x' +
+                                                  QByteArray::number(bestY) + "dpi";
+    return cupsAddOption("printer-resolution", value.constData(), count, options);
 }
 
 class CupsSpooler final : public Spooler {
@@ -191,8 +233,7 @@ public:
         count = cupsAddOption("media", kA4, count, &options);
         count = cupsAddOption("print-scaling", "none", count, &options);
         count = cupsAddOption("fit-to-page", "false", count, &options);
-        if (cupsCheckDestSupported(http, dest, info, "print-quality", "5"))
-            count = cupsAddOption("print-quality", "5", count, &options);
+        count = addHighQuality(http, dest, info, count, &options);
 
         QByteArray pdf;
         QBuffer buffer(&pdf);
@@ -221,7 +262,7 @@ private:
         if (cupsCreateDestJob(http, dest, info, &id, title.constData(), count, options) >
                 IPP_STATUS_OK_CONFLICTING ||
             id <= 0) {
-            job.reason = refusal(dest);
+            job.reason = refusal(http, dest);
             return;
         }
         bool sent = cupsStartDestDocument(http, dest, info, id, title.constData(),
@@ -229,7 +270,7 @@ private:
         sent = sent && cupsWriteRequestData(http, pdf.constData(), size_t(pdf.size())) ==
                            HTTP_STATUS_CONTINUE;
         if (cupsFinishDestDocument(http, dest, info) > IPP_STATUS_OK_CONFLICTING || !sent) {
-            job.reason = refusal(dest);
+            job.reason = refusal(http, dest);
             // A job without its page would wait in the queue for nothing.
             cupsCancelDestJob(http, dest, id);
             return;

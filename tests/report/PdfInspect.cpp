@@ -93,4 +93,23 @@ QList<double> fontSizes(const QString& path)
     return sizes;
 }
 
+QRectF inkBox(const QString& path)
+{
+    QProcess gs;
+    gs.start(QStandardPaths::findExecutable(QStringLiteral("gs")),
+             {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+              QStringLiteral("-dSAFER"), QStringLiteral("-dLastPage=1"),
+              QStringLiteral("-sDEVICE=bbox"), path});
+    if (!gs.waitForFinished(60000))
+        return QRectF();
+    static const QRegularExpression box(QStringLiteral(
+        R"(%%HiResBoundingBox: ([\d.]+) ([\d.]+) ([\d.]+) ([\d.]+))"));
+    const QRegularExpressionMatch m =
+        box.match(QString::fromUtf8(gs.readAllStandardError() + gs.readAllStandardOutput()));
+    if (!m.hasMatch())
+        return QRectF();
+    return QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                  QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+}
+
 } // namespace pdfinspect

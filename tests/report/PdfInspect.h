@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMultiMap>
+#include <QRectF>
 #include <QString>
 
 // What poppler and ghostscript read from a PDF file: the tools a user's viewer stands for.
@@ -23,5 +24,9 @@ int pageCount(const QString& path);
 QMap<QString, bool> fontsEmbedded(const QString& path);
 // The distinct font sizes (points, two decimals) of the texts drawn, as ghostscript reads them.
 QList<double> fontSizes(const QString& path);
+
+// The box around all ink on the first page of a PDF or PostScript file, in points from the
+// sheet's bottom left, as ghostscript draws it.
+QRectF inkBox(const QString& path);
 
 } // namespace pdfinspect
