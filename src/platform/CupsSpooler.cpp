@@ -8,7 +8,6 @@
 
 #include <cups/cups.h>
 
-
 namespace {
 
 const char* const kA4 = "iso_a4_210x297mm";
@@ -139,8 +138,8 @@ QString stateMessage(http_t* http, cups_dest_t* dest)
 QString refusal(http_t* http, cups_dest_t* dest)
 {
     const QString error = QString::fromUtf8(cupsLastErrorString());
-    const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options,
-                                          dest->options);
+    const char* accepting =
+        cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
     const QString stateMessage = ::stateMessage(http, dest);
     if (accepting && QByteArray(accepting) == "false") {
         QString reason = QStringLiteral("принтер не принимает задания");
@@ -161,7 +160,7 @@ int addHighQuality(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, int coun
     ipp_attribute_t* resolutions = cupsFindDestSupported(http, dest, info, "printer-resolution");
     int bestX = 0, bestY = 0;
     for (int i = 0; i < ippGetCount(resolutions); ++i) {
-        ipp_res_t units {};
+        ipp_res_t units{};
         int y = 0;
         const int x = ippGetResolution(resolutions, i, &y, &units);
         if (units == IPP_RES_PER_INCH && qint64(x) * y > qint64(bestX) * bestY) {
@@ -171,9 +170,9 @@ int addHighQuality(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, int coun
     }
     if (bestX <= 0)
         return count;
-    const QByteArray value = bestX == bestY ? QByteArray::number(bestX) + "dpi"
-                                            : QByteArray::number(bestX) + 'x' +
-                                                  QByteArray::number(bestY) + "dpi";
+    const QByteArray value =
+        bestX == bestY ? QByteArray::number(bestX) + "dpi"
+                       : QByteArray::number(bestX) + 'x' + QByteArray::number(bestY) + "dpi";
     return cupsAddOption("printer-resolution", value.constData(), count, options);
 }
 
@@ -199,8 +198,8 @@ public:
             job.outcome = service == PrinterState::Service::NotRunning
                               ? SpoolerJob::Outcome::NotRunning
                               : SpoolerJob::Outcome::NotAnswering;
-            job.state.service = connection.timedOut() ? PrinterState::Service::NotAnswering
-                                                      : service;
+            job.state.service =
+                connection.timedOut() ? PrinterState::Service::NotAnswering : service;
             return job;
         };
         if (!connection.http())
@@ -222,7 +221,7 @@ public:
             return failed(PrinterState::Service::NotAnswering);
         // The page starts at the printable area's corner, wherever the queue puts it.
         QMarginsF margins;
-        cups_size_t a4 {};
+        cups_size_t a4{};
         if (cupsGetDestMediaByName(http, dest, info, kA4, CUPS_MEDIA_FLAGS_DEFAULT, &a4))
             margins = QMarginsF(toPoints(a4.left), toPoints(a4.top), toPoints(a4.right),
                                 toPoints(a4.bottom));
@@ -253,9 +252,8 @@ public:
     }
 
 private:
-    static void submit(http_t* http, cups_dest_t* dest, cups_dinfo_t* info,
-                       const QByteArray& title, const QByteArray& pdf, int count,
-                       cups_option_t* options, SpoolerJob& job)
+    static void submit(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, const QByteArray& title,
+                       const QByteArray& pdf, int count, cups_option_t* options, SpoolerJob& job)
     {
         job.outcome = SpoolerJob::Outcome::Refused;
         int id = 0;
@@ -265,8 +263,8 @@ private:
             job.reason = refusal(http, dest);
             return;
         }
-        bool sent = cupsStartDestDocument(http, dest, info, id, title.constData(),
-                                          CUPS_FORMAT_PDF, 0, nullptr, 1) == HTTP_STATUS_CONTINUE;
+        bool sent = cupsStartDestDocument(http, dest, info, id, title.constData(), CUPS_FORMAT_PDF,
+                                          0, nullptr, 1) == HTTP_STATUS_CONTINUE;
         sent = sent && cupsWriteRequestData(http, pdf.constData(), size_t(pdf.size())) ==
                            HTTP_STATUS_CONTINUE;
         if (cupsFinishDestDocument(http, dest, info) > IPP_STATUS_OK_CONFLICTING || !sent) {

@@ -14,8 +14,8 @@ bool writePagePdf(const PrintablePage& page, QIODevice& device, const QString& d
     QPdfWriter writer(&device);
     writer.setTitle(documentName);
     writer.setCreator(QStringLiteral("Tavrel"));
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, margins,
-                                     QPageLayout::Point));
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, margins, QPageLayout::Point));
     QPainter painter;
     if (!painter.begin(&writer))
         return false;

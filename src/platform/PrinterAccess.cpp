@@ -43,8 +43,8 @@ void PrinterAccess::refresh()
     });
 }
 
-void PrinterAccess::print(const PrintablePage& page, const QString& documentName,
-                          QObject* context, std::function<void(const PrintResult&)> done)
+void PrinterAccess::print(const PrintablePage& page, const QString& documentName, QObject* context,
+                          std::function<void(const PrintResult&)> done)
 {
     const int id = ++m_nextPrint;
     m_pending.insert(id, {context, std::move(done)});

@@ -44,8 +44,7 @@ public:
             return job;
         }
         page.paint(painter);
-        job.outcome =
-            painter.end() ? SpoolerJob::Outcome::Accepted : SpoolerJob::Outcome::Refused;
+        job.outcome = painter.end() ? SpoolerJob::Outcome::Accepted : SpoolerJob::Outcome::Refused;
         if (job.outcome == SpoolerJob::Outcome::Refused)
             job.reason = QStringLiteral("принтер не принял страницу");
         return job;

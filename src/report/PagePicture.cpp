@@ -58,9 +58,9 @@ void PagePicture::paint(QPainter& painter) const
     const double sy = device ? device->logicalDpiY() / double(kDpi) : 1;
     painter.save();
     if (!m_clip.isNull())
-        painter.setClipRect(QRectF(m_clip.x() * sx, m_clip.y() * sy, m_clip.width() * sx,
-                                   m_clip.height() * sy),
-                            Qt::IntersectClip);
+        painter.setClipRect(
+            QRectF(m_clip.x() * sx, m_clip.y() * sy, m_clip.width() * sx, m_clip.height() * sy),
+            Qt::IntersectClip);
     const Text* previous = nullptr;
     for (const Text& t : m_texts) {
         if (!previous || previous->font != t.font)
@@ -81,8 +81,8 @@ std::shared_ptr<const PrintablePage> PagePicture::detachedCopy() const
     const Text* previous = nullptr;
     for (const Text& t : m_texts) {
         // Neighbouring texts in one font share one fresh copy of it.
-        const QFont font = previous && previous->font == t.font ? copy->m_texts.last().font
-                                                                : freshFont(t.font);
+        const QFont font =
+            previous && previous->font == t.font ? copy->m_texts.last().font : freshFont(t.font);
         copy->m_texts.append({font, t.ink, t.baseline, QString(t.text.constData(), t.text.size())});
         previous = &t;
     }

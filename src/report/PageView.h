@@ -28,7 +28,8 @@ protected:
 
 private:
     // The page's texts drawn over white into an image of the view's size in device pixels, in the
-    // format the window's pixels have, so that it holds exactly what painting the page straight would.
+    // format the window's pixels have, so that it holds exactly what painting the page straight
+    // would.
     const QImage& rendered();
 
     PagePicture m_page;

@@ -249,8 +249,8 @@ void PreviewWindow::showPrintResult(const PrintResult& result)
     case PrintResult::Kind::Printed:
         return;
     case PrintResult::Kind::Refused:
-        why = QStringLiteral("Принтер ") + result.printer +
-              QStringLiteral(" не принял отчет: ") + result.reason;
+        why = QStringLiteral("Принтер ") + result.printer + QStringLiteral(" не принял отчет: ") +
+              result.reason;
         break;
     case PrintResult::Kind::NoDefault:
         why = QStringLiteral("Принтер по умолчанию не задан");

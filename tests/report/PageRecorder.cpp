@@ -30,7 +30,8 @@ public:
     {
         const QFont font = item.font();
         const QTransform toDevice = painter()->combinedTransform();
-        const QPointF topLeft = toDevice.map(baseline - QPointF(0, QFontMetricsF(font, paintDevice()).ascent()));
+        const QPointF topLeft =
+            toDevice.map(baseline - QPointF(0, QFontMetricsF(font, paintDevice()).ascent()));
         const double end = toDevice.map(baseline + QPointF(item.width(), 0)).x();
         // One drawn text reaches the engine in pieces, one per script ("Группа I"): a piece
         // that starts where the last one ended, on its line and in its font, continues it.

@@ -32,8 +32,8 @@ bool toolsInstalled()
 
 QMultiMap<QString, Word> words(const QString& path)
 {
-    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path,
-                                                           QStringLiteral("-")});
+    const QString html =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
     static const QRegularExpression word(QStringLiteral(
         R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"));
     QMultiMap<QString, Word> found;
@@ -77,11 +77,11 @@ QMap<QString, bool> fontsEmbedded(const QString& path)
 
 QList<double> fontSizes(const QString& path)
 {
-    const QString xml = run(QStringLiteral("gs"),
-                            {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"),
-                             QStringLiteral("-dBATCH"), QStringLiteral("-dSAFER"),
-                             QStringLiteral("-sDEVICE=txtwrite"), QStringLiteral("-dTextFormat=0"),
-                             QStringLiteral("-sOutputFile=-"), path});
+    const QString xml =
+        run(QStringLiteral("gs"),
+            {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+             QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=txtwrite"),
+             QStringLiteral("-dTextFormat=0"), QStringLiteral("-sOutputFile=-"), path});
     static const QRegularExpression span(QStringLiteral(R"re(<span [^>]*size="([\d.]+)")re"));
     QList<double> sizes;
     for (const QRegularExpressionMatch& m : span.globalMatch(xml)) {
@@ -102,8 +102,8 @@ QRectF inkBox(const QString& path)
               QStringLiteral("-sDEVICE=bbox"), path});
     if (!gs.waitForFinished(60000))
         return QRectF();
-    static const QRegularExpression box(QStringLiteral(
-        R"(%%HiResBoundingBox: ([\d.]+) ([\d.]+) ([\d.]+) ([\d.]+))"));
+    static const QRegularExpression box(
+        QStringLiteral(R"(%%HiResBoundingBox: ([\d.]+) ([\d.]+) ([\d.]+) ([\d.]+))"));
     const QRegularExpressionMatch m =
         box.match(QString::fromUtf8(gs.readAllStandardError() + gs.readAllStandardOutput()));
     if (!m.hasMatch())

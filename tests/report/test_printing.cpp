@@ -53,7 +53,8 @@ void TestPrinting::pdfHoldsThePageAtItsPlacesAndSizes()
              qPrintable(QStringList(words.keys()).join(u' ')));
     const pdfinspect::Word title = words.value(QStringLiteral("Расчет"));
     const pdfinspect::Word date = words.value(QStringLiteral("Дата"));
-    QVERIFY2(qAbs(title.xMin - (margins.left() + 300 * 0.75)) < 0.5, qPrintable(QString::number(title.xMin)));
+    QVERIFY2(qAbs(title.xMin - (margins.left() + 300 * 0.75)) < 0.5,
+             qPrintable(QString::number(title.xMin)));
     QVERIFY(qAbs(title.yMin - (margins.top() + 70 * 0.75)) < 0.5);
     QVERIFY(qAbs(date.xMin - (margins.left() + 70 * 0.75)) < 0.5);
     QVERIFY(qAbs(date.yMin - (margins.top() + (70 + lineHeight(14)) * 0.75)) < 0.5);
@@ -79,7 +80,7 @@ void TestPrinting::fullDiskLeavesNoFile()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("report.pdf"));
     const PagePicture page = drawReportPage(reportOf({borsch(), borsch()}), QDate(2026, 12, 22));
-    rlimit before {};
+    rlimit before{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = before;

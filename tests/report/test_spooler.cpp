@@ -26,7 +26,8 @@ namespace {
 
 constexpr int kJobWait = 60000; // a loaded machine's cupsd and filters: generous
 
-const QString kNoDefaultBox = QStringLiteral("Принтер по умолчанию не задан. Отчет сохранен в файл:\r");
+const QString kNoDefaultBox =
+    QStringLiteral("Принтер по умолчанию не задан. Отчет сохранен в файл:\r");
 
 } // namespace
 
@@ -67,8 +68,8 @@ private:
 
 void TestSpooler::initTestCase()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin"),
-                                                                 QStringLiteral("/sbin")})
+    if (QStandardPaths::findExecutable(QStringLiteral("cupsd"),
+                                       {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
             .isEmpty() &&
         QStandardPaths::findExecutable(QStringLiteral("cupsd")).isEmpty())
         QSKIP("cupsd (cups-daemon) is not installed");
@@ -76,10 +77,9 @@ void TestSpooler::initTestCase()
         QSKIP("poppler-utils and ghostscript are not installed");
     QVERIFY(m_dir.isValid());
     // cupsd's filters run as another user (lp), who must reach the spooler's folder.
-    QVERIFY(QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                    QFile::ExeOwner | QFile::ReadGroup |
-                                                    QFile::ExeGroup | QFile::ReadOther |
-                                                    QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(
+        m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                          QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
     m_spool = m_dir.filePath(QStringLiteral("cups"));
     m_script = QStringLiteral(TAVREL_PRINT_SPOOLER);
     // The program and the spooler's tools reach the private cupsd only, never the machine's.
@@ -182,9 +182,9 @@ qint64 TestSpooler::cupsdPid() const
 void TestSpooler::jobReachesTheQueueAsTheExactPage()
 {
     open();
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->findChild<QToolButton*>(QStringLiteral("cmdPrint"))
-                                  ->toolTip(),
-                              QStringLiteral("pdf"), kJobWait);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_window->findChild<QToolButton*>(QStringLiteral("cmdPrint"))->toolTip(),
+        QStringLiteral("pdf"), kJobWait);
     const int before = lastJob();
     clickPrint();
     QTRY_VERIFY_WITH_TIMEOUT(lastJob() > before, kJobWait);
@@ -201,7 +201,8 @@ void TestSpooler::jobReachesTheQueueAsTheExactPage()
     // On a queue whose printable area is the whole sheet the page starts at the sheet's corner:
     // page pixels are 0.75 pt.
     const QMultiMap<QString, pdfinspect::Word> words = pdfinspect::words(document);
-    QVERIFY2(words.contains(QStringLiteral("Борщ")), qPrintable(QStringList(words.keys()).join(u' ')));
+    QVERIFY2(words.contains(QStringLiteral("Борщ")),
+             qPrintable(QStringList(words.keys()).join(u' ')));
     QVERIFY(qAbs(words.value(QStringLiteral("Расчет")).xMin - 300 * 0.75) < 0.5);
     QVERIFY(qAbs(words.value(QStringLiteral("Расчет")).yMin - 70 * 0.75) < 0.5);
     QVERIFY(qAbs(words.value(QStringLiteral("Борщ")).xMin - 70 * 0.75) < 0.5);
@@ -229,9 +230,9 @@ void TestSpooler::pageStartsAtTheMarginsCorner()
 {
     QVERIFY(spooler(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QStringLiteral("laser")}));
     open();
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->findChild<QToolButton*>(QStringLiteral("cmdPrint"))
-                                  ->toolTip(),
-                              QStringLiteral("laser"), kJobWait);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_window->findChild<QToolButton*>(QStringLiteral("cmdPrint"))->toolTip(),
+        QStringLiteral("laser"), kJobWait);
     const int before = lastJob();
     clickPrint();
     QTRY_VERIFY_WITH_TIMEOUT(lastJob() > before, kJobWait);
@@ -296,9 +297,8 @@ void TestSpooler::stoppedQueueKeepsTheJobUntilResumed()
     QTRY_VERIFY_WITH_TIMEOUT(lastJob() > before, kJobWait);
     const int job = lastJob();
     // Taken and kept: no box, nothing printed while the queue is stopped.
-    QTRY_VERIFY_WITH_TIMEOUT(spooler(QStringLiteral("lpstat"), {QStringLiteral("-o"),
-                                                               QStringLiteral("pdf")}),
-                             kJobWait);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        spooler(QStringLiteral("lpstat"), {QStringLiteral("-o"), QStringLiteral("pdf")}), kJobWait);
     QVERIFY(m_prompter.boxes.isEmpty());
     QVERIFY(!QFileInfo::exists(printedOutput(job) + QStringLiteral(".ps")));
     QVERIFY(spooler(QStringLiteral("cupsenable"), {QStringLiteral("pdf")}));
@@ -308,9 +308,9 @@ void TestSpooler::stoppedQueueKeepsTheJobUntilResumed()
 
 void TestSpooler::rejectingQueueGivesTheBoxAndKeepsThePdf()
 {
-    QVERIFY(spooler(QStringLiteral("cupsreject"),
-                    {QStringLiteral("-r"), QStringLiteral("кончилась бумага"),
-                     QStringLiteral("pdf")}));
+    QVERIFY(
+        spooler(QStringLiteral("cupsreject"),
+                {QStringLiteral("-r"), QStringLiteral("кончилась бумага"), QStringLiteral("pdf")}));
     open();
     const int before = lastJob();
     clickPrint();
@@ -331,12 +331,11 @@ void TestSpooler::rejectingQueueGivesTheBoxAndKeepsThePdf()
 void TestSpooler::deletedDefaultLeavesTwoPrintersAndNoDefault()
 {
     // A third queue made the default, then deleted while the program runs.
-    QVERIFY(spooler(QStringLiteral("lpadmin"),
-                    {QStringLiteral("-p"), QStringLiteral("spare"), QStringLiteral("-E"),
-                     QStringLiteral("-v"), QStringLiteral("capture:") + m_spool +
-                                               QStringLiteral("/out"),
-                     QStringLiteral("-P"),
-                     QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd")}));
+    QVERIFY(spooler(
+        QStringLiteral("lpadmin"),
+        {QStringLiteral("-p"), QStringLiteral("spare"), QStringLiteral("-E"), QStringLiteral("-v"),
+         QStringLiteral("capture:") + m_spool + QStringLiteral("/out"), QStringLiteral("-P"),
+         QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd")}));
     QVERIFY(spooler(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QStringLiteral("spare")}));
     open();
     auto* print = m_window->findChild<QToolButton*>(QStringLiteral("cmdPrint"));
