@@ -36,7 +36,7 @@ QString savePagePdf(const PrintablePage& page, const QString& path, const QStrin
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
     if (file.write(pdf) != pdf.size() || !file.flush()) {
-        const QString error = file.errorString();
+        QString error = file.errorString();
         file.cancelWriting();
         return error;
     }
