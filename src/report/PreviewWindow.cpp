@@ -242,8 +242,7 @@ void PreviewWindow::printPage()
 
 void PreviewWindow::showPrintResult(const PrintResult& result)
 {
-    if (result.kind == PrintResult::Kind::Printed)
-        return;
+    // A page the queue took is the spooler's from here on: nothing to say.
     QString why;
     switch (result.kind) {
     case PrintResult::Kind::Printed:
