@@ -21,7 +21,7 @@ TrayIcon::TrayIcon(QMenu& menu, QObject* parent)
     connect(this, &QSystemTrayIcon::activated, this, &TrayIcon::onActivated, Qt::QueuedConnection);
 
     if (TrayX11Events::applies()) {
-        m_pointer = std::make_unique<TrayX11Events>(
+        m_x11Events = std::make_unique<TrayX11Events>(
             [this](Qt::MouseButton button) {
                 QMetaObject::invokeMethod(
                     this, [this, button] { Q_EMIT pressed(button); }, Qt::QueuedConnection);
@@ -36,14 +36,14 @@ TrayIcon::TrayIcon(QMenu& menu, QObject* parent)
                 QMetaObject::invokeMethod(this, &TrayIcon::checkTrayAvailability,
                                           Qt::QueuedConnection);
             });
-        QCoreApplication::instance()->installNativeEventFilter(m_pointer.get());
+        QCoreApplication::instance()->installNativeEventFilter(m_x11Events.get());
     }
 }
 
 TrayIcon::~TrayIcon()
 {
-    if (m_pointer)
-        QCoreApplication::instance()->removeNativeEventFilter(m_pointer.get());
+    if (m_x11Events)
+        QCoreApplication::instance()->removeNativeEventFilter(m_x11Events.get());
 }
 
 bool TrayIcon::trayAvailable()

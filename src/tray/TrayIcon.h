@@ -60,6 +60,6 @@ private:
     void onActivated(QSystemTrayIcon::ActivationReason reason);
 
     QMenu& m_menu;
-    std::unique_ptr<TrayX11Events> m_pointer;
+    std::unique_ptr<TrayX11Events> m_x11Events;
     bool m_trayAvailable;
 };

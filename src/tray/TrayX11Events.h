@@ -5,8 +5,6 @@
 
 #include <functional>
 
-class QWidget;
-
 // What the X11 event stream tells of the tray icon, read before Qt's input handling:
 // - mouse presses on the embedded icon's window, which Qt drops while a modal box is open. They
 //   are taken out of the stream; everything else passes. A second press of the same button
