@@ -128,6 +128,7 @@ case "$cmd" in
         cmake --build "$build-sanitize" --parallel "$(nproc)"
         cd "$build-sanitize"
         export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+        export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp"
         status=0
         QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" -LE desktop \
             || status=$?

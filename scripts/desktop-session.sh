@@ -204,8 +204,9 @@ start_sni_desktop() {
 # window, so the X tools give the compositor a pointer and a keyboard a user would have),
 # without a tray, on the main session bus.
 start_wayland_desktop() {
-    # No window manager on this screen: weston's window covers it from the top left corner.
-    "${desktop_env[@]}" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
+    # No window manager on this screen: weston's window stands at its top left corner. The
+    # screen is larger, so that the pointer can come into weston's window from outside.
+    "${desktop_env[@]}" Xvfb -displayfd 3 -screen 0 1100x800x24 -nolisten tcp -noreset \
         3>"$work/wayland-host.display" >"$work/wayland-host-xvfb.log" 2>&1 &
     pids+=($!)
     wait_for 10 "Xvfb (wayland-host)" test -s "$work/wayland-host.display"

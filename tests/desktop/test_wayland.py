@@ -13,9 +13,19 @@ import unittest
 import desktop
 from desktop import CALC_TITLE, Client, DemoServer, wait_until
 
+# Weston's output, at the top left corner of its X screen; the screen is larger, so that the
+# pointer can come into weston's window from outside and weston hears of it.
+OUTPUT_WIDTH, OUTPUT_HEIGHT = 1024, 768
+
+
 def wayland_client(port, maximised_calculation=False):
     env = {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": os.environ["TAVREL_WAYLAND_DISPLAY"],
            "DISPLAY": None}
+    if "ASAN_OPTIONS" in os.environ:
+        # Qt's Wayland plugin leaves its protocol objects to the end of the process, from a
+        # plugin already unloaded then; the program's own allocations are checked for leaks
+        # by the X11 tests.
+        env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":detect_leaks=0"
     settings = "\n[UserInterface]\nTavrelResizeStatus=2\n" if maximised_calculation else ""
     return Client(port, display=os.environ["TAVREL_WAYLAND_X_DISPLAY"], env=env,
                   settings=settings)
@@ -30,26 +40,38 @@ def windows_box(shot):
     """The rectangle the windows cover on weston's output: the rows and columns with many
     pixels off the background (the pointer covers only a few). The background is the output's
     commonest colour, or none where a window covers the output."""
-    sample = collections.Counter(shot.pixel(x, y) for y in range(0, shot.height, 16)
-                                 for x in range(0, shot.width, 16))
+    sample = collections.Counter(shot.pixel(x, y) for y in range(0, OUTPUT_HEIGHT, 16)
+                                 for x in range(0, OUTPUT_WIDTH, 16))
     background, count = sample.most_common(1)[0]
     if count < sum(sample.values()) // 4:
-        return 0, 0, shot.width - 1, shot.height - 1
-    rows = [y for y in range(shot.height)
-            if sum(shot.pixel(x, y) != background for x in range(0, shot.width, 4)) > 40]
-    columns = [x for x in range(shot.width)
-               if sum(shot.pixel(x, y) != background for y in range(0, shot.height, 4)) > 40]
+        return 0, 0, OUTPUT_WIDTH - 1, OUTPUT_HEIGHT - 1
+    # Without the output's last row and column, where weston's window meets the screen's.
+    rows = [y for y in range(OUTPUT_HEIGHT - 1)
+            if sum(shot.pixel(x, y) != background for x in range(0, OUTPUT_WIDTH - 1, 4)) > 40]
+    columns = [x for x in range(OUTPUT_WIDTH - 1)
+               if sum(shot.pixel(x, y) != background
+                      for y in range(0, OUTPUT_HEIGHT - 1, 4)) > 40]
     if not rows or not columns:
         raise AssertionError("no window on weston's output")
     return columns[0], rows[0], columns[-1], rows[-1]
 
 
-def click_close_button(settled=lambda box: True, maximised=False):
+def output_background():
+    """The colour of weston's empty output (taken before the program shows a window)."""
+    shot = desktop.Screenshot(os.environ["TAVREL_WAYLAND_X_DISPLAY"])
+    return shot.common_colour((0, 0, OUTPUT_WIDTH, OUTPUT_HEIGHT))
+
+
+def click_close_button(settled=lambda box: True, maximised=False, background=None):
     """Clicks the close button of the decoration Qt draws at the top right of a maximised
     window, or of the only window on the output once the output shows what settled accepts
     and stays put."""
     display = os.environ["TAVREL_WAYLAND_X_DISPLAY"]
-    desktop.xrun("xdotool", "mousemove", "1023", "767", display=display)
+    # From outside weston's window: it hears of the pointer from the moment it comes in.
+    desktop.xrun("xdotool", "mousemove", str(OUTPUT_WIDTH + 30), str(OUTPUT_HEIGHT + 20),
+                 display=display)
+    desktop.xrun("xdotool", "mousemove", str(OUTPUT_WIDTH - 1), str(OUTPUT_HEIGHT - 1),
+                 display=display)
     if maximised:
         # The cross of the button: the pixels clearly darker than the title bar in the last
         # 32 pixels of the output's top, once the maximised window covers the output and
@@ -58,12 +80,14 @@ def click_close_button(settled=lambda box: True, maximised=False):
 
         def cross_settled():
             shot = desktop.Screenshot(display)
-            if windows_box(shot) != (0, 0, shot.width - 1, shot.height - 1):
+            # Weston's background shows nowhere.
+            if any(shot.pixel(x, y) == background for y in range(0, OUTPUT_HEIGHT, 8)
+                   for x in range(0, OUTPUT_WIDTH, 8)):
                 return False
-            corner = (shot.width - 33, 0, 33, 30)
+            corner = (OUTPUT_WIDTH - 33, 0, 33, 30)
             bar = sum(shot.common_colour(corner))
             crosses.append([(x, y) for y in range(0, 30)
-                            for x in range(shot.width - 33, shot.width)
+                            for x in range(OUTPUT_WIDTH - 33, OUTPUT_WIDTH)
                             if sum(shot.pixel(x, y)) < bar - 150])
             return len(crosses) > 1 and crosses[-1] and crosses[-1] == crosses[-2]
 
@@ -81,14 +105,33 @@ def click_close_button(settled=lambda box: True, maximised=False):
         _, top, right, _ = seen[-1]
         # Where the decoration of a window in the normal state has its close button.
         x, y = right - 17, top + 14
+    # In steps: weston takes the pointer's position from the motions it is told of.
+    for step in range(4, 0, -1):
+        desktop.xrun("xdotool", "mousemove", str(x - 12 * step), str(y + 6 * step),
+                     display=display)
     desktop.xrun("xdotool", "mousemove", str(x), str(y), display=display)
     desktop.xrun("xdotool", "click", "1", display=display)
+
+def close_for_question(client, question, **where):
+    """Clicks the top window's close button until its question shows: a click that reaches a
+    decoration not yet ready for the pointer (a loaded machine) is lost, a later one is not,
+    and while the question is open the clicks stay with it."""
+    for attempt in range(3):
+        click_close_button(**where)
+        try:
+            return client.message_box(question, timeout=15)
+        except AssertionError:
+            if attempt == 2:
+                raise
+    return None
+
 
 class WaylandTest(unittest.TestCase):
     def setUp(self):
         self.server = self.enterContext(DemoServer())
 
     def start(self, **kwargs):
+        self.background = output_background()
         self.client = self.enterContext(wayland_client(self.server.port, **kwargs))
         window = self.client.window_named(CALC_TITLE, timeout=20)
         # The calculation window's whole painting is on the output before its frame is clicked.
@@ -114,22 +157,22 @@ class WaylandTest(unittest.TestCase):
 
     def test_yes_to_the_calculation_window_close_question_ends_the_program(self):
         self.start(maximised_calculation=True)
-        click_close_button(maximised=True)
-        box = self.client.message_box("Закрыть всю программу?")
+        box = close_for_question(self.client, "Закрыть всю программу?", maximised=True,
+                                 background=self.background)
         press(desktop.find(box, "push button", "Да"))
         self.assertEqual(self.client.wait_exit(), 0)
 
     def test_no_then_closing_the_connection_window_ends_the_program(self):
         self.start(maximised_calculation=True)
-        click_close_button(maximised=True)
-        box = self.client.message_box("Закрыть всю программу?")
+        box = close_for_question(self.client, "Закрыть всю программу?", maximised=True,
+                                 background=self.background)
         press(desktop.find(box, "push button", "Нет"))
         wait_until("the calculation window closed", lambda: not any(
             w.name == CALC_TITLE for w in desktop.children(self.client.app())))
         self.connection_window()
         # Only the connection window is left on the output.
-        click_close_button(settled=lambda box: box[2] - box[0] < 800)
-        box = self.client.message_box("Выходим. Уверены?")
+        box = close_for_question(self.client, "Выходим. Уверены?",
+                                 settled=lambda box: box[2] - box[0] < 800)
         press(desktop.find(box, "push button", "Да"))
         self.assertEqual(self.client.wait_exit(), 0)
 
