@@ -4,8 +4,11 @@
 #include "ConnectionWindow.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QPaintEvent>
+#include <QTimer>
 
 #include <malloc.h>
 
@@ -89,6 +92,66 @@ void settle()
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (delivered.count == before)
             return;
+    }
+}
+
+bool spinUntil(const std::function<bool()>& pred, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    // Wakes the blocking wait now and then, so a deadline passes even when nothing happens.
+    QTimer wake;
+    wake.start(50);
+    while (!pred()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+QByteArray onTheWire(const QString& message)
+{
+    return codec1251::encode(message + QStringLiteral("<\u0490>"));
+}
+
+FloorLink::FloorLink()
+{
+    for (int b = 0; b < 256; ++b)
+        m_table[b] = codec1251::decode(QByteArray(1, char(b))).at(0).unicode();
+    if (!peer.listen())
+        return;
+    QObject::connect(&socket, &QTcpSocket::readyRead, this, [this] { read(); });
+    socket.connectToHost(QHostAddress::LocalHost, peer.port());
+    m_connected = socket.waitForConnected(5000) && peer.waitForClient();
+}
+
+void FloorLink::read()
+{
+    const QByteArray bytes = socket.readAll();
+    const qsizetype start = m_buffer.size();
+    m_buffer.resize(start + bytes.size());
+    char16_t* dst = reinterpret_cast<char16_t*>(m_buffer.data()) + start;
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        dst[i] = m_table[static_cast<unsigned char>(bytes[i])];
+    static constexpr QStringView terminator = u"<\u0490>";
+    for (;;) {
+        const qsizetype at = QStringView(m_buffer).indexOf(terminator, m_scan);
+        if (at < 0) {
+            m_scan = std::max<qsizetype>(0, m_buffer.size() - 2);
+            return;
+        }
+        QString message;
+        if (at + terminator.size() == m_buffer.size()) { // the usual case: no copy
+            message = std::exchange(m_buffer, QString());
+            message.truncate(at);
+        } else {
+            message = m_buffer.left(at);
+            m_buffer.remove(0, at + terminator.size());
+        }
+        m_scan = 0;
+        if (onMessage)
+            onMessage(message);
     }
 }
 
