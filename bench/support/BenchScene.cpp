@@ -129,30 +129,37 @@ FloorLink::FloorLink()
 void FloorLink::read()
 {
     const QByteArray bytes = socket.readAll();
-    const qsizetype start = m_buffer.size();
-    m_buffer.resize(start + bytes.size());
-    char16_t* dst = reinterpret_cast<char16_t*>(m_buffer.data()) + start;
+    const qsizetype end = m_buffer.size();
+    m_buffer.resize(end + bytes.size());
+    char16_t* dst = reinterpret_cast<char16_t*>(m_buffer.data()) + end;
     for (qsizetype i = 0; i < bytes.size(); ++i)
         dst[i] = m_table[static_cast<unsigned char>(bytes[i])];
     static constexpr QStringView terminator = u"<\u0490>";
+    // Each message is handed on as a view of the buffer, which keeps its storage for the next.
+    qsizetype start = 0;
     for (;;) {
-        const qsizetype at = QStringView(m_buffer).indexOf(terminator, m_scan);
-        if (at < 0) {
-            m_scan = std::max<qsizetype>(0, m_buffer.size() - 2);
-            return;
+        // The rare middle letter is looked for (a vectorised search), its neighbours checked.
+        qsizetype at = -1;
+        for (qsizetype middle = std::max(m_scan, start) + 1;; ++middle) {
+            middle = QStringView(m_buffer).indexOf(terminator[1], middle);
+            if (middle < 0 || middle + 1 >= m_buffer.size())
+                break;
+            if (m_buffer[middle - 1] == terminator[0] && m_buffer[middle + 1] == terminator[2]) {
+                at = middle - 1;
+                break;
+            }
         }
-        QString message;
-        if (at + terminator.size() == m_buffer.size()) { // the usual case: no copy
-            message = std::exchange(m_buffer, QString());
-            message.truncate(at);
-        } else {
-            message = m_buffer.left(at);
-            m_buffer.remove(0, at + terminator.size());
-        }
-        m_scan = 0;
+        if (at < 0)
+            break;
         if (onMessage)
-            onMessage(message);
+            onMessage(QStringView(m_buffer).sliced(start, at - start));
+        start = at + terminator.size();
     }
+    if (start == m_buffer.size())
+        m_buffer.truncate(0);
+    else if (start > 0)
+        m_buffer.remove(0, start);
+    m_scan = std::max<qsizetype>(0, m_buffer.size() - 2);
 }
 
 PaintCounter::PaintCounter(QWidget& widget)
@@ -207,8 +214,12 @@ RealScene::RealScene(int dishes)
 
 void RealScene::dispatch(const QString& message)
 {
-    dispatchServerCommand(message, program.host(), prompter,
-                          program.connectionWindow().serverLog());
+    dispatchServerCommand(message, program.host(), prompter, log());
+}
+
+ServerLog& RealScene::log()
+{
+    return program.connectionWindow().serverLog();
 }
 
 bool RealScene::focusList()

@@ -12,6 +12,7 @@
 #include "PrinterAccess.h"
 #include "Prompter.h"
 #include "ServerCommands.h"
+#include "ServerLog.h"
 #include "Settings.h"
 
 #include <QLineEdit>
@@ -97,6 +98,7 @@ struct RealScene {
 
     explicit RealScene(int dishes);
     void dispatch(const QString& message);
+    ServerLog& log();
     CalculationWindow& window() { return *program.host().calculationWindow(); }
     CalcList& list() { return *window().dishesList(); }
     // Gives the dish list the focus, as a click into it does; false if it does not get it.

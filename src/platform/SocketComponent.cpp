@@ -110,6 +110,9 @@ void SocketComponent::connectToServer(const QString& host, const QString& port)
     }
     m_socket = new QTcpSocket(this);
     QTcpSocket* s = m_socket;
+    // Read in slices rather than all the system has buffered at once: a long message then
+    // costs its decoded text and a slice, not also megabytes of bytes on their way to it.
+    s->setReadBufferSize(kReadSlice);
     connect(s, &QTcpSocket::connected, this, [this] {
         m_connectTimer.stop();
         m_state = State::Connected;

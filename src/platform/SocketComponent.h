@@ -32,6 +32,8 @@ public:
         InvalidArgument = 40014,
     };
     enum class State { Closed, Connecting, Connected, Closing, Failed };
+    // The most bytes held on their way from the system to the reader at once.
+    static constexpr qint64 kReadSlice = 64 * 1024;
 
     explicit SocketComponent(QObject* parent = nullptr);
     ~SocketComponent() override;
