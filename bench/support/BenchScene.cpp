@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QPaintEvent>
+#include <QPushButton>
 #include <QTimer>
 
 #include <malloc.h>
@@ -198,7 +199,7 @@ RealScene::RealScene(int dishes)
     connection.ensureControls();
     connection.findChild<QLineEdit*>(QStringLiteral("tIP"))->setText(QStringLiteral("127.0.0.1"));
     connection.findChild<QLineEdit*>(QStringLiteral("tPort"))->setText(peer.portText());
-    connection.connectAction();
+    connection.findChild<QPushButton*>(QStringLiteral("cCon"))->click();
     const QByteArray greeting = codec1251::encode(u"$GetDishTables");
     if (!peer.waitForClient() || !waitUntil([&] { return peer.received().contains(greeting); })) {
         failure = QStringLiteral("the program did not connect");
@@ -219,7 +220,7 @@ void RealScene::dispatch(const QString& message)
 
 ServerLog& RealScene::log()
 {
-    return program.connectionWindow().serverLog();
+    return program.link().log();
 }
 
 bool RealScene::focusList()

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QWidget>
 
-class CalcLink;
 class CalcList;
 class Prompter;
 class PrinterAccess;
@@ -17,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class ReportBasket;
+class ServerLink;
 class Settings;
 struct BaseList;
 struct DishList;
@@ -30,7 +30,7 @@ class CalculationWindow : public QWidget {
     Q_OBJECT
 public:
     // Every reference must outlive the window.
-    CalculationWindow(CalcLink& link, DishState& dishes, Settings& settings, Prompter& prompter,
+    CalculationWindow(ServerLink& link, DishState& dishes, Settings& settings, Prompter& prompter,
                       PrinterAccess& printers, QWidget* parent = nullptr);
 
     // The lists from the server.
@@ -71,6 +71,10 @@ public:
 Q_SIGNALS:
     // The close was accepted; the window is deleted once control returns to the event loop.
     void closed();
+    // The answers to the close question: Yes ends the whole program, No brings the connection
+    // window back.
+    void endProgramRequested();
+    void connectionWindowRequested();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -129,7 +133,7 @@ private:
     QPushButton* m_clearBasketButton = nullptr;
     QPushButton* m_printButton = nullptr;
 
-    CalcLink& m_link;
+    ServerLink& m_link;
     DishState& m_dishes;
     Settings& m_settings;
     Prompter& m_prompter;
