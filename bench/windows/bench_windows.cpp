@@ -155,7 +155,8 @@ double arrowKey(bool& down)
 
 // The floor of both keys: the names case-folded once when the list arrived, into one text with
 // the end of each name beside it; a key is one case-sensitive search through that text (found
-// entry: the one whose range holds the match, a match running into the next name skipped), the
+// entry: the one whose range holds the match, a match running into the next name skipped; the
+// search looks for the first letter and compares the rest there, the fastest way in Qt), the
 // found entry made current in the plain view, painted.
 struct KeyFloor {
     QString folded;
@@ -186,9 +187,14 @@ struct KeyFloor {
         const qsizetype n = needle.size();
         qsizetype at = step > 0 ? (from == 0 ? 0 : ends[from - 1]) : ends[from] - n;
         while (at >= 0) {
-            at = step > 0 ? folded.indexOf(needle, at) : folded.lastIndexOf(needle, at);
+            // The needle's first letter is looked for (vectorised forwards), the rest compared.
+            at = step > 0 ? folded.indexOf(needle[0], at) : folded.lastIndexOf(needle[0], at);
             if (at < 0)
                 return -1;
+            if (QStringView(folded).sliced(at).left(n) != needle) {
+                at += step;
+                continue;
+            }
             const int row = rowAt(at);
             if (at + n <= ends[row])
                 return row;

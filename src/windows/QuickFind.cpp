@@ -8,6 +8,7 @@
 #include <QStringListModel>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -18,27 +19,59 @@ const QEvent::Type kFoldEvent = static_cast<QEvent::Type>(QEvent::registerEventT
 
 } // namespace
 
+namespace {
+
+// Every UTF-16 code unit's folded form (simple case folding, the one a case-insensitive
+// comparison applies), so a long list folds with one load per character. Surrogates map to
+// themselves; a pair is folded as a whole afterwards.
+const std::array<char16_t, 0x10000>& foldTable()
+{
+    static const std::array<char16_t, 0x10000> table = [] {
+        std::array<char16_t, 0x10000> t{};
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            const char32_t folded = QChar::isSurrogate(c) ? c : QChar::toCaseFolded(c);
+            t[c] = folded < 0x10000 ? char16_t(folded) : char16_t(c);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Where needle (not empty) next occurs in text at or after from (step 1) or at or before from
+// (step -1), or -1: its first character is looked for, a vectorised search forwards, and the
+// rest compared there. A general substring search costs several times more per character.
+qsizetype findText(QStringView text, QStringView needle, qsizetype from, int step)
+{
+    const QChar first = needle.front();
+    for (qsizetype at = from; at >= 0; at += step) {
+        at = step > 0 ? text.indexOf(first, at) : text.lastIndexOf(first, at);
+        if (at < 0 || text.size() - at < needle.size()) {
+            if (at < 0 || step > 0)
+                return -1;
+            continue;
+        }
+        if (text.sliced(at, needle.size()) == needle)
+            return at;
+    }
+    return -1;
+}
+
+} // namespace
+
 void quickFindFold(QStringView text, QString& out)
 {
+    const std::array<char16_t, 0x10000>& table = foldTable();
     const qsizetype start = out.size();
     out.resize(start + text.size());
     char16_t* dst = reinterpret_cast<char16_t*>(out.data()) + start;
+    const char16_t* src = text.utf16();
+    bool surrogates = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        // Latin and Cyrillic capitals fold by a fixed offset; lower case and digits stay.
-        if (c < 0x80)
-            dst[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
-        else if (c >= 0x0410 && c <= 0x042F)
-            dst[i] = char16_t(c + 0x20);
-        else if (c >= 0x0400 && c <= 0x040F)
-            dst[i] = char16_t(c + 0x50);
-        else if (c >= 0x0430 && c <= 0x045F)
-            dst[i] = c;
-        else if (QChar::isSurrogate(c))
-            dst[i] = c; // folded below, as a pair
-        else
-            dst[i] = char16_t(QChar::toCaseFolded(char32_t(c)));
+        dst[i] = table[src[i]];
+        surrogates |= QChar::isSurrogate(src[i]);
     }
+    if (!surrogates)
+        return;
     // Characters beyond the Basic Multilingual Plane: rare, folded as whole code points.
     for (qsizetype i = start; i + 1 < out.size(); ++i) {
         if (out[i].isHighSurrogate() && out[i + 1].isLowSurrogate()) {
@@ -234,7 +267,7 @@ int QuickFind::findRow(int from, int step)
     const QStringView folded(m_folded);
     if (step > 0) {
         for (qsizetype at = start(from);;) {
-            at = folded.indexOf(needle, at);
+            at = findText(folded, needle, at, 1);
             if (at < 0)
                 return -1;
             const int row = rowAt(at);
@@ -246,7 +279,7 @@ int QuickFind::findRow(int from, int step)
     for (qsizetype at = m_ends[from] - length;;) {
         if (at < 0)
             return -1;
-        at = folded.lastIndexOf(needle, at);
+        at = findText(folded, needle, at, -1);
         if (at < 0)
             return -1;
         const int row = rowAt(at);
