@@ -7,6 +7,7 @@
 //  - from the bases message's sending to the calculation window's first paint done (and the
 //    event loop idle), in a fresh process set up as main() sets the program up, against a bare
 //    QApplication that on the same message shows a window with the same controls and font.
+#include "ConnectionWindow.h"
 #include "FirstPaintChild.h"
 #include "Interleaved.h"
 
@@ -253,8 +254,8 @@ double startTime(const std::vector<std::string>& command)
     return arrived ? ms(elapsed) : -1;
 }
 
-// The peak resident memory in MiB once the process has sent its request and its processor
-// time has stopped growing for half a second (at most ten seconds).
+// The peak resident memory in MiB once the process has sent its request, its deferred controls
+// are built and its processor time has stopped growing for half a second.
 double settledPeak(const std::vector<std::string>& command)
 {
     const pid_t pid = spawn(command);
@@ -264,6 +265,9 @@ double settledPeak(const std::vector<std::string>& command)
         end(pid);
         return -1;
     }
+    // The connection window builds its controls a while after start-up, whatever the server
+    // does: settled is after that.
+    ::usleep(useconds_t(ConnectionWindow::kDeferredControlsDelay) * 2000);
     long long last = -1;
     int still = 0;
     for (int i = 0; i < 200 && still < 5; ++i) {
@@ -357,7 +361,7 @@ int main(int argc, char** argv)
     };
     interleaved::add(
         "startup/first-request",
-        Case{"start-up: spawn -> first request's arrival", "ms", 1.15, 0, {}, {}, {}}, 11,
+        Case{"start-up: spawn -> first request's arrival", "ms", 1.15, 0, {}, {}, {}}, 21,
         [=] {
             if (!ready())
                 return failing();

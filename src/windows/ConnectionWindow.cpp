@@ -95,10 +95,11 @@ ConnectionWindow::ConnectionWindow(ServerLink& link, Prompter& prompter, Setting
     resize(twips::toPixelsX(7335, this), twips::toPixelsY(4575, this));
     m_logTimer.setSingleShot(true);
     m_logTimer.setInterval(0);
-    // A timer, not a queued call: at a turn where the connection has opened already, the event
-    // loop hands over socket events before timers, so the request leaves before the fonts load.
+    // Built while the program waits for the server, after the first request and the first
+    // answers: a server on the same network answers within this time, and the calculation
+    // window the bases open then paints without waiting for these controls and their fonts.
     m_controlsTimer.setSingleShot(true);
-    m_controlsTimer.setInterval(0);
+    m_controlsTimer.setInterval(kDeferredControlsDelay);
     connect(&m_controlsTimer, &QTimer::timeout, this, &ConnectionWindow::ensureControls);
 
     connect(&m_link.log(), &ServerLog::appended, this, &ConnectionWindow::queueLogText);
