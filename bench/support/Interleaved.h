@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -72,7 +73,10 @@ inline double& highestLoad()
 // keeps the case for the table. At least 7 rounds.
 inline void run(benchmark::State& state, Case c, int rounds, const Round& path, const Round& floor)
 {
-    rounds = std::max(rounds, 7);
+    // More rounds on request, for a profile of one case.
+    rounds = std::max(
+        {rounds, 7,
+         std::atoi(std::getenv("TAVREL_BENCH_ROUNDS") ? std::getenv("TAVREL_BENCH_ROUNDS") : "0")});
     for (auto _ : state) {
         for (int r = 0; r < rounds && c.failure.empty(); ++r) {
             highestLoad() = std::max(highestLoad(), loadAverage());

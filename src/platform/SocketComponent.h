@@ -33,7 +33,7 @@ public:
     };
     enum class State { Closed, Connecting, Connected, Closing, Failed };
     // The most bytes held on their way from the system to the reader at once.
-    static constexpr qint64 kReadSlice = 64 * 1024;
+    static constexpr qint64 kReadSlice = 256 * 1024;
 
     explicit SocketComponent(QObject* parent = nullptr);
     ~SocketComponent() override;

@@ -73,6 +73,7 @@ private:
     void editAddress(const QString& address);
     void editPort(const QString& port);
     void editFontSize(const QString& text);
+    void trimLog();
     void showLogEnd();
     void queueLogText(const QString& piece);
     void showQueuedLogText();

@@ -139,7 +139,7 @@ void TestSocketComponent::burstBeforeACloseArrivesWholeInSlices()
     QVERIFY(peer.waitForClient());
 
     QByteArray burst;
-    for (int i = 0; burst.size() < 40 * SocketComponent::kReadSlice; ++i)
+    for (int i = 0; burst.size() < 12 * SocketComponent::kReadSlice; ++i)
         burst += "\xC1\xEB\xFE\xE4\xEE " + QByteArray::number(i) + ' ';
     peer.send(burst);
     peer.closeClient();
