@@ -69,7 +69,7 @@ std::vector<FloorText> floorTexts(const PagePicture& page)
         QFont font(t.family);
         font.setPointSizeF(t.pointSize);
         font.setBold(t.bold);
-        const int ascent = QFontMetrics(font, &page).ascent();
+        const int ascent = PagePicture::metrics(font).ascent();
         out.push_back({font, QPointF(t.x, t.top + ascent), t.text});
     }
     return out;

@@ -139,14 +139,14 @@ void TestSocketComponent::burstBeforeACloseArrivesWholeInSlices()
     QVERIFY(peer.waitForClient());
 
     QByteArray burst;
-    for (int i = 0; burst.size() < 12 * SocketComponent::kReadSlice; ++i)
+    for (int i = 0; burst.size() < 12 * SocketComponent::kReadBufferSize; ++i)
         burst += "\xC1\xEB\xFE\xE4\xEE " + QByteArray::number(i) + ' ';
     peer.send(burst);
     peer.closeClient();
     QVERIFY(waitUntil([&] { return events.log.size() == 2; }, 20000));
     QCOMPARE(events.log, (QStringList{u"connect"_s, u"close"_s}));
     QCOMPARE(events.data, codec1251::decode(burst));
-    QVERIFY2(events.largestRead <= SocketComponent::kReadSlice,
+    QVERIFY2(events.largestRead <= SocketComponent::kReadBufferSize,
              qPrintable(QString::number(events.largestRead)));
 }
 
