@@ -3,8 +3,10 @@
 // a floor in plain Qt measured in turns with it:
 //  - a click on "Печать" to the preview's first paint done and the event loop idle, against a
 //    window of the preview's size that draws the page's texts with QPainter, shown and painted;
-//  - a click on the preview's print button where no printer is set up, to the PDF file written
-//    and its notice, against QPdfWriter writing the same texts on A4 at the printer resolution.
+//  - a click on the preview's print button where the print service answers and has no printer
+//    (a private cupsd of the tests' spooler script, its queues taken away), to the PDF file
+//    written and its notice, against QPdfWriter writing the same texts on A4 at the printer
+//    resolution.
 
 #include "BenchScene.h"
 #include "Interleaved.h"
@@ -23,9 +25,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -295,12 +299,47 @@ double floorPdf()
     return ms;
 }
 
+// A print service that answers and has no printer: a private cupsd of the tests' spooler script,
+// its queues taken away. The machine's own print service is never asked.
+class AnsweringSpooler {
+public:
+    AnsweringSpooler()
+    {
+        if (!m_dir.isValid() || !QFile::exists(QString::fromLocal8Bit(kSpoolerScript)))
+            return;
+        const QByteArray dir = m_dir.path().toLocal8Bit();
+        const QByteArray env = "CUPS_SERVER='" + dir + "/cups.sock' CUPS_SERVERROOT='" + dir + "' ";
+        const QByteArray start = "'" + QByteArray(kSpoolerScript) + "' start '" + dir +
+                                 "' >/dev/null && " + env + "lpadmin -x pdf && " + env +
+                                 "lpadmin -x laser";
+        m_running = std::system(start.constData()) == 0;
+        if (m_running) {
+            qputenv("CUPS_SERVER", dir + "/cups.sock");
+            qputenv("CUPS_SERVERROOT", dir);
+        }
+    }
+    ~AnsweringSpooler()
+    {
+        const QByteArray stop =
+            "'" + QByteArray(kSpoolerScript) + "' stop '" + m_dir.path().toLocal8Bit() + "'";
+        if (m_running)
+            std::system(stop.constData());
+    }
+    bool running() const { return m_running; }
+
+private:
+    static constexpr const char* kSpoolerScript = TAVREL_SOURCE_DIR "/scripts/print-spooler.sh";
+    QTemporaryDir m_dir;
+    bool m_running = false;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const AnsweringSpooler spooler;
     QApplication app(argc, argv);
     using interleaved::Case;
     using interleaved::Round;
@@ -313,8 +352,15 @@ int main(int argc, char** argv)
         [] { return Round(floorFirstPaint); });
     interleaved::add(
         "report/no-printer-pdf",
-        Case{"print click without a printer -> the PDF written", "ms", 1.3, 0, {}, {}, {}}, 9,
-        [ready] { return ready() ? Round(clickToPdf) : failing(); },
+        Case{spooler.running() ? "print click, cupsd with no printer -> the PDF written"
+                               : "print click, no print service -> the PDF written",
+             "ms",
+             1.3,
+             0,
+             {},
+             {},
+             {}},
+        9, [ready] { return ready() ? Round(clickToPdf) : failing(); },
         [] { return Round(floorPdf); });
 
     benchmark::Initialize(&argc, argv);
