@@ -377,7 +377,7 @@ int main(int argc, char** argv)
     interleaved::add(
         "startup/bases-to-first-paint",
         Case{"bases arriving -> calculation window's first paint done", "ms", 1.25, 0, {}, {}, {}},
-        9,
+        15,
         [=] {
             if (!ready())
                 return failing();

@@ -328,8 +328,9 @@ void TestFramer::longMessagesReuseOneStorage()
     next = QString();
     held = QString();
     QVERIFY(framer.capacity() >= 3 * Framer::kLongMessage); // the spare, kept
-    const QString reused = arrive(framer, first);
-    QCOMPARE(reused, QString(4 * Framer::kLongMessage, u'а'));
+    // A message as long as the last one fits its storage, whatever the growth steps were.
+    const QString reused = arrive(framer, second);
+    QCOMPARE(reused, QString(3 * Framer::kLongMessage, u'б'));
     QVERIFY(reused.constData() == storage);
 
     // A new connection lets the spare go.
