@@ -1,4 +1,5 @@
 #include "ClientProgram.h"
+#include "FocusFrameStyle.h"
 #include "PrinterAccess.h"
 #include "Prompter.h"
 #include "Settings.h"
@@ -88,6 +89,8 @@ int main(int argc, char* argv[])
         QApplication::installTranslator(&qtTranslation);
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 
+    // The focused button or check box plainly framed.
+    QApplication::setStyle(new FocusFrameStyle);
     // The program lives in the tray: hiding its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QIcon(new ProgramIconEngine));

@@ -45,6 +45,10 @@ public:
     // playAtNaturalSize() does.
     void drawTextsStraight(QPainter& painter) const;
 
+    // The kept texts in the order they were drawn, and the clip they were drawn in (null: none).
+    const QList<Text>& texts() const { return m_texts; }
+    QRect clip() const { return m_clip; }
+
 protected:
     // Recording sees a 96-dpi device, so font sizes and line heights do not depend on the
     // screen the program runs on.

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+class Announcer;
 class CalcLink;
 class CalcList;
 class Prompter;
@@ -101,6 +102,8 @@ private:
     enum class BoxTiming { Now, Later };
     void addToBasket(BoxTiming timing);
     void clearBasket();
+    // The add button's new count for a screen reader, where the focus has gone elsewhere.
+    void announceCount();
     void openPreview();
     void addAndGoToBases();
     bool listKeyPress(CalcList* list, const QKeyEvent& key);
@@ -132,6 +135,7 @@ private:
     QPushButton* m_printButton = nullptr;
     QuickFind* m_basesSearch = nullptr;
     QuickFind* m_dishesSearch = nullptr;
+    Announcer* m_announcer = nullptr;
 
     CalcLink& m_link;
     DishState& m_dishes;
