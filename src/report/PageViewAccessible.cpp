@@ -89,6 +89,54 @@ public:
     }
     int characterCount() const override { return int(reading().text.size()); }
 
+    // Lines are the page's lines, whatever the boxes of their characters say.
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
+                         int* endOffset) const override
+    {
+        if (boundary != QAccessible::LineBoundary)
+            return QAccessibleTextInterface::textAtOffset(offset, boundary, startOffset,
+                                                          endOffset);
+        const QString& all = reading().text;
+        const int at = std::clamp(offset, 0, int(all.size()));
+        const int start = at == 0 ? 0 : int(all.lastIndexOf(u'\n', at - 1)) + 1;
+        int end = int(all.indexOf(u'\n', at));
+        // The line with its break, as lines come in the text interface.
+        end = end < 0 ? int(all.size()) : end + 1;
+        *startOffset = start;
+        *endOffset = end;
+        return all.mid(start, end - start);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
+                             int* endOffset) const override
+    {
+        if (boundary != QAccessible::LineBoundary)
+            return QAccessibleTextInterface::textBeforeOffset(offset, boundary, startOffset,
+                                                              endOffset);
+        int start = 0;
+        int end = 0;
+        textAtOffset(offset, boundary, &start, &end);
+        if (start == 0) {
+            *startOffset = *endOffset = 0;
+            return {};
+        }
+        return textAtOffset(start - 1, boundary, startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
+                            int* endOffset) const override
+    {
+        if (boundary != QAccessible::LineBoundary)
+            return QAccessibleTextInterface::textAfterOffset(offset, boundary, startOffset,
+                                                             endOffset);
+        int start = 0;
+        int end = 0;
+        textAtOffset(offset, boundary, &start, &end);
+        if (end >= characterCount()) {
+            *startOffset = *endOffset = characterCount();
+            return {};
+        }
+        return textAtOffset(end, boundary, startOffset, endOffset);
+    }
+
     QRect characterRect(int offset) const override
     {
         const PageReading::Piece* piece = pieceAt(offset);

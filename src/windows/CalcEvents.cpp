@@ -75,10 +75,15 @@ void CalculationWindow::connectControls()
             fillAges();
     });
     // A chooser's value is its description, which a screen reader speaks with its name on the
-    // focus and by itself when it changes (the toolkit's combo box tells neither).
+    // focus (the toolkit's combo box tells no value).
+    // The toolkit's own change events carry no text a screen reader can speak: a value the user
+    // changes is announced as well.
     for (QComboBox* box : {m_activityBox, m_ageBox})
-        connect(box, &QComboBox::currentIndexChanged, this,
-                [box] { box->setAccessibleDescription(box->currentText()); });
+        connect(box, &QComboBox::currentIndexChanged, this, [this, box] {
+            box->setAccessibleDescription(box->currentText());
+            if (box->hasFocus() && !box->currentText().isEmpty())
+                m_announcer->announce(box->currentText());
+        });
     connect(m_basesList, &CalcList::itemSelectionChanged, this, [this] { requestDishes(); });
     connect(m_dishesList, &CalcList::itemSelectionChanged, this, [this] { requestComposition(); });
     connect(m_weightBox, &QLineEdit::textChanged, this, [this] { weightChanged(); });
@@ -192,12 +197,12 @@ void CalculationWindow::addToBasket(BoxTiming timing)
         showRefusal();
 }
 
-// The focused button's new name is spoken anyway; anywhere else the count is announced.
+// The focus has moved to the bases list, or stays on the button: either way the toolkit's name
+// change of the button carries no text a screen reader can speak.
 void CalculationWindow::announceCount()
 {
-    if (!m_addButton->hasFocus())
-        m_announcer->announce(QAccessible::queryAccessibleInterface(m_addButton)
-                                  ->text(QAccessible::Name));
+    m_announcer->announce(
+        QAccessible::queryAccessibleInterface(m_addButton)->text(QAccessible::Name));
 }
 
 void CalculationWindow::clearBasket()

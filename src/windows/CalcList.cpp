@@ -95,6 +95,8 @@ void CalcList::keyPressEvent(QKeyEvent* event)
     const bool down = event->key() == Qt::Key_Down;
     if ((down || event->key() == Qt::Key_Up) && event->modifiers() == Qt::NoModifier &&
         selectedRow() < 0 && count() > 0) {
+        // Current again, so that the entry takes the focus for a screen reader too.
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
         setCurrentRow(down ? 0 : count() - 1);
         event->accept();
         return;

@@ -102,7 +102,7 @@ private:
     enum class BoxTiming { Now, Later };
     void addToBasket(BoxTiming timing);
     void clearBasket();
-    // The add button's new count for a screen reader, where the focus has gone elsewhere.
+    // The add button's new count for a screen reader, wherever the focus is.
     void announceCount();
     void openPreview();
     void addAndGoToBases();
