@@ -8,6 +8,7 @@
 #include "ScriptedPrompter.h"
 
 #include <QAccessible>
+#include <QToolButton>
 #include <QPointer>
 #include <QtTest>
 
@@ -18,6 +19,8 @@ private Q_SLOTS:
     void cleanup();
     void pageReadsInOrder();
     void linesAndCharacterPlaces();
+    void enterPressesThePrintButton_data();
+    void enterPressesThePrintButton();
 
 private:
     PageView* openPage(const ReportSource& source);
@@ -29,6 +32,7 @@ private:
 
 void TestPreviewAccess::init()
 {
+    m_printers.printedOn.clear();
     m_printers.defaultName = QStringLiteral("Офис");
     m_printers.names = {QStringLiteral("Офис")};
 }
@@ -113,6 +117,26 @@ void TestPreviewAccess::linesAndCharacterPlaces()
     // The title, drawn above the row, has its boxes above.
     QVERIFY(text->characterRect(0).bottom() < first.top());
     QCOMPARE(text->offsetAtPoint(first.center()), borsch);
+}
+
+void TestPreviewAccess::enterPressesThePrintButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+void TestPreviewAccess::enterPressesThePrintButton()
+{
+    QFETCH(int, key);
+    openPage(reportOf({borsch()}));
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    auto* print = m_window->findChild<QToolButton*>(QStringLiteral("cmdPrint"));
+    print->setFocus();
+    QVERIFY(print->hasFocus());
+    QTest::keyClick(print, Qt::Key(key));
+    QCOMPARE(m_printers.printedOn, QStringList{u"Офис"_qs});
+    QVERIFY(m_window); // the key closes nothing
 }
 
 QTEST_MAIN(TestPreviewAccess)
