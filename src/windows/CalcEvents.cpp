@@ -3,7 +3,6 @@
 #include "CalculationWindow.h"
 
 #include "Announcer.h"
-#include "CalcLink.h"
 #include "CalcList.h"
 #include "CalcReportSource.h"
 #include "DishState.h"
@@ -11,6 +10,7 @@
 #include "PreviewWindow.h"
 #include "Prompter.h"
 #include "QuickFind.h"
+#include "ServerLink.h"
 #include "TextSplit.h"
 
 #include <QAccessible>
@@ -111,7 +111,7 @@ void CalculationWindow::requestDishes()
 {
     const int base = m_basesList->selectedRow();
     if (base >= 0)
-        m_link.sendCommand(QStringLiteral("$GetDishes=") + m_basesList->text(base));
+        m_link.send(QStringLiteral("$GetDishes=") + m_basesList->text(base));
 }
 
 void CalculationWindow::requestComposition()
@@ -125,8 +125,8 @@ void CalculationWindow::requestComposition()
                   0);
         return;
     }
-    m_link.sendCommand(QStringLiteral("$GetHSDishes=") + m_basesList->text(base) +
-                       sep::Str.toString() + m_dishesList->text(dish));
+    m_link.send(QStringLiteral("$GetHSDishes=") + m_basesList->text(base) + sep::Str.toString() +
+                m_dishesList->text(dish));
 }
 
 // Any text that others write (the user, the clear button) recomputes the composition line for

@@ -1,12 +1,12 @@
 #include "CalculationWindow.h"
 
 #include "Announcer.h"
-#include "CalcLink.h"
 #include "CalcList.h"
 #include "DishState.h"
 #include "Prompter.h"
 #include "QuickFind.h"
 #include "ScreenFit.h"
+#include "ServerLink.h"
 #include "Settings.h"
 #include "Twips.h"
 
@@ -93,7 +93,7 @@ TwipRect twipRectOf(const QWidget* control)
 
 } // namespace
 
-CalculationWindow::CalculationWindow(CalcLink& link, DishState& dishes, Settings& settings,
+CalculationWindow::CalculationWindow(ServerLink& link, DishState& dishes, Settings& settings,
                                      Prompter& prompter, PrinterAccess& printers, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_link(link)
@@ -309,9 +309,9 @@ void CalculationWindow::closeEvent(QCloseEvent* event)
             m_prompter.message(QStringLiteral("Закрыть всю программу?"), applicationTitle(),
                                BoxIcon::Question, BoxButtons::YesNo);
         if (answer == BoxAnswer::Yes)
-            m_link.endProgram();
+            Q_EMIT endProgramRequested();
         else
-            m_link.restoreConnectionWindow();
+            Q_EMIT connectionWindowRequested();
     }
     // Never refused: with either answer this window goes.
     event->accept();

@@ -7,7 +7,6 @@
 #include <QWidget>
 
 class Announcer;
-class CalcLink;
 class CalcList;
 class Prompter;
 class PrinterAccess;
@@ -19,6 +18,7 @@ class QLineEdit;
 class QPushButton;
 class QuickFind;
 class ReportBasket;
+class ServerLink;
 class Settings;
 struct BaseList;
 struct DishList;
@@ -32,7 +32,7 @@ class CalculationWindow : public QWidget {
     Q_OBJECT
 public:
     // Every reference must outlive the window.
-    CalculationWindow(CalcLink& link, DishState& dishes, Settings& settings, Prompter& prompter,
+    CalculationWindow(ServerLink& link, DishState& dishes, Settings& settings, Prompter& prompter,
                       PrinterAccess& printers, QWidget* parent = nullptr);
 
     // The lists from the server.
@@ -73,6 +73,10 @@ public:
 Q_SIGNALS:
     // The close was accepted; the window is deleted once control returns to the event loop.
     void closed();
+    // The answers to the close question: Yes ends the whole program, No brings the connection
+    // window back.
+    void endProgramRequested();
+    void connectionWindowRequested();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -137,7 +141,7 @@ private:
     QuickFind* m_dishesSearch = nullptr;
     Announcer* m_announcer = nullptr;
 
-    CalcLink& m_link;
+    ServerLink& m_link;
     DishState& m_dishes;
     Settings& m_settings;
     Prompter& m_prompter;

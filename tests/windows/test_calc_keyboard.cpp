@@ -27,12 +27,13 @@ const QStringList kDishes = {u"Щи"_qs,   u"Суп гороховый"_qs, u"К
                              u"Плов"_qs, u"Рагу"_qs,          u"Суп рыбный"_qs};
 
 // The composition requests sent since `from`, by dish.
-QStringList requestedDishes(const RecordingLink& link, qsizetype from = 0)
+QStringList requestedDishes(CalcFixture& f, qsizetype from = 0)
 {
+    const QStringList sent = f.sent();
     QStringList dishes;
-    for (qsizetype i = from; i < link.sent.size(); ++i)
-        if (link.sent[i].startsWith(u"$GetHSDishes=Супы<Str>"_qs))
-            dishes.append(link.sent[i].mid(22));
+    for (qsizetype i = from; i < sent.size(); ++i)
+        if (sent[i].startsWith(u"$GetHSDishes=Супы<Str>"_qs))
+            dishes.append(sent[i].mid(22));
     return dishes;
 }
 
@@ -150,14 +151,14 @@ void TestCalcKeyboard::firstArrowFromNoSelection()
     QTest::keyClick(f.w.basesList(), Qt::Key_Return);
     QVERIFY(f.w.dishesList()->hasFocus());
     QCOMPARE(f.w.dishesList()->selectedRow(), -1);
-    const qsizetype before = f.link.sent.size();
+    const qsizetype before = f.sent().size();
 
     QTest::keyClick(f.w.dishesList(), Qt::Key(key));
     QCOMPARE(f.w.dishesList()->text(f.w.dishesList()->selectedRow()), chosen);
-    QCOMPARE(requestedDishes(f.link, before), QStringList{chosen});
+    QCOMPARE(requestedDishes(f, before), QStringList{chosen});
     // The next press moves on from there.
     QTest::keyClick(f.w.dishesList(), Qt::Key(key));
-    QCOMPARE(requestedDishes(f.link, before),
+    QCOMPARE(requestedDishes(f, before),
              (QStringList{chosen, kDishes[key == Qt::Key_Down ? 1 : kDishes.size() - 2]}));
 }
 
@@ -171,17 +172,17 @@ void TestCalcKeyboard::heldArrowMovesOnceAtTheRelease()
     list->setFocus();
     typeText(list, u"суп"_qs);
     QCOMPARE(list->text(list->selectedRow()), u"Суп гороховый"_qs);
-    const qsizetype before = f.link.sent.size();
+    const qsizetype before = f.sent().size();
 
     sendKey(list, QEvent::KeyPress, Qt::Key_Down, false);
     for (int repeat = 0; repeat < 2; ++repeat) {
         sendKey(list, QEvent::KeyRelease, Qt::Key_Down, true);
         sendKey(list, QEvent::KeyPress, Qt::Key_Down, true);
     }
-    QCOMPARE(requestedDishes(f.link, before),
+    QCOMPARE(requestedDishes(f, before),
              (QStringList{u"Каша"_qs, u"Борщ"_qs, u"Плов"_qs}));
     sendKey(list, QEvent::KeyRelease, Qt::Key_Down, false);
-    QCOMPARE(requestedDishes(f.link, before),
+    QCOMPARE(requestedDishes(f, before),
              (QStringList{u"Каша"_qs, u"Борщ"_qs, u"Плов"_qs, u"Суп рыбный"_qs}));
 }
 
