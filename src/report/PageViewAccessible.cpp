@@ -84,7 +84,8 @@ public:
     {
         const QString& all = reading().text;
         const int start = std::clamp(startOffset, 0, int(all.size()));
-        const int end = endOffset < 0 ? int(all.size()) : std::clamp(endOffset, start, int(all.size()));
+        const int end =
+            endOffset < 0 ? int(all.size()) : std::clamp(endOffset, start, int(all.size()));
         return all.mid(start, end - start);
     }
     int characterCount() const override { return int(reading().text.size()); }
@@ -94,8 +95,7 @@ public:
                          int* endOffset) const override
     {
         if (boundary != QAccessible::LineBoundary)
-            return QAccessibleTextInterface::textAtOffset(offset, boundary, startOffset,
-                                                          endOffset);
+            return QAccessibleTextInterface::textAtOffset(offset, boundary, startOffset, endOffset);
         const QString& all = reading().text;
         const int at = std::clamp(offset, 0, int(all.size()));
         const int start = at == 0 ? 0 : int(all.lastIndexOf(u'\n', at - 1)) + 1;
@@ -148,11 +148,11 @@ public:
         // Within a dish name cut into lines, each line starts again at the text's left.
         const qsizetype lineStart = text.left(at).lastIndexOf(u'\n') + 1;
         const qsizetype line = text.left(at).count(u'\n');
-        const double x = piece->baseline.x() + metrics.horizontalAdvance(text.mid(lineStart, at - lineStart).toString());
+        const double x = piece->baseline.x() +
+                         metrics.horizontalAdvance(text.mid(lineStart, at - lineStart).toString());
         const double top = piece->baseline.y() - metrics.ascent() + line * metrics.lineSpacing();
-        const double width = at < text.size() && text[at] != u'\n'
-                                 ? metrics.horizontalAdvance(text[at])
-                                 : 0;
+        const double width =
+            at < text.size() && text[at] != u'\n' ? metrics.horizontalAdvance(text[at]) : 0;
         const QRectF box(x, top, width, metrics.height());
         return QRect(view()->mapToGlobal(box.topLeft().toPoint()), box.size().toSize());
     }

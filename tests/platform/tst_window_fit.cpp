@@ -86,8 +86,10 @@ void TestWindowFit::windowKeptWithinTheScreen()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     // The whole window, with room for a title bar and borders, lies in the available area.
     const QRect outer = window.frameGeometry();
-    QVERIFY2(area.contains(outer), qPrintable(u"%1,%2 %3x%4"_s.arg(outer.x()).arg(outer.y())
-                                                  .arg(outer.width()).arg(outer.height())));
+    QVERIFY2(
+        area.contains(outer),
+        qPrintable(
+            u"%1,%2 %3x%4"_s.arg(outer.x()).arg(outer.y()).arg(outer.width()).arg(outer.height())));
     QVERIFY(window.height() + window.style()->pixelMetric(QStyle::PM_TitleBarHeight) <=
             area.height());
     if (designed.width() < 0.5)

@@ -8,8 +8,8 @@
 #include "ScriptedPrompter.h"
 
 #include <QAccessible>
-#include <QToolButton>
 #include <QPointer>
+#include <QToolButton>
 #include <QtTest>
 
 class TestPreviewAccess : public QObject {
@@ -67,7 +67,7 @@ void TestPreviewAccess::pageReadsInOrder()
     const QStringList lines = all.split(u'\n');
     QCOMPARE(lines.first(), u"Расчет калорийности"_qs);
     // Each of these starts a later line than the one before it.
-    const QStringList inOrder = {menGroup(), u"Изделие (блюдо)"_qs, u"Борщ"_qs,  u"250/10"_qs,
+    const QStringList inOrder = {menGroup(), u"Изделие (блюдо)"_qs, u"Борщ"_qs,       u"250/10"_qs,
                                  u"Щи"_qs,   u"Итого:"_qs,          u"Примечание."_qs};
     qsizetype lastLine = 0;
     for (const QString& wanted : inOrder) {
@@ -81,9 +81,8 @@ void TestPreviewAccess::pageReadsInOrder()
     }
     // A row reads as one line, its figures from the left: the dish, its yield, proteins, fats,
     // carbohydrates, energy and share of the daily need.
-    const QString borschLine = *std::find_if(lines.begin(), lines.end(), [](const QString& l) {
-        return l.startsWith(u"Борщ"_qs);
-    });
+    const QString borschLine = *std::find_if(
+        lines.begin(), lines.end(), [](const QString& l) { return l.startsWith(u"Борщ"_qs); });
     QCOMPARE(borschLine, u"Борщ 250/10 10,0 5,0 30,5 204 8%"_qs);
 }
 

@@ -209,8 +209,7 @@ void TestCalcControls::accessibleNames()
     const auto description = [](QWidget* c) {
         return QAccessible::queryAccessibleInterface(c)->text(QAccessible::Description);
     };
-    QCOMPARE(names[u"lHS"_qs],
-             u"Белки-10,0г, Жиры-5,0г, Углеводы-30,5г, Калорийность-204ккал"_qs);
+    QCOMPARE(names[u"lHS"_qs], u"Белки-10,0г, Жиры-5,0г, Углеводы-30,5г, Калорийность-204ккал"_qs);
     QCOMPARE(description(w.compositionLabel()), u"Пищевая ценность"_qs);
     QCOMPARE(names[u"lFindD"_qs], u"Бо"_qs);
     QCOMPARE(description(w.dishesSearchLabel()), u"Поиск в блюдах"_qs);

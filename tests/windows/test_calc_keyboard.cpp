@@ -64,8 +64,7 @@ struct SoupsFixture : CalcFixture {
 
 // How many pixels of an image of the widget have the colour, or one within tolerance of it (a
 // style may shade a selection).
-int pixelsOf(QWidget* widget, const QColor& colour, const QRect& area = QRect(),
-             int tolerance = 40)
+int pixelsOf(QWidget* widget, const QColor& colour, const QRect& area = QRect(), int tolerance = 40)
 {
     const auto close = [&colour, tolerance](const QColor& c) {
         return std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
@@ -179,8 +178,7 @@ void TestCalcKeyboard::heldArrowMovesOnceAtTheRelease()
         sendKey(list, QEvent::KeyRelease, Qt::Key_Down, true);
         sendKey(list, QEvent::KeyPress, Qt::Key_Down, true);
     }
-    QCOMPARE(requestedDishes(f, before),
-             (QStringList{u"Каша"_qs, u"Борщ"_qs, u"Плов"_qs}));
+    QCOMPARE(requestedDishes(f, before), (QStringList{u"Каша"_qs, u"Борщ"_qs, u"Плов"_qs}));
     sendKey(list, QEvent::KeyRelease, Qt::Key_Down, false);
     QCOMPARE(requestedDishes(f, before),
              (QStringList{u"Каша"_qs, u"Борщ"_qs, u"Плов"_qs, u"Суп рыбный"_qs}));
@@ -208,8 +206,8 @@ void TestCalcKeyboard::listSelectionShowsTheFocus()
     QVERIFY(f.ready());
     CalcList* list = f.w.dishesList();
     list->setCurrentRow(0);
-    const QRect row = list->visualRect(list->model()->index(0, 0)).translated(
-        list->viewport()->pos());
+    const QRect row =
+        list->visualRect(list->model()->index(0, 0)).translated(list->viewport()->pos());
     const QColor active = f.w.palette().color(QPalette::Active, QPalette::Highlight);
     QVERIFY(f.w.isActiveWindow());
 
@@ -218,8 +216,7 @@ void TestCalcKeyboard::listSelectionShowsTheFocus()
     const int focused = pixelsOf(list, active, row);
     f.w.basesList()->setFocus();
     const int unfocused = pixelsOf(list, active, row);
-    QVERIFY2(focused > row.width() * row.height() / 4,
-             qPrintable(QString::number(focused)));
+    QVERIFY2(focused > row.width() * row.height() / 4, qPrintable(QString::number(focused)));
     QCOMPARE(unfocused, 0);
     // What the unfocused selection shows differs from the list's background.
     const QImage shot = list->grab().toImage();

@@ -90,8 +90,7 @@ void TestCalcWindow::creation()
     // Each control once, under its control name.
     QVERIFY(!controls(w).contains(nullptr));
     // Beside them only the announcer that tells a screen reader the basket's count.
-    QCOMPARE(w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(),
-             kControlNames.size() + 1);
+    QCOMPARE(w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), kControlNames.size() + 1);
 
     // Load: the basket is reset, and cMan's steps ask for the men's norms once.
     QVERIFY(f.dishes.basket.isEmpty());
