@@ -80,6 +80,7 @@ public:
         m_cursor = std::clamp(position, 0, characterCount());
     }
 
+    using QAccessibleWidget::text;
     QString text(int startOffset, int endOffset) const override
     {
         const QString& all = reading().text;
