@@ -40,6 +40,9 @@ PageReading readPage(const PagePicture& page)
 
 namespace {
 
+// The page's own resolution: its places are in pixels of a 96-dpi page.
+constexpr int kPageDpi = 96;
+
 // The page view as a read-only document: its name, and the page's texts through the text
 // interface with the screen place of every character, so that a screen reader reads the
 // report line by line and its review modes find each figure where it is drawn.
@@ -143,15 +146,19 @@ public:
         const PageReading::Piece* piece = pieceAt(offset);
         if (!piece)
             return {};
+        // As the page paints itself: fonts at their point sizes on the screen, places scaled
+        // by the screen's dots per inch over the page's.
         const QFontMetricsF metrics(piece->font, view());
+        const double sx = view()->logicalDpiX() / double(kPageDpi);
+        const double sy = view()->logicalDpiY() / double(kPageDpi);
         const QStringView text(piece->text);
         const qsizetype at = offset - piece->start;
         // Within a dish name cut into lines, each line starts again at the text's left.
         const qsizetype lineStart = text.left(at).lastIndexOf(u'\n') + 1;
         const qsizetype line = text.left(at).count(u'\n');
-        const double x = piece->baseline.x() +
+        const double x = piece->baseline.x() * sx +
                          metrics.horizontalAdvance(text.mid(lineStart, at - lineStart).toString());
-        const double top = piece->baseline.y() - metrics.ascent() + line * metrics.lineSpacing();
+        const double top = piece->baseline.y() * sy - metrics.ascent() + line * metrics.lineSpacing();
         const double width =
             at < text.size() && text[at] != u'\n' ? metrics.horizontalAdvance(text[at]) : 0;
         const QRectF box(x, top, width, metrics.height());

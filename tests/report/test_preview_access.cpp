@@ -26,25 +26,26 @@ private:
     PageView* openPage(const ReportSource& source);
 
     ScriptedPrompter m_prompter;
-    FakePrinters m_printers;
+    std::unique_ptr<FakePrinters> m_printers;
     QPointer<PreviewWindow> m_window;
 };
 
 void TestPreviewAccess::init()
 {
-    m_printers.printedOn.clear();
-    m_printers.defaultName = QStringLiteral("Офис");
-    m_printers.names = {QStringLiteral("Офис")};
+    m_printers = std::make_unique<FakePrinters>();
+    m_printers->defaultName = QStringLiteral("Офис");
+    m_printers->names = {QStringLiteral("Офис")};
 }
 
 void TestPreviewAccess::cleanup()
 {
     delete m_window.data();
+    m_printers.reset();
 }
 
 PageView* TestPreviewAccess::openPage(const ReportSource& source)
 {
-    m_window = new PreviewWindow(source, m_prompter, m_printers);
+    m_window = new PreviewWindow(source, m_prompter, *m_printers);
     m_window->show();
     return m_window->findChild<PageView*>(QStringLiteral("PI"));
 }
@@ -134,7 +135,7 @@ void TestPreviewAccess::enterPressesThePrintButton()
     print->setFocus();
     QVERIFY(print->hasFocus());
     QTest::keyClick(print, Qt::Key(key));
-    QCOMPARE(m_printers.printedOn, QStringList{u"Офис"_qs});
+    QTRY_COMPARE(m_printers->printedOn(), QStringList{u"Офис"_qs});
     QVERIFY(m_window); // the key closes nothing
 }
 
