@@ -158,7 +158,8 @@ public:
         const qsizetype line = text.left(at).count(u'\n');
         const double x = piece->baseline.x() * sx +
                          metrics.horizontalAdvance(text.mid(lineStart, at - lineStart).toString());
-        const double top = piece->baseline.y() * sy - metrics.ascent() + line * metrics.lineSpacing();
+        const double top =
+            piece->baseline.y() * sy - metrics.ascent() + line * metrics.lineSpacing();
         const double width =
             at < text.size() && text[at] != u'\n' ? metrics.horizontalAdvance(text[at]) : 0;
         const QRectF box(x, top, width, metrics.height());
