@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+class Announcer;
 class CalcList;
 class Prompter;
 class PrinterAccess;
@@ -15,7 +16,6 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QuickFind;
 class ReportBasket;
 class ServerLink;
 class Settings;
@@ -109,11 +109,12 @@ private:
     enum class BoxTiming { Now, Later };
     void addToBasket(BoxTiming timing);
     void clearBasket();
+    // The add button's new count for a screen reader, wherever the focus is.
+    void announceCount();
     void openPreview();
     void addAndGoToBases();
     bool listKeyPress(CalcList* list, const QKeyEvent& key);
     bool weightKeyPress(const QKeyEvent& key);
-    QuickFind* searchOf(const CalcList* list) const;
     // Asks the server for the norms of the checked gender.
     void requestNorms();
     void fillKfaValues();
@@ -138,8 +139,7 @@ private:
     QPushButton* m_addButton = nullptr;
     QPushButton* m_clearBasketButton = nullptr;
     QPushButton* m_printButton = nullptr;
-    QuickFind* m_basesSearch = nullptr;
-    QuickFind* m_dishesSearch = nullptr;
+    Announcer* m_announcer = nullptr;
 
     ServerLink& m_link;
     DishState& m_dishes;
