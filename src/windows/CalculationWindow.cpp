@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -297,18 +298,24 @@ void CalculationWindow::resizeEvent(QResizeEvent* event)
     layOutControls();
 }
 
+void CalculationWindow::layOutForNewFrame()
+{
+    if (frameGeometry().size() != m_laidOutFor)
+        layOutControls();
+}
+
 void CalculationWindow::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
-    if (frameGeometry().size() != m_laidOutFor)
-        layOutControls();
+    layOutForNewFrame();
+    // The platform may learn of the frame only from the events after this one.
+    QTimer::singleShot(0, this, &CalculationWindow::layOutForNewFrame);
 }
 
 void CalculationWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (frameGeometry().size() != m_laidOutFor)
-        layOutControls();
+    layOutForNewFrame();
 }
 
 void CalculationWindow::changeEvent(QEvent* event)
@@ -316,6 +323,8 @@ void CalculationWindow::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         layOutControls();
+    else if (event->type() == QEvent::ActivationChange)
+        layOutForNewFrame(); // the window manager activates a window it has framed
 }
 
 void CalculationWindow::closeEvent(QCloseEvent* event)

@@ -94,6 +94,8 @@ private:
     void loadSteps();
     void applyStoredFont();
     void layOutControls();
+    // Lays out again when the outer size, frame included, is not the last one laid out for.
+    void layOutForNewFrame();
     QWidget* control(CalcPart part) const;
 
     void genderSteps(QCheckBox* clicked, QCheckBox* other);

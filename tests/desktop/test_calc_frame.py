@@ -15,10 +15,17 @@ class CalcFrameTest(unittest.TestCase):
         self.window = self.client.window_named(CALC_TITLE, timeout=15)
 
     def places(self):
-        """Where the bases list and the print button stand, and their sizes."""
+        """Where the bases list and the print button stand in the window, and their sizes (the
+        window manager may move the window itself as it resizes it)."""
         bases = [c for c in desktop.children(self.window) if c.getRoleName() == "list"][0]
         printing = desktop.find(self.window, "push button", "Печать")
-        return desktop.extents(bases), desktop.extents(printing)
+        wx, wy, _, _ = desktop.window_geometry(self.x_window)
+
+        def inside(rect):
+            x, y, w, h = rect
+            return x - wx, y - wy, w, h
+
+        return inside(desktop.extents(bases)), inside(desktop.extents(printing))
 
     def settled_places(self):
         seen = [self.places()]
@@ -32,7 +39,7 @@ class CalcFrameTest(unittest.TestCase):
         return seen[-1]
 
     def test_the_first_layout_is_the_one_every_later_layout_gives(self):
-        x_window = wait_until("the calculation window's X window", lambda: [
+        x_window = self.x_window = wait_until("the calculation window's X window", lambda: [
             w for w in self.client.x_windows(CALC_TITLE) if desktop.is_viewable(w)])[0]
         first = self.settled_places()
         _, _, width, height = desktop.window_geometry(x_window)
