@@ -74,9 +74,8 @@ bool Listener::listen(const QHostAddress& address, quint16 port, int backlog)
     socklen_t boundLength = sizeof bound;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundLength);
     m_address.setAddress(reinterpret_cast<sockaddr*>(&bound));
-    m_port = ntohs(bound.ss_family == AF_INET
-                       ? reinterpret_cast<sockaddr_in*>(&bound)->sin_port
-                       : reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port);
+    m_port = ntohs(bound.ss_family == AF_INET ? reinterpret_cast<sockaddr_in*>(&bound)->sin_port
+                                              : reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port);
     m_fd = fd;
     m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &Listener::pending);

@@ -269,7 +269,7 @@ void QuostenServer::shedUnfinished()
                 .arg(m_clients.value(largest)->name)
                 .arg(m_unfinishedBudget)
                 .arg(most));
-        largest->abort(); // its disconnected signal drops it and its bytes
+        largest->abort();                // its disconnected signal drops it and its bytes
         if (m_clients.contains(largest)) // no signal from a socket already closing
             drop(largest);
     }

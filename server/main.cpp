@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <limits>
 #include <unistd.h>
 
 namespace {
@@ -86,7 +87,9 @@ int main(int argc, char* argv[])
         "\n"
         "Each line typed on standard input goes to every connected client as a message from\n"
         "the administrator; at end of input the server keeps serving. SIGINT (Ctrl+C) or\n"
-        "SIGTERM stops it cleanly (exit code 0).\n"
+        "SIGTERM stops it cleanly (exit code 0), also while its output is read slowly or\n"
+        "not at all: the lines not written within a second are dropped and counted, and the\n"
+        "count and \"stopped\" get two seconds more.\n"
         "\n"
         "Standard output, one line each, flushed at once; the first names the real address:\n"
         "  listening on 127.0.0.1:4000\n"
@@ -177,9 +180,12 @@ int main(int argc, char* argv[])
     for (const auto& [value, option] :
          {std::pair{maxClients, &maxClientsOption}, std::pair{maxPerAddress, &maxPerAddressOption},
           std::pair{requestTimeout, &requestTimeoutOption}}) {
-        if (value == 0 || (option == &requestTimeoutOption && value > 86400))
-            return fail(QStringLiteral("--%1 wants a whole number from 1 on, not \"%2\"")
-                            .arg(option->names().constFirst(), parser.value(*option)),
+        const int most = option == &requestTimeoutOption ? 86400 : std::numeric_limits<int>::max();
+        if (value == 0 || value > most)
+            return fail(QStringLiteral("--%1 wants a whole number from 1 to %2, not \"%3\"")
+                            .arg(option->names().constFirst())
+                            .arg(most)
+                            .arg(parser.value(*option)),
                         2);
     }
 

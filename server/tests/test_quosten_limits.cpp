@@ -1,10 +1,10 @@
 #include "Codec1251.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -249,8 +249,9 @@ public:
     }
     qsizetype openDescriptors() const
     {
-        return QDir(u"/proc/%1/fd"_s.arg(m_pid)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                          QDir::System).size();
+        return QDir(u"/proc/%1/fd"_s.arg(m_pid))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+            .size();
     }
 
     quint16 port = 0;
@@ -354,7 +355,8 @@ private Q_SLOTS:
     void rateLimitsConnectionLines()
     {
         Server server;
-        QVERIFY(server.start({}));
+        // Many short connections from one address: its share must not be what is tested.
+        QVERIFY(server.start({u"--max-per-address"_s, u"1000"_s}));
         for (int i = 0; i < 600; ++i)
             RawClient client(server.port);
         QVERIFY(answersBases(server.port));
@@ -387,8 +389,7 @@ private Q_SLOTS:
             QSKIP("this process may not open enough descriptors for the clients");
 
         Server server;
-        QVERIFY(server.start({u"--max-clients"_s, u"100000"_s, u"--max-per-address"_s,
-                              u"100000"_s},
+        QVERIFY(server.start({u"--max-clients"_s, u"100000"_s, u"--max-per-address"_s, u"100000"_s},
                              limit));
         RawClient first(server.port);
         QVERIFY(server.waitForLine(u"connected .* \\(1 connected\\)"_s).hasMatch());
@@ -440,19 +441,19 @@ private Q_SLOTS:
             const std::size_t first = silent.size() - std::size_t(share) - 20;
             for (std::size_t i = first + std::size_t(share); i < silent.size(); ++i)
                 QVERIFY2(silent[i]->closedByServer(), host);
-            QVERIFY2(silent[first + std::size_t(share) - 1]->ask(u"$GetDishTables"_s).startsWith(
-                         "$BB="),
-                     host);
+            QVERIFY2(
+                silent[first + std::size_t(share) - 1]->ask(u"$GetDishTables"_s).startsWith("$BB="),
+                host);
         }
         // Said in the log; with many connections the log's rate limit may sum these lines up.
         if (share <= 10)
-            QVERIFY2(server
-                     .waitForLine(u"refused 127\\.0\\.0\\.[23]:\\d+: %1 clients from that address "
-                                  u"connected, the most --max-per-address allows"_s
-                                      .arg(share),
-                                  10000)
-                     .hasMatch(),
-                 qPrintable(server.lines.join(u'\n')));
+            QVERIFY2(
+                server
+                    .waitForLine(u"refused 127\\.0\\.0\\.[23]:\\d+: %1 clients from that address "
+                                 u"connected, the most --max-per-address allows"_s.arg(share),
+                                 10000)
+                    .hasMatch(),
+                qPrintable(server.lines.join(u'\n')));
         QVERIFY(silent[0]->ask(u"$GetDishTables"_s).startsWith("$BB="));
         for (const char* host : {"127.0.0.4", "127.0.0.1"})
             QVERIFY2(answersBases(server.port, host), host);
@@ -510,9 +511,10 @@ private Q_SLOTS:
         QTest::qWait(resumeMs); // the reader's own pause
         server.readToEnd();
         QCOMPARE(server.waitForExit(), 0);
-        QVERIFY2(!server.lines.isEmpty() && server.lines.last() == u"stopped"_s,
-                 qPrintable(server.lines.mid(std::max<qsizetype>(0, server.lines.size() - 5))
-                                .join(u'\n')));
+        QVERIFY2(
+            !server.lines.isEmpty() && server.lines.last() == u"stopped"_s,
+            qPrintable(
+                server.lines.mid(std::max<qsizetype>(0, server.lines.size() - 5)).join(u'\n')));
         QVERIFY(server.lines.contains(u"stopping on SIGTERM"_s) ||
                 server.countLines(u"dropped \\d+ lines of output: standard output was not read"_s) >
                     0);

@@ -11,6 +11,7 @@
 
 #include <list>
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -406,6 +407,10 @@ private Q_SLOTS:
         const auto put = [&](const QByteArray& bytes) {
             return ::write(fds[1], bytes.constData(), size_t(bytes.size())) == bytes.size();
         };
+        const auto unread = [&] {
+            int n = 0;
+            return ::ioctl(fds[0], FIONREAD, &n) == 0 ? n : -1;
+        };
         QVERIFY(put("Первая\nвто"));
         QTRY_COMPARE(lines, QStringList{u"Первая"_s});
         QVERIFY(put("рая\r\n\nтретья"));
@@ -417,7 +422,7 @@ private Q_SLOTS:
         constexpr int pieces = 128;
         for (int i = 0; i < pieces; ++i) {
             QVERIFY(put(piece));
-            QTRY_VERIFY(console.scannedBytes() >= before + (i + 1) * piece.size());
+            QTRY_VERIFY(unread() == 0);
         }
         QVERIFY(put("\n"));
         QTRY_COMPARE(lines.size(), 4);
