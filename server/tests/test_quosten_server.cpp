@@ -227,6 +227,7 @@ private Q_SLOTS:
     // a third is served throughout, and the flooder finally gets every answer it asked for.
     void floodAndGarbageHoldUpNobody()
     {
+        m_server->setTimeLimit(600000); // the flooder reads nothing for a while, on purpose
         WireClient flooder, noisy, polite;
         QVERIFY(flooder.connectTo(m_server->port()));
         QVERIFY(noisy.connectTo(m_server->port()));
