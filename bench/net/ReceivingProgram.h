@@ -44,7 +44,7 @@ struct ReceivingProgram {
         connection().show();
         settle();
     }
-    ServerLog& log() { return scene.program.connectionWindow().serverLog(); }
+    ServerLog& log() { return scene.program.link().log(); }
     ConnectionWindow& connection() { return scene.program.connectionWindow(); }
     QPlainTextEdit& logBox()
     {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPaintEvent>
+#include <QPushButton>
 
 #include <malloc.h>
 
@@ -128,7 +129,7 @@ RealScene::RealScene(int dishes)
     connection.ensureControls();
     connection.findChild<QLineEdit*>(QStringLiteral("tIP"))->setText(QStringLiteral("127.0.0.1"));
     connection.findChild<QLineEdit*>(QStringLiteral("tPort"))->setText(peer.portText());
-    connection.connectAction();
+    connection.findChild<QPushButton*>(QStringLiteral("cCon"))->click();
     const QByteArray greeting = codec1251::encode(u"$GetDishTables");
     if (!peer.waitForClient() || !waitUntil([&] { return peer.received().contains(greeting); })) {
         failure = QStringLiteral("the program did not connect");
@@ -144,8 +145,7 @@ RealScene::RealScene(int dishes)
 
 void RealScene::dispatch(const QString& message)
 {
-    dispatchServerCommand(message, program.host(), prompter,
-                          program.connectionWindow().serverLog());
+    dispatchServerCommand(message, program.host(), prompter, program.link().log());
 }
 
 bool RealScene::focusList()

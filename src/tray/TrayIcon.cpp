@@ -5,8 +5,9 @@
 #include <QFont>
 #include <QTimer>
 
-TrayIcon::TrayIcon(QObject* parent)
+TrayIcon::TrayIcon(QMenu& menu, QObject* parent)
     : QSystemTrayIcon(parent)
+    , m_menu(menu)
 {
     setObjectName(QStringLiteral("fTray"));
     m_menu.setObjectName(QStringLiteral("m_cM"));

@@ -15,11 +15,11 @@ class QAction;
 class TrayIcon : public QSystemTrayIcon {
     Q_OBJECT
 public:
-    explicit TrayIcon(QObject* parent = nullptr);
+    // The menu is the owner's, filled with its actions and separators; it outlives the icon.
+    explicit TrayIcon(QMenu& menu, QObject* parent = nullptr);
 
-    // The popup menu. The host fills it with actions and separators; its default action is
-    // drawn bold.
-    QMenu* menu() { return &m_menu; }
+    // The popup menu; its default action is drawn bold.
+    QMenu* menu() const { return &m_menu; }
     void setDefaultAction(QAction* action);
 
     // Opens the menu at the mouse cursor and returns at once; a chosen action triggers itself.
@@ -38,5 +38,5 @@ Q_SIGNALS:
 private:
     void onActivated(QSystemTrayIcon::ActivationReason reason);
 
-    QMenu m_menu;
+    QMenu& m_menu;
 };

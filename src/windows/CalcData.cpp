@@ -2,7 +2,6 @@
 // composition line, and the norm choosers with the group's energy need.
 #include "CalculationWindow.h"
 
-#include "CalcLink.h"
 #include "CalcList.h"
 #include "Composition.h"
 #include "DishLists.h"
@@ -10,6 +9,7 @@
 #include "Helpers.h"
 #include "NormTable.h"
 #include "Prompter.h"
+#include "ServerLink.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -112,8 +112,8 @@ void CalculationWindow::requestNorms()
 {
     for (const norms::NormRequest& request :
          norms::normRequests(m_menBox->isChecked(), m_womenBox->isChecked())) {
-        m_link.sendCommand(request.command);
-        m_link.logStatus(request.logLine);
+        m_link.send(request.command);
+        m_link.log().addLine(request.logLine);
     }
 }
 

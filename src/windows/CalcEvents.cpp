@@ -2,7 +2,6 @@
 // quick search, the weight box and the buttons.
 #include "CalculationWindow.h"
 
-#include "CalcLink.h"
 #include "CalcList.h"
 #include "CalcReportSource.h"
 #include "DishState.h"
@@ -10,6 +9,7 @@
 #include "PreviewWindow.h"
 #include "Prompter.h"
 #include "QuickFind.h"
+#include "ServerLink.h"
 #include "TextSplit.h"
 
 #include <QCheckBox>
@@ -99,7 +99,7 @@ void CalculationWindow::requestDishes()
 {
     const int base = m_basesList->selectedRow();
     if (base >= 0)
-        m_link.sendCommand(QStringLiteral("$GetDishes=") + m_basesList->text(base));
+        m_link.send(QStringLiteral("$GetDishes=") + m_basesList->text(base));
 }
 
 void CalculationWindow::requestComposition()
@@ -113,8 +113,8 @@ void CalculationWindow::requestComposition()
                   0);
         return;
     }
-    m_link.sendCommand(QStringLiteral("$GetHSDishes=") + m_basesList->text(base) +
-                       sep::Str.toString() + m_dishesList->text(dish));
+    m_link.send(QStringLiteral("$GetHSDishes=") + m_basesList->text(base) + sep::Str.toString() +
+                m_dishesList->text(dish));
 }
 
 // Any text that others write (the user, the clear button) recomputes the composition line for

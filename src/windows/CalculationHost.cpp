@@ -1,32 +1,12 @@
 #include "CalculationHost.h"
 
-#include "CalcLink.h"
 #include "CalculationWindow.h"
-#include "ConnectionWindow.h"
 #include "DishLists.h"
 #include "DishState.h"
 #include "Helpers.h"
 #include "NormTable.h"
 
-CalculationHost::CalculationHost(ConnectionWindow& connectionWindow, DishState& dishes,
-                                 Settings& settings, Prompter& prompter, PrinterAccess& printers,
-                                 QObject* parent)
-    : QObject(parent)
-    , m_ownLink(std::make_unique<ConnectionWindowLink>(connectionWindow, prompter))
-    , m_link(*m_ownLink)
-    , m_dishes(dishes)
-    , m_settings(settings)
-    , m_prompter(prompter)
-    , m_printers(printers)
-{
-    // The program ends: this window goes without its own question.
-    connect(&connectionWindow, &ConnectionWindow::programEnded, this, [this] {
-        if (m_window)
-            m_window->closeWithoutQuestion();
-    });
-}
-
-CalculationHost::CalculationHost(CalcLink& link, DishState& dishes, Settings& settings,
+CalculationHost::CalculationHost(ServerLink& link, DishState& dishes, Settings& settings,
                                  Prompter& prompter, PrinterAccess& printers, QObject* parent)
     : QObject(parent)
     , m_link(link)
@@ -53,6 +33,10 @@ CalculationWindow* CalculationHost::calculationWindow()
             if (m_window == created)
                 m_window = nullptr;
         });
+        connect(created, &CalculationWindow::endProgramRequested, this,
+                &CalculationHost::endProgramRequested);
+        connect(created, &CalculationWindow::connectionWindowRequested, this,
+                &CalculationHost::connectionWindowRequested);
     }
     return m_window;
 }
@@ -60,6 +44,12 @@ CalculationWindow* CalculationHost::calculationWindow()
 CalculationWindow* CalculationHost::existingWindow() const
 {
     return m_window;
+}
+
+void CalculationHost::closeWindowWithoutQuestion()
+{
+    if (m_window)
+        m_window->closeWithoutQuestion();
 }
 
 // Each payload is read into its value before the window is touched: the view is good only until

@@ -5,13 +5,10 @@
 #include <QObject>
 #include <QPointer>
 
-#include <memory>
-
-class CalcLink;
 class CalculationWindow;
-class ConnectionWindow;
 class PrinterAccess;
 class Prompter;
+class ServerLink;
 class Settings;
 struct DishState;
 
@@ -22,11 +19,8 @@ struct DishState;
 class CalculationHost final : public QObject, public ServerCommandTarget {
     Q_OBJECT
 public:
-    // Through the real connection window.
-    CalculationHost(ConnectionWindow& connectionWindow, DishState& dishes, Settings& settings,
-                    Prompter& prompter, PrinterAccess& printers, QObject* parent = nullptr);
-    // Through any link; every reference must outlive the host.
-    CalculationHost(CalcLink& link, DishState& dishes, Settings& settings, Prompter& prompter,
+    // Every reference must outlive the host.
+    CalculationHost(ServerLink& link, DishState& dishes, Settings& settings, Prompter& prompter,
                     PrinterAccess& printers, QObject* parent = nullptr);
     ~CalculationHost() override;
 
@@ -34,6 +28,8 @@ public:
     CalculationWindow* calculationWindow();
     // The window if it exists, else nullptr.
     CalculationWindow* existingWindow() const;
+    // The program ends: the window, if any, goes without its own question.
+    void closeWindowWithoutQuestion();
 
     void basesReceived(QStringView payload) override;
     void dishesReceived(QStringView payload) override;
@@ -41,9 +37,14 @@ public:
     void compositionReceived(QStringView payload) override;
     void normTableReceived(QStringView payload) override;
 
+Q_SIGNALS:
+    // The window's close question was answered Yes: the whole program ends.
+    void endProgramRequested();
+    // It was answered No: the connection window comes back.
+    void connectionWindowRequested();
+
 private:
-    std::unique_ptr<CalcLink> m_ownLink;
-    CalcLink& m_link;
+    ServerLink& m_link;
     DishState& m_dishes;
     Settings& m_settings;
     Prompter& m_prompter;

@@ -1,10 +1,10 @@
 #include "CalculationWindow.h"
 
-#include "CalcLink.h"
 #include "CalcList.h"
 #include "DishState.h"
 #include "Prompter.h"
 #include "QuickFind.h"
+#include "ServerLink.h"
 #include "Settings.h"
 #include "Twips.h"
 
@@ -90,7 +90,7 @@ TwipRect twipRectOf(const QWidget* control)
 
 } // namespace
 
-CalculationWindow::CalculationWindow(CalcLink& link, DishState& dishes, Settings& settings,
+CalculationWindow::CalculationWindow(ServerLink& link, DishState& dishes, Settings& settings,
                                      Prompter& prompter, PrinterAccess& printers, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_link(link)
@@ -303,9 +303,9 @@ void CalculationWindow::closeEvent(QCloseEvent* event)
             m_prompter.message(QStringLiteral("Закрыть всю программу?"), applicationTitle(),
                                BoxIcon::Question, BoxButtons::YesNo);
         if (answer == BoxAnswer::Yes)
-            m_link.endProgram();
+            Q_EMIT endProgramRequested();
         else
-            m_link.restoreConnectionWindow();
+            Q_EMIT connectionWindowRequested();
     }
     // Never refused: with either answer this window goes.
     event->accept();

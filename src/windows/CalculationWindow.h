@@ -6,7 +6,6 @@
 #include <QString>
 #include <QWidget>
 
-class CalcLink;
 class CalcList;
 class Prompter;
 class PrinterAccess;
@@ -18,6 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QuickFind;
 class ReportBasket;
+class ServerLink;
 class Settings;
 struct BaseList;
 struct DishList;
@@ -31,7 +31,7 @@ class CalculationWindow : public QWidget {
     Q_OBJECT
 public:
     // Every reference must outlive the window.
-    CalculationWindow(CalcLink& link, DishState& dishes, Settings& settings, Prompter& prompter,
+    CalculationWindow(ServerLink& link, DishState& dishes, Settings& settings, Prompter& prompter,
                       PrinterAccess& printers, QWidget* parent = nullptr);
 
     // The lists from the server.
@@ -72,6 +72,10 @@ public:
 Q_SIGNALS:
     // The close was accepted; the window is deleted once control returns to the event loop.
     void closed();
+    // The answers to the close question: Yes ends the whole program, No brings the connection
+    // window back.
+    void endProgramRequested();
+    void connectionWindowRequested();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -133,7 +137,7 @@ private:
     QuickFind* m_basesSearch = nullptr;
     QuickFind* m_dishesSearch = nullptr;
 
-    CalcLink& m_link;
+    ServerLink& m_link;
     DishState& m_dishes;
     Settings& m_settings;
     Prompter& m_prompter;

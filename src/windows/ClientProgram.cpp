@@ -5,10 +5,41 @@
 #include <QCoreApplication>
 
 ClientProgram::ClientProgram(Prompter& prompter, Settings& settings, PrinterAccess& printers)
-    : m_connectionWindow(prompter, settings)
-    , m_host(m_connectionWindow, m_dishes, settings, prompter, printers)
+    : m_link(prompter)
+    , m_connectionWindow(m_link, prompter, settings)
+    , m_tray(m_connectionWindow, m_link, prompter)
+    , m_host(m_link, m_dishes, settings, prompter, printers)
 {
-    m_connectionWindow.setCommandTarget(&m_host);
+    m_link.setCommandTarget(&m_host);
+
+    // The program ends: the icon and the connection go, and the calculation window closes
+    // without its own question.
+    QObject::connect(&m_connectionWindow, &ConnectionWindow::programEnded, &m_host, [this] {
+        m_tray.remove();
+        m_link.close();
+        m_host.closeWindowWithoutQuestion();
+    });
+    // The calculation window's close question: Yes ends the program without the connection
+    // window's own question, No brings the connection window back in its normal state.
+    QObject::connect(&m_host, &CalculationHost::endProgramRequested, &m_connectionWindow, [this] {
+        m_connectionWindow.setAsksBeforeClosing(false);
+        m_connectionWindow.close();
+    });
+    QObject::connect(
+        &m_host, &CalculationHost::connectionWindowRequested, &m_connectionWindow, [this] {
+            m_connectionWindow.setWindowState(m_connectionWindow.windowState() &
+                                              ~(Qt::WindowMinimized | Qt::WindowMaximized));
+            m_connectionWindow.show();
+        });
+}
+
+void ClientProgram::start()
+{
+    m_connectionWindow.loadConnectionSettings();
+    m_tray.show();
+    m_connectionWindow.loadFontSize();
+    m_link.connectToServer();
+    m_connectionWindow.startMinimised();
 }
 
 void ClientProgram::exitOnProgramEnd()

@@ -3,20 +3,23 @@
 #include "CalculationHost.h"
 #include "ConnectionWindow.h"
 #include "DishState.h"
+#include "ProgramTray.h"
+#include "ServerLink.h"
 
 class PrinterAccess;
 class Prompter;
 class Settings;
 
-// The program's windows and state, wired together: the connection window, the host that
-// creates the calculation window on demand, and the recipe state they share. main() builds one
-// over the real boxes, tray and settings; tests build one over scripted ones.
+// The program: the server link, the tray, the connection window, the host that creates the
+// calculation window on demand, and the recipe state they share, wired together. main() builds
+// one over the real boxes, tray and settings; tests build one over scripted ones.
 class ClientProgram {
 public:
     ClientProgram(Prompter& prompter, Settings& settings, PrinterAccess& printers);
 
-    // The connection window's start-up: boxes filled, tray icon shown, connecting.
-    void start() { m_connectionWindow.startUp(); }
+    // Start-up: the connection settings loaded, the tray icon shown, connecting, the
+    // connection window minimised.
+    void start();
 
     // What a second start of the program shows instead of running twice: the calculation
     // window if it is open, else the connection window, in front.
@@ -27,12 +30,17 @@ public:
     // windows and the icon go only after exec() has returned.
     void exitOnProgramEnd();
 
+    ServerLink& link() { return m_link; }
     ConnectionWindow& connectionWindow() { return m_connectionWindow; }
+    ProgramTray& tray() { return m_tray; }
     CalculationHost& host() { return m_host; }
     DishState& dishes() { return m_dishes; }
 
 private:
+    // In the order they depend on each other: each goes before what it refers to.
     DishState m_dishes;
+    ServerLink m_link;
     ConnectionWindow m_connectionWindow;
-    CalculationHost m_host; // declared last: it goes before the window it links to
+    ProgramTray m_tray;
+    CalculationHost m_host;
 };

@@ -3,13 +3,11 @@
 #include "Helpers.h"
 #include "Prompter.h"
 #include "Regional.h"
-#include "SendCommand.h"
-#include "ServerCommands.h"
+#include "ServerLink.h"
+#include "ServerLog.h"
 #include "Settings.h"
-#include "TrayIcon.h"
 #include "Twips.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
@@ -79,15 +77,12 @@ bool fontKeyAccepted(const QKeyEvent& key)
 
 } // namespace
 
-ConnectionWindow::ConnectionWindow(Prompter& prompter, Settings& settings, QWidget* parent)
+ConnectionWindow::ConnectionWindow(ServerLink& link, Prompter& prompter, Settings& settings,
+                                   QWidget* parent)
     : QWidget(parent)
+    , m_link(link)
     , m_prompter(prompter)
     , m_settings(settings)
-    , m_receiver(m_socket, m_log,
-                 [this](const QString& message) {
-                     if (m_target)
-                         dispatchServerCommand(message, *m_target, m_prompter, m_log);
-                 })
     , m_trayAvailable(QSystemTrayIcon::isSystemTrayAvailable())
 {
     setObjectName(QStringLiteral("fFeat"));
@@ -106,17 +101,9 @@ ConnectionWindow::ConnectionWindow(Prompter& prompter, Settings& settings, QWidg
     m_controlsTimer.setInterval(0);
     connect(&m_controlsTimer, &QTimer::timeout, this, &ConnectionWindow::ensureControls);
 
-    connect(&m_log, &ServerLog::appended, this, &ConnectionWindow::queueLogText);
+    connect(&m_link.log(), &ServerLog::appended, this, &ConnectionWindow::queueLogText);
     connect(&m_logTimer, &QTimer::timeout, this, &ConnectionWindow::showQueuedLogText);
-    connect(&m_socket, &SocketComponent::connected, this, &ConnectionWindow::onConnected);
-    connect(&m_socket, &SocketComponent::closedByPeer, this, &ConnectionWindow::onServerClosed);
-    connect(&m_socket, &SocketComponent::errorOccurred, this, &ConnectionWindow::onSocketError);
-}
-
-ConnectionWindow::~ConnectionWindow()
-{
-    // The tray icon goes while this window's handlers are still alive.
-    delete m_trayIcon;
+    connect(&m_link, &ServerLink::connectionChanged, this, &ConnectionWindow::showConnection);
 }
 
 void ConnectionWindow::ensureControls()
@@ -133,10 +120,6 @@ void ConnectionWindow::ensureControls()
                 control->show();
         }
     }
-    if (m_startedUp) {
-        loadConnectionSettings();
-        loadFontSize();
-    }
 }
 
 void ConnectionWindow::createControls()
@@ -144,6 +127,7 @@ void ConnectionWindow::createControls()
     m_addressLabel = makeLabel(this, QStringLiteral("Label1"), QStringLiteral("IP-сервера:"));
     placeLabel(m_addressLabel, 120, 120, 870, 195);
     m_addressBox = makeControl<QLineEdit>(this, QStringLiteral("tIP"));
+    m_addressBox->setText(m_link.address());
     twips::place(m_addressBox, 1560, 120, 2415, 285);
     m_addressLabel->setBuddy(m_addressBox);
     m_localButton = makeButton(this, QStringLiteral("cLocal"), QStringLiteral("Локально"));
@@ -152,7 +136,7 @@ void ConnectionWindow::createControls()
     m_portLabel = makeLabel(this, QStringLiteral("Label2"), QStringLiteral("Порт сервера:"));
     placeLabel(m_portLabel, 120, 480, 1095, 195);
     m_portBox = makeControl<QLineEdit>(this, QStringLiteral("tPort"));
-    m_portBox->setText(QStringLiteral("400"));
+    m_portBox->setText(m_link.port());
     twips::place(m_portBox, 1560, 480, 2415, 285);
     m_portLabel->setBuddy(m_portBox);
 
@@ -160,6 +144,10 @@ void ConnectionWindow::createControls()
     twips::place(m_connectButton, 2760, 840, 1215, 375);
     m_disconnectButton = makeButton(this, QStringLiteral("cDisCon"), QStringLiteral("Отключить"));
     twips::place(m_disconnectButton, 4080, 840, 1215, 375);
+    if (m_connected) {
+        m_connectButton->setEnabled(!*m_connected);
+        m_disconnectButton->setEnabled(*m_connected);
+    }
 
     m_logBox = makeControl<QPlainTextEdit>(this, QStringLiteral("lStatus"));
     m_logBox->setReadOnly(true);
@@ -168,7 +156,7 @@ void ConnectionWindow::createControls()
     m_logBox->setMaximumBlockCount(int(ServerLog::kMaxLines));
     // Lines logged before the box existed were not queued for it: it starts with the whole log,
     // read from its end.
-    m_logBox->setPlainText(boxText(m_log.text()));
+    m_logBox->setPlainText(boxText(m_link.log().text()));
     showLogEnd();
     m_logBox->setAccessibleName(QStringLiteral("Лог сервера"));
     m_logBox->verticalScrollBar()->setAccessibleName(QStringLiteral("Прокрутка лога сервера"));
@@ -177,6 +165,7 @@ void ConnectionWindow::createControls()
     m_fontSizeLabel = makeLabel(this, QStringLiteral("lFont"), QStringLiteral("Размер шрифта"));
     placeLabel(m_fontSizeLabel, 0, 4200, 1215, 195);
     m_fontSizeBox = makeControl<QLineEdit>(this, QStringLiteral("tFont"));
+    m_fontSizeBox->setText(m_fontSizeText);
     twips::place(m_fontSizeBox, 1320, 4200, 1215, 285);
     m_fontSizeLabel->setBuddy(m_fontSizeBox);
     m_pointsLabel = makeLabel(this, QStringLiteral("Label3"), QStringLiteral("пт."));
@@ -198,36 +187,67 @@ void ConnectionWindow::createControls()
 void ConnectionWindow::connectControls()
 {
     // textChanged fires for typing and for the program's own changes alike: both write through.
-    connect(m_addressBox, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_settings.setServerAddress(text); });
-    connect(m_portBox, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_settings.setServerPort(text); });
-    connect(m_fontSizeBox, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_settings.setFontSize(text); });
+    connect(m_addressBox, &QLineEdit::textChanged, this, &ConnectionWindow::editAddress);
+    connect(m_portBox, &QLineEdit::textChanged, this, &ConnectionWindow::editPort);
+    connect(m_fontSizeBox, &QLineEdit::textChanged, this, &ConnectionWindow::editFontSize);
     for (QLineEdit* box : {m_addressBox, m_portBox, m_fontSizeBox})
         box->installEventFilter(this);
 
-    connect(m_connectButton, &QPushButton::clicked, this, [this] { connectAction(); });
-    connect(m_disconnectButton, &QPushButton::clicked, this, [this] { disconnectAction(); });
+    connect(m_connectButton, &QPushButton::clicked, this, [this] { m_link.connectToServer(); });
+    connect(m_disconnectButton, &QPushButton::clicked, this,
+            [this] { m_link.disconnectFromServer(); });
     connect(m_localButton, &QPushButton::clicked, this,
-            [this] { m_addressBox->setText(m_socket.localAddress()); });
+            [this] { m_addressBox->setText(m_link.localAddress()); });
     connect(m_sendButton, &QPushButton::clicked, this,
-            [this] { sendCommand(m_socket, m_prompter, m_commandBox->toPlainText()); });
+            [this] { m_link.send(m_commandBox->toPlainText()); });
 }
 
-void ConnectionWindow::startUp()
+// The box and the link hold one address: a change from either side reaches the other and the
+// settings, as typing into the box would, and only when the text really changes.
+void ConnectionWindow::editAddress(const QString& address)
 {
-    m_startedUp = true;
-    // Boxes not built yet are filled from the settings as they are built (ensureControls), in
-    // the same order, and write the same values through.
-    if (m_addressBox)
-        loadConnectionSettings();
-    createTrayIcon();
-    if (m_addressBox)
-        loadFontSize();
-    connectAction();
-    m_asksBeforeClosing = true;
+    if (address == m_link.address())
+        return;
+    m_link.setAddress(address);
+    m_settings.setServerAddress(address);
+    if (m_addressBox && m_addressBox->text() != address)
+        m_addressBox->setText(address);
+}
 
+void ConnectionWindow::editPort(const QString& port)
+{
+    if (port == m_link.port())
+        return;
+    m_link.setPort(port);
+    m_settings.setServerPort(port);
+    if (m_portBox && m_portBox->text() != port)
+        m_portBox->setText(port);
+}
+
+void ConnectionWindow::editFontSize(const QString& text)
+{
+    if (text == m_fontSizeText)
+        return;
+    m_fontSizeText = text;
+    m_settings.setFontSize(text);
+    if (m_fontSizeBox && m_fontSizeBox->text() != text)
+        m_fontSizeBox->setText(text);
+}
+
+void ConnectionWindow::loadConnectionSettings()
+{
+    editAddress(m_settings.serverAddress());
+    editPort(m_settings.serverPort());
+}
+
+void ConnectionWindow::loadFontSize()
+{
+    editFontSize(regional::formatGeneral(m_settings.fontSize()));
+}
+
+void ConnectionWindow::startMinimised()
+{
+    m_asksBeforeClosing = true;
     // Shown minimised: with a tray the minimise rule hides it at once, so it is never mapped.
     setWindowState(Qt::WindowMinimized);
     if (!m_trayAvailable)
@@ -236,108 +256,13 @@ void ConnectionWindow::startUp()
         m_controlsTimer.start();
 }
 
-void ConnectionWindow::loadConnectionSettings()
+void ConnectionWindow::showConnection(bool connected)
 {
-    ensureControls();
-    m_addressBox->setText(m_settings.serverAddress());
-    m_portBox->setText(m_settings.serverPort());
-}
-
-void ConnectionWindow::loadFontSize()
-{
-    ensureControls();
-    m_fontSizeBox->setText(regional::formatGeneral(m_settings.fontSize()));
-}
-
-void ConnectionWindow::connectAction()
-{
-    m_socket.close();
-    // The boxes once built; before that the settings they will be filled from.
-    const QString host = m_addressBox ? m_addressBox->text() : m_settings.serverAddress();
-    const QString port = m_portBox ? m_portBox->text() : m_settings.serverPort();
-    m_socket.connectToServer(host, port);
-    m_log.addLine(QStringLiteral("Подключаемся к серверу: ") + host +
-                  QStringLiteral(" через порт ") + port);
-}
-
-void ConnectionWindow::disconnectAction()
-{
-    m_socket.close();
-    setConnectionControls(false);
-    setTrayItems(false);
-}
-
-void ConnectionWindow::setConnectionControls(bool connected)
-{
-    ensureControls();
+    m_connected = connected;
+    if (!m_connectButton)
+        return;
     m_connectButton->setEnabled(!connected);
     m_disconnectButton->setEnabled(connected);
-}
-
-void ConnectionWindow::setTrayItems(bool connected)
-{
-    if (!m_trayIcon)
-        return;
-    m_trayConnect->setEnabled(!connected);
-    m_trayDisconnect->setEnabled(connected);
-}
-
-void ConnectionWindow::onConnected()
-{
-    m_log.addLine(QStringLiteral("Подключислись к серверу!"));
-    sendCommand(m_socket, m_prompter, QStringLiteral("$GetDishTables"));
-    setConnectionControls(true);
-    setTrayItems(true);
-}
-
-void ConnectionWindow::onServerClosed()
-{
-    setConnectionControls(false);
-    setTrayItems(false);
-    const BoxAnswer answer =
-        m_prompter.message(QStringLiteral("Потеряно соединение с сервером!\r"
-                                          "Возможно сервер занят или недоступен\r\r"
-                                          "Подключиться повторно?"),
-                           applicationTitle(), BoxIcon::Question, BoxButtons::YesNo);
-    if (answer == BoxAnswer::Yes)
-        connectAction();
-    else
-        m_socket.close();
-}
-
-void ConnectionWindow::onSocketError(int number, const QString& description)
-{
-    // The source and procedure the error box names.
-    const QString source = QStringLiteral("fConnect");
-    const QString procedure = QStringLiteral("wC_Error");
-    switch (number) {
-    case SocketComponent::ConnectionAborted:
-        showError(m_prompter, QStringLiteral("Сервер отклонил соединение\r(") + description + u')',
-                  source, procedure, number);
-        m_socket.close();
-        break;
-    case SocketComponent::TimedOut:
-        showError(m_prompter,
-                  QStringLiteral("Истекло время ожидания\r"
-                                 "Возможно сервер занят или недоступен\r"
-                                 "Повторите попытку подключения позже"),
-                  source, procedure, number);
-        m_socket.close();
-        break;
-    case SocketComponent::ConnectionRefused:
-        m_socket.close();
-        if (m_prompter.message(QStringLiteral("Соединение не установлено!\r"
-                                              "Возможно сервер занят или недоступен\r\r"
-                                              "Повторить попытку подключения?"),
-                               applicationTitle(), BoxIcon::Question,
-                               BoxButtons::YesNo) == BoxAnswer::Yes)
-            connectAction();
-        break;
-    default:
-        m_prompter.message(QString::number(number) + u'\r' + description, QStringLiteral("Ошибка!"),
-                           BoxIcon::Critical, BoxButtons::Ok);
-        break;
-    }
 }
 
 void ConnectionWindow::queueLogText(const QString& piece)
@@ -357,7 +282,7 @@ void ConnectionWindow::queueLogText(const QString& piece)
 void ConnectionWindow::showQueuedLogText()
 {
     if (m_queuedLogLines >= ServerLog::kMaxLines) {
-        m_logBox->setPlainText(boxText(m_log.text()));
+        m_logBox->setPlainText(boxText(m_link.log().text()));
     } else {
         QTextCursor end(m_logBox->document());
         end.movePosition(QTextCursor::End);
@@ -389,11 +314,6 @@ bool ConnectionWindow::requestClose()
     if (m_ended)
         return true;
     m_ended = true;
-    if (m_trayIcon) {
-        m_trayIcon->remove();
-        m_trayIcon = nullptr;
-    }
-    m_socket.close();
     Q_EMIT programEnded();
     return true;
 }

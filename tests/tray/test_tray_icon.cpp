@@ -74,7 +74,8 @@ void TestTrayIcon::activations()
     QFETCH(QSystemTrayIcon::ActivationReason, reason);
     QFETCH(QStringList, heard);
 
-    TrayIcon tray;
+    QMenu ownMenu;
+    TrayIcon tray(ownMenu);
     Heard host(tray);
     // Qt emits this from inside the icon's own mouse handling; the host hears of it only
     // once that handling has returned.
@@ -86,7 +87,8 @@ void TestTrayIcon::activations()
 
 void TestTrayIcon::defaultActionIsBold()
 {
-    TrayIcon tray;
+    QMenu ownMenu;
+    TrayIcon tray(ownMenu);
     QAction* first = tray.menu()->addAction(QStringLiteral("Первое"));
     tray.menu()->addSeparator();
     QAction* second = tray.menu()->addAction(QStringLiteral("Второе"));
@@ -113,7 +115,8 @@ void TestTrayIcon::menuOpensAtTheCursor()
 {
     QFETCH(QPoint, cursor);
 
-    TrayIcon tray;
+    QMenu ownMenu;
+    TrayIcon tray(ownMenu);
     tray.menu()->addAction(QStringLiteral("Настройки"));
     tray.menu()->addAction(QStringLiteral("Выход"));
     QCursor::setPos(cursor);
@@ -149,7 +152,8 @@ void TestTrayIcon::choosingFromTheMenu()
     QFETCH(QString, chosen);
     QFETCH(bool, staysOpen);
 
-    TrayIcon tray;
+    QMenu ownMenu;
+    TrayIcon tray(ownMenu);
     QMenu* menu = tray.menu();
     menu->addAction(QStringLiteral("a"))->setObjectName(QStringLiteral("a"));
     menu->addSeparator();
@@ -174,7 +178,8 @@ void TestTrayIcon::choosingFromTheMenu()
 
 void TestTrayIcon::removedFromInsideItsOwnHandler()
 {
-    TrayIcon tray;
+    QMenu ownMenu;
+    TrayIcon tray(ownMenu);
     tray.setIcon(someIcon());
     tray.show();
     QVERIFY(tray.isVisible());

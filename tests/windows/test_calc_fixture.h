@@ -1,43 +1,81 @@
 #pragma once
 
-#include "CalcLink.h"
 #include "CalculationHost.h"
 #include "CalculationWindow.h"
+#include "Codec1251.h"
 #include "DishState.h"
+#include "LoopbackPeer.h"
 #include "PrinterAccess.h"
 #include "ScriptedPrompter.h"
+#include "ServerLink.h"
+#include "ServerLog.h"
 #include "Settings.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
-
-// Records what the calculation window asks of the connection window.
-class RecordingLink final : public CalcLink {
-public:
-    QStringList sent;
-    QStringList logged;
-    int ended = 0;
-    int restored = 0;
-
-    void sendCommand(const QString& command) override { sent.append(command); }
-    void logStatus(const QString& line) override { logged.append(line); }
-    void endProgram() override { ++ended; }
-    void restoreConnectionWindow() override { ++restored; }
-};
-
-// A host with its own settings store and PDF folder; the window is made on first use.
+// A host over a server link connected to a peer on 127.0.0.1, with its own settings store and
+// PDF folder; the window is made on first use. The fixture records what the window sends,
+// logs, and asks of the rest of the program when its close question is answered.
 struct CalcFixture {
     QTemporaryDir dir;
     QSettings qsettings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
     Settings store{qsettings};
     ScriptedPrompter prompter;
-    RecordingLink link;
+    LoopbackPeer peer;
+    ServerLink link{prompter};
     DishState dishes;
     PrinterAccess printers{dir.path()};
     CalculationHost host{link, dishes, store, prompter, printers};
+    // The server log's lines since the connection opened.
+    QStringList logged;
+    int ended = 0;
+    int restored = 0;
+
+    CalcFixture()
+    {
+        bool open = false;
+        QObject::connect(&link, &ServerLink::connectionChanged, &link,
+                         [&open](bool isOpen) { open = isOpen; });
+        if (peer.listen()) {
+            link.setAddress(QStringLiteral("127.0.0.1"));
+            link.setPort(peer.portText());
+            link.connectToServer();
+            if (QTest::qWaitFor([&] { return open; }, 10000))
+                clearSent(); // the link's own greeting
+            else
+                qWarning("the calculation fixture's link did not connect");
+        }
+        QObject::disconnect(&link, &ServerLink::connectionChanged, &link, nullptr);
+        QObject::connect(&link.log(), &ServerLog::appended, &link,
+                         [this](const QString& piece) { logged.append(piece.sliced(2)); });
+        QObject::connect(&host, &CalculationHost::endProgramRequested, &link, [this] { ++ended; });
+        QObject::connect(&host, &CalculationHost::connectionWindowRequested, &link,
+                         [this] { ++restored; });
+    }
+
+    // The commands sent since the last clearSent(), without their terminators. A marker sent
+    // last shows where they end: the connection keeps the order.
+    QStringList sent()
+    {
+        const QString marker = QStringLiteral("#fixture-marker");
+        link.send(marker);
+        const QByteArray end = codec1251::encode(marker + QStringLiteral("<Ґ>"));
+        if (QTest::qWaitFor([&] { return peer.received().endsWith(end); }, 10000)) {
+            QStringList commands = codec1251::decode(peer.received()).split(QStringLiteral("<Ґ>"));
+            commands.removeLast(); // after the last terminator
+            commands.removeLast(); // the marker
+            m_sent += commands;
+            peer.clearReceived();
+        }
+        return m_sent;
+    }
+    void clearSent()
+    {
+        sent();
+        m_sent.clear();
+    }
 
     void storeSetting(const QString& key, const QString& value)
     {
@@ -49,6 +87,9 @@ struct CalcFixture {
             .toString();
     }
     CalculationWindow& window() { return *host.calculationWindow(); }
+
+private:
+    QStringList m_sent;
 };
 
 // Value fields 10, 5, 20 and 10,5; yield 150.

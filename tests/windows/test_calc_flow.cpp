@@ -3,6 +3,7 @@
 #include "CalcList.h"
 #include "CalculationHost.h"
 #include "CalculationWindow.h"
+#include "ClientProgram.h"
 #include "Codec1251.h"
 #include "ConnectionWindow.h"
 #include "DishState.h"
@@ -30,17 +31,14 @@ struct Program {
     QSettings qsettings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
     Settings store{qsettings};
     ScriptedPrompter prompter;
-    ConnectionWindow connection{prompter, store};
-    DishState dishes;
     PrinterAccess printers{dir.path()};
-    CalculationHost host{connection, dishes, store, prompter, printers};
+    ClientProgram program{prompter, store, printers};
+    ConnectionWindow& connection = program.connectionWindow();
+    CalculationHost& host = program.host();
+    DishState& dishes = program.dishes();
     LoopbackPeer peer;
 
-    Program()
-    {
-        connection.setCommandTarget(&host);
-        connection.ensureControls();
-    }
+    Program() { connection.ensureControls(); }
 
     bool connect()
     {
@@ -49,7 +47,7 @@ struct Program {
         connection.findChild<QLineEdit*>(QStringLiteral("tIP"))
             ->setText(QStringLiteral("127.0.0.1"));
         connection.findChild<QLineEdit*>(QStringLiteral("tPort"))->setText(peer.portText());
-        connection.connectAction();
+        connection.findChild<QPushButton*>(QStringLiteral("cCon"))->click();
         return peer.waitForClient() && waitFor({QStringLiteral("$GetDishTables")});
     }
 
@@ -95,7 +93,7 @@ void TestCalcFlow::browseChooseAndCollect()
     CalculationWindow* w = p.host.existingWindow();
     QVERIFY(w);
     QVERIFY(w->isVisible());
-    QVERIFY(p.connection.serverLog().text().contains(
+    QVERIFY(p.program.link().log().text().contains(
         QStringLiteral("Отправили запрос на физиологические нормы для мужчин...")));
 
     p.serverSends(QStringLiteral("$Man_Norm=0<Sc>Группа I<Sc>1,4<Sc>18-29<Sc>2450"));
@@ -146,7 +144,7 @@ void TestCalcFlow::browseChooseAndCollect()
     QVERIFY(p.waitFor({QStringLiteral("$Get_Girl_Norm"), QStringLiteral("$Get_Girl_Norm")}));
     QVERIFY(w->womenBox()->isChecked());
     QVERIFY(!w->menBox()->isChecked());
-    QCOMPARE(p.connection.serverLog().text().count(
+    QCOMPARE(p.program.link().log().text().count(
                  QStringLiteral("Отправили запрос на физиологические нормы для женщин...")),
              2);
 }

@@ -96,8 +96,8 @@ void TestCalcWindow::creation()
     QCOMPARE(w.addButton()->text(), u"&Добавить"_qs);
     QVERIFY(w.menBox()->isChecked());
     QVERIFY(!w.womenBox()->isChecked());
-    QCOMPARE(f.link.sent, QStringList{kManNorm});
-    QCOMPARE(f.link.logged, QStringList{kManLog});
+    QCOMPARE(f.sent(), QStringList{kManNorm});
+    QCOMPARE(f.logged, QStringList{kManLog});
     QVERIFY(f.prompter.boxes.isEmpty());
 }
 
@@ -184,18 +184,18 @@ void TestCalcWindow::genderClicks()
 
     CalcFixture f;
     CalculationWindow& w = f.window();
-    f.link.sent.clear();
-    f.link.logged.clear();
+    f.clearSent();
+    f.logged.clear();
     for (QChar c : clicks)
         (c == u'M' ? w.menBox() : w.womenBox())->click();
 
     QCOMPARE(w.menBox()->isChecked(), man);
     QCOMPARE(w.womenBox()->isChecked(), !man);
-    QCOMPARE(f.link.sent, sent);
+    QCOMPARE(f.sent(), sent);
     QStringList logs;
     for (const QString& command : sent)
         logs.append(command == kManNorm ? kManLog : kGirlLog);
-    QCOMPARE(f.link.logged, logs);
+    QCOMPARE(f.logged, logs);
 }
 
 void TestCalcWindow::basesFillAndRequestDishes_data()
@@ -229,14 +229,14 @@ void TestCalcWindow::basesFillAndRequestDishes()
     CalcFixture f;
     CalculationWindow& w = f.window();
     w.basesList()->addItem(u"старая"_qs);
-    f.link.sent.clear();
+    f.clearSent();
     QStringList listed;
     f.prompter.whileOpen = [&](const ScriptedPrompter::Box&) { listed = entries(w.basesList()); };
 
     f.host.basesReceived(payload);
     QCOMPARE(entries(w.basesList()), bases);
     QCOMPARE(w.basesList()->currentRow(), bases.isEmpty() ? -1 : 0);
-    QCOMPARE(f.link.sent, sent);
+    QCOMPARE(f.sent(), sent);
     QCOMPARE(f.prompter.boxes.size(), boxes);
     if (boxes) {
         QCOMPARE(
@@ -270,16 +270,16 @@ void TestCalcWindow::dishClick()
     CalculationWindow& w = f.window();
     f.host.basesReceived(u"Первые блюда<EB>Вторые"_qs);
     f.host.dishesReceived(u"Борщ<BL>Щи на квасе"_qs);
-    f.link.sent.clear();
+    f.clearSent();
 
     w.dishesList()->setCurrentRow(1);
-    QCOMPARE(f.link.sent, QStringList{u"$GetHSDishes=Первые блюда<Str>Щи на квасе"_qs});
+    QCOMPARE(f.sent(), QStringList{u"$GetHSDishes=Первые блюда<Str>Щи на квасе"_qs});
 
     // No base chosen: the box, and nothing goes out.
     w.basesList()->clearSelection();
-    f.link.sent.clear();
+    f.clearSent();
     w.dishesList()->setCurrentRow(0);
-    QVERIFY(f.link.sent.isEmpty());
+    QVERIFY(f.sent().isEmpty());
     QCOMPARE(f.prompter.texts(), QStringList{u"Необходимо выбрать группу!\r\r\rКод: 0"_qs});
     QCOMPARE(f.prompter.boxes[0].title, u"Кводима"_qs);
 }
@@ -440,13 +440,13 @@ void TestCalcWindow::enterKeys()
     QVERIFY(showActive(w));
     w.dishesList()->setCurrentRow(0);
     f.host.compositionReceived(shchiComposition());
-    f.link.sent.clear();
+    f.clearSent();
 
     // Enter in the bases only moves on to the dishes.
     w.basesList()->setFocus();
     QTest::keyClick(w.basesList(), Qt::Key_Return);
     QVERIFY(w.dishesList()->hasFocus());
-    QVERIFY(f.link.sent.isEmpty());
+    QVERIFY(f.sent().isEmpty());
     QCOMPARE(w.addButton()->text(), u"&Добавить"_qs);
 
     // Enter in the dishes adds and goes back to the bases.
@@ -463,7 +463,7 @@ void TestCalcWindow::enterKeys()
     QCOMPARE(f.dishes.basket.entry(2).yield, u"300"_qs);
     QCOMPARE(f.dishes.basket.entry(2).kcal, 408.0);
     QVERIFY(w.basesList()->hasFocus());
-    QVERIFY(f.link.sent.isEmpty());
+    QVERIFY(f.sent().isEmpty());
 }
 
 void TestCalcWindow::quickSearchInDishes()
@@ -473,20 +473,20 @@ void TestCalcWindow::quickSearchInDishes()
     f.host.basesReceived(u"Супы"_qs);
     f.host.dishesReceived(u"Каша<BL>Гороховый суп<BL>Борщ<BL>Суп-лапша"_qs);
     QVERIFY(showActive(w));
-    f.link.sent.clear();
+    f.clearSent();
     // The focus alone chooses no dish.
     w.dishesList()->setFocus();
-    QVERIFY(f.link.sent.isEmpty());
+    QVERIFY(f.sent().isEmpty());
 
     typeText(w.dishesList(), u"суп"_qs);
     QCOMPARE(w.dishesSearchLabel()->text(), u"Суп"_qs);
     QCOMPARE(w.dishesList()->currentRow(), 1);
-    QCOMPARE(f.link.sent, QStringList{u"$GetHSDishes=Супы<Str>Гороховый суп"_qs});
+    QCOMPARE(f.sent(), QStringList{u"$GetHSDishes=Супы<Str>Гороховый суп"_qs});
 
     // Down: the list moves one on, the search on to the next soup.
     QTest::keyClick(w.dishesList(), Qt::Key_Down);
     QCOMPARE(w.dishesList()->currentRow(), 3);
-    QCOMPARE(f.link.sent.last(), u"$GetHSDishes=Супы<Str>Суп-лапша"_qs);
+    QCOMPARE(f.sent().last(), u"$GetHSDishes=Супы<Str>Суп-лапша"_qs);
 
     QTest::keyClick(w.dishesList(), Qt::Key_Escape);
     QCOMPARE(w.dishesSearchLabel()->text(), QString());
@@ -665,19 +665,19 @@ void TestCalcWindow::closeDialogue()
     QCOMPARE(f.prompter.boxes[0].title, u"Tavrel"_qs);
     QCOMPARE(f.prompter.boxes[0].icon, BoxIcon::Question);
     QCOMPARE(f.prompter.boxes[0].buttons, BoxButtons::YesNo);
-    QCOMPARE(f.link.ended, answer == BoxAnswer::Yes ? 1 : 0);
-    QCOMPARE(f.link.restored, answer == BoxAnswer::No ? 1 : 0);
+    QCOMPARE(f.ended, answer == BoxAnswer::Yes ? 1 : 0);
+    QCOMPARE(f.restored, answer == BoxAnswer::No ? 1 : 0);
     QVERIFY(!f.host.existingWindow());
     QTRY_VERIFY(w.isNull());
 
     // Made afresh when next needed: empty basket, the font stored meanwhile, men's norms.
     f.storeSetting(u"Quosten.FontSize"_qs, u"14"_qs);
-    f.link.sent.clear();
+    f.clearSent();
     CalculationWindow& again = f.window();
     QVERIFY(f.dishes.basket.isEmpty());
     QCOMPARE(again.addButton()->text(), u"&Добавить"_qs);
     QCOMPARE(again.basesList()->font().pointSizeF(), 14.0);
-    QCOMPARE(f.link.sent, QStringList{kManNorm});
+    QCOMPARE(f.sent(), QStringList{kManNorm});
 }
 
 // Pressed through the accessibility interface, the basket and print buttons return at once: their
@@ -739,7 +739,7 @@ void TestCalcWindow::emptyCompositionCreatesNoWindow()
     f.host.compositionReceived(QString());
     QCOMPARE(f.prompter.texts(), QStringList{u"Рецептура не загружена\r\r\rКод: 0"_qs});
     QVERIFY(!f.host.existingWindow());
-    QVERIFY(f.link.sent.isEmpty());
+    QVERIFY(f.sent().isEmpty());
 }
 
 void TestCalcWindow::longDishListInOneInsertion()

@@ -29,11 +29,11 @@ struct Enabled {
     bool operator==(const Enabled&) const = default;
 };
 
-Enabled enabledStates(ConnectionWindow& w)
+Enabled enabledStates(ConnectionFixture& fx)
 {
-    return {button(w, "cCon")->isEnabled(), button(w, "cDisCon")->isEnabled(),
-            trayAction(w, QStringLiteral("on"))->isEnabled(),
-            trayAction(w, QStringLiteral("off"))->isEnabled()};
+    return {button(fx.window, "cCon")->isEnabled(), button(fx.window, "cDisCon")->isEnabled(),
+            trayAction(fx.tray, QStringLiteral("on"))->isEnabled(),
+            trayAction(fx.tray, QStringLiteral("off"))->isEnabled()};
 }
 
 QString describe(const Enabled& e)
@@ -49,8 +49,8 @@ const Enabled kConnected{false, true, false, true};
 const Enabled kDisconnected{true, false, true, false};
 const Enabled kAsCreated{true, true, true, true};
 
-#define COMPARE_STATES(window, expected)                                                           \
-    QCOMPARE(describe(enabledStates(window)), describe(expected))
+#define COMPARE_STATES(fixture, expected)                                                          \
+    QCOMPARE(describe(enabledStates(fixture)), describe(expected))
 
 int countOf(const QString& text, const QString& part)
 {
@@ -253,21 +253,21 @@ void TestConnectionWindow::startUp()
     ConnectionFixture fx(tray);
     ConnectionWindow& w = fx.window;
     fx.storeServer(peer);
-    w.startUp();
+    fx.program.start();
 
     const QString log = QStringLiteral("Лог сервера:\r\n\r\n") + connectingLine(peer.port());
-    QCOMPARE(w.serverLog().text(), log);
+    QCOMPARE(fx.link.log().text(), log);
     QVERIFY(w.asksBeforeClosing());
     QVERIFY(w.isMinimized());
     QCOMPARE(w.isVisible(), !tray);
-    QCOMPARE(w.trayIcon()->toolTip(), QStringLiteral("Сервер рецептур :: 1.0.0"));
-    QVERIFY(w.trayIcon()->isVisible());
+    QCOMPARE(fx.tray.icon()->toolTip(), QStringLiteral("Сервер рецептур :: 1.0.0"));
+    QVERIFY(fx.tray.icon()->isVisible());
 
     // The connection opens and the bases are asked for at once.
     QVERIFY(peer.waitForBytes(17));
     QCOMPARE(peer.received(), QByteArray("$GetDishTables") + kWireTerminator);
     QVERIFY(waitUntil([&] { return button(w, "cDisCon")->isEnabled(); }));
-    QCOMPARE(w.serverLog().text(), log + QStringLiteral("\r\nПодключислись к серверу!"));
+    QCOMPARE(fx.link.log().text(), log + QStringLiteral("\r\nПодключислись к серверу!"));
     QVERIFY(fx.prompter.boxes.isEmpty());
     QCOMPARE(w.isVisible(), !tray);
 }
@@ -294,31 +294,31 @@ void TestConnectionWindow::controlsFollowTheRequest()
     const quint16 port = serverListens ? peer.port() : LoopbackPeer::closedPort();
     fx.storeServer(port);
     fx.prompter.queueAnswer(BoxAnswer::No);
-    w.startUp();
+    fx.program.start();
 
     // Until the event loop turns, the window has no controls: their fonts would hold up the
     // request.
     QVERIFY(!lineBox(w, "tIP"));
     const QString log = u"Лог сервера:\r\n\r\n"_s + connectingLine(port);
-    QCOMPARE(w.serverLog().text(), log);
+    QCOMPARE(fx.link.log().text(), log);
     QVERIFY(w.asksBeforeClosing());
     QVERIFY(w.isMinimized());
     QCOMPARE(w.isVisible(), !tray);
-    QVERIFY(w.trayIcon()->isVisible());
+    QVERIFY(fx.tray.icon()->isVisible());
 
     QString shownLog = log;
     if (serverListens) {
         QVERIFY(peer.waitForBytes(17));
         QCOMPARE(peer.received(), QByteArray("$GetDishTables") + kWireTerminator);
-        QVERIFY(waitUntil([&] { return lineBox(w, "tIP") && enabledStates(w) == kConnected; }));
+        QVERIFY(waitUntil([&] { return lineBox(w, "tIP") && enabledStates(fx) == kConnected; }));
         shownLog += u"\r\nПодключислись к серверу!"_s;
         QVERIFY(fx.prompter.boxes.isEmpty());
     } else {
         QVERIFY(waitUntil([&] { return !fx.prompter.boxes.isEmpty() && lineBox(w, "tIP"); }));
         QVERIFY(fx.prompter.texts()[0].startsWith(u"Соединение не установлено!"_s));
-        COMPARE_STATES(w, kAsCreated);
+        COMPARE_STATES(fx, kAsCreated);
     }
-    QCOMPARE(w.serverLog().text(), shownLog);
+    QCOMPARE(fx.link.log().text(), shownLog);
     QApplication::processEvents();
 
     QCOMPARE(lineBox(w, "tIP")->text(), u"127.0.0.1"_s);
@@ -349,11 +349,11 @@ void TestConnectionWindow::logBoxFollowsTheLog()
     w.showNormal();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     for (int i = 0; i < 60; ++i)
-        w.serverLog().addLine(QStringLiteral("строка %1").arg(i));
-    w.serverLog().addLine(QStringLiteral("Неизвестная команда сервера: a\rb"));
+        fx.link.log().addLine(QStringLiteral("строка %1").arg(i));
+    fx.link.log().addLine(QStringLiteral("Неизвестная команда сервера: a\rb"));
     QApplication::processEvents();
 
-    QString shown = w.serverLog().text();
+    QString shown = fx.link.log().text();
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     QCOMPARE(textBox(w, "lStatus")->toPlainText(), shown);
     QVERIFY(textBox(w, "lStatus")
@@ -368,7 +368,7 @@ void TestConnectionWindow::logBoxFollowsTheLog()
     // Lines logged while the window is hidden are at hand when it shows again.
     w.hide();
     for (int i = 0; i < 60; ++i)
-        w.serverLog().addLine(QStringLiteral("скрыто %1").arg(i));
+        fx.link.log().addLine(QStringLiteral("скрыто %1").arg(i));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QApplication::processEvents();
@@ -386,7 +386,7 @@ void TestConnectionWindow::logBoxShowsABurstInOneTurn()
     QPlainTextEdit* box = textBox(w, "lStatus");
     QSignalSpy changes(box->document(), &QTextDocument::contentsChange);
     for (int i = 0; i < 200; ++i)
-        w.serverLog().addLine(QStringLiteral("строка %1").arg(i));
+        fx.link.log().addLine(QStringLiteral("строка %1").arg(i));
     QCOMPARE(changes.size(), 0);
     QApplication::processEvents();
     QCOMPARE(changes.size(), 1);
@@ -414,9 +414,9 @@ void TestConnectionWindow::logBoxKeepsItsLastLines()
     int logged = 0;
     for (const int lines : linesPerTurn) {
         for (int i = 0; i < lines; ++i)
-            w.serverLog().addLine(QString::number(logged++));
+            fx.link.log().addLine(QString::number(logged++));
         QApplication::processEvents();
-        QCOMPARE(box->toPlainText(), QString(w.serverLog().text()).replace(u"\r\n"_s, u"\n"_s));
+        QCOMPARE(box->toPlainText(), QString(fx.link.log().text()).replace(u"\r\n"_s, u"\n"_s));
     }
     QCOMPARE(box->document()->blockCount(), int(ServerLog::kMaxLines));
     QCOMPARE(box->document()->lastBlock().text(), QString::number(logged - 1));
@@ -431,17 +431,17 @@ void TestConnectionWindow::longServerLineIsCutAndTheNextFollows()
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
     RecordingTarget target;
-    w.setCommandTarget(&target);
+    fx.link.setCommandTarget(&target);
     QVERIFY(fx.startConnected(peer));
 
     const QString command = u'$' + QString(1 << 20, u'ж');
     peer.sendText(command + u"<Ґ>$Dishes=Чай<Ґ>$Дальше<Ґ>"_s);
-    QVERIFY(waitUntil([&] { return w.serverLog().text().endsWith(u"$Дальше"_s); }));
+    QVERIFY(waitUntil([&] { return fx.link.log().text().endsWith(u"$Дальше"_s); }));
     QCOMPARE(target.dishes, QStringList{u"Чай"_s});
 
     const QString logged = u"Неизвестная команда сервера: "_s + command;
     const QString cut = logged.left(2000) + u"… (%1 знаков)"_s.arg(logged.size());
-    QVERIFY(w.serverLog().text().endsWith(u"\r\n"_s + cut +
+    QVERIFY(fx.link.log().text().endsWith(u"\r\n"_s + cut +
                                           u"\r\nНеизвестная команда сервера: $Дальше"_s));
     QApplication::processEvents();
     const QTextDocument* shown = textBox(w, "lStatus")->document();
@@ -490,23 +490,22 @@ void TestConnectionWindow::serverMessagesAreDispatched()
     LoopbackPeer peer;
     QVERIFY(peer.listen());
     ConnectionFixture fx;
-    ConnectionWindow& w = fx.window;
     RecordingTarget target;
-    w.setCommandTarget(&target);
+    fx.link.setCommandTarget(&target);
     QVERIFY(fx.startConnected(peer));
 
     peer.sendText(QStringLiteral("$Mess=Здравствуйте<Ґ>$BB=База<TB>1<Ґ>$Неведомо<Ґ>$Dishes=Ча"));
-    QVERIFY(waitUntil([&] { return w.receiveBuffer() == u"$Dishes=Ча"; }));
+    QVERIFY(waitUntil([&] { return fx.link.receiveBuffer() == u"$Dishes=Ча"; }));
     QCOMPARE(fx.prompter.texts(), QStringList{QStringLiteral("Здравствуйте")});
     QCOMPARE(fx.prompter.boxes[0].icon, BoxIcon::Information);
     QCOMPARE(target.bases, QStringList{QStringLiteral("База<TB>1")});
-    QVERIFY(w.serverLog().text().endsWith(
+    QVERIFY(fx.link.log().text().endsWith(
         QStringLiteral("\r\nНеизвестная команда сервера: $Неведомо")));
 
     peer.sendText(QStringLiteral("й<Ґ>"));
     QVERIFY(waitUntil([&] { return !target.dishes.isEmpty(); }));
     QCOMPARE(target.dishes, QStringList{QStringLiteral("Чай")});
-    QCOMPARE(w.receiveBuffer(), QString());
+    QCOMPARE(fx.link.receiveBuffer(), QString());
 }
 
 void TestConnectionWindow::enabledStatesFollowTheConnection()
@@ -515,35 +514,35 @@ void TestConnectionWindow::enabledStatesFollowTheConnection()
     QVERIFY(peer.listen());
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
-    w.createTrayIcon();
-    COMPARE_STATES(w, kAsCreated);
+    fx.tray.show();
+    COMPARE_STATES(fx, kAsCreated);
 
     QVERIFY(fx.startConnected(peer));
-    COMPARE_STATES(w, kConnected);
+    COMPARE_STATES(fx, kConnected);
 
     // An error that leaves the socket alone changes nothing.
-    Q_EMIT w.socket().errorOccurred(10049, QStringLiteral("адрес"));
-    COMPARE_STATES(w, kConnected);
+    Q_EMIT fx.link.socket().errorOccurred(10049, QStringLiteral("адрес"));
+    COMPARE_STATES(fx, kConnected);
 
     button(w, "cDisCon")->click();
-    COMPARE_STATES(w, kDisconnected);
-    QCOMPARE(w.socket().state(), SocketComponent::State::Closed);
-    w.disconnectAction();
-    COMPARE_STATES(w, kDisconnected);
+    COMPARE_STATES(fx, kDisconnected);
+    QCOMPARE(fx.link.socket().state(), SocketComponent::State::Closed);
+    fx.link.disconnectFromServer();
+    COMPARE_STATES(fx, kDisconnected);
 
     // Connecting changes nothing until the connection is open.
     peer.clearReceived();
     button(w, "cCon")->click();
-    COMPARE_STATES(w, kDisconnected);
+    COMPARE_STATES(fx, kDisconnected);
     QVERIFY(peer.waitForBytes(17));
-    QVERIFY(waitUntil([&] { return enabledStates(w) == kConnected; }));
+    QVERIFY(waitUntil([&] { return enabledStates(fx) == kConnected; }));
 
     fx.prompter.clear();
     fx.prompter.queueAnswer(BoxAnswer::No);
     peer.closeClient();
     QVERIFY(waitUntil([&] { return !fx.prompter.boxes.isEmpty(); }));
-    COMPARE_STATES(w, kDisconnected);
-    QCOMPARE(countOf(w.serverLog().text(), QStringLiteral("Подключаемся")), 2);
+    COMPARE_STATES(fx, kDisconnected);
+    QCOMPARE(countOf(fx.link.log().text(), QStringLiteral("Подключаемся")), 2);
 }
 
 void TestConnectionWindow::refusedAsksToRetry_data()
@@ -557,16 +556,15 @@ void TestConnectionWindow::refusedAsksToRetry()
 {
     QFETCH(bool, retry);
     ConnectionFixture fx;
-    ConnectionWindow& w = fx.window;
     const quint16 port = LoopbackPeer::closedPort();
     fx.storeServer(port);
     QList<SocketComponent::State> statesInBox;
     fx.prompter.whileOpen = [&](const ScriptedPrompter::Box&) {
-        statesInBox.append(w.socket().state());
+        statesInBox.append(fx.link.socket().state());
     };
     if (retry)
         fx.prompter.queueAnswer(BoxAnswer::Yes); // the second refusal is answered No
-    w.startUp();
+    fx.program.start();
 
     const int boxes = retry ? 2 : 1;
     QVERIFY(waitUntil([&] { return fx.prompter.boxes.size() == boxes; }));
@@ -578,9 +576,9 @@ void TestConnectionWindow::refusedAsksToRetry()
         QCOMPARE(box.buttons, BoxButtons::YesNo);
     }
     QCOMPARE(statesInBox, QList<SocketComponent::State>(boxes, SocketComponent::State::Closed));
-    QCOMPARE(countOf(w.serverLog().text(), connectingLine(port)), boxes);
-    COMPARE_STATES(w, kAsCreated);
-    QCOMPARE(w.socket().state(), SocketComponent::State::Closed);
+    QCOMPARE(countOf(fx.link.log().text(), connectingLine(port)), boxes);
+    COMPARE_STATES(fx, kAsCreated);
+    QCOMPARE(fx.link.socket().state(), SocketComponent::State::Closed);
 }
 
 void TestConnectionWindow::errorRows_data()
@@ -612,21 +610,20 @@ void TestConnectionWindow::errorRows()
     LoopbackPeer peer;
     QVERIFY(peer.listen());
     ConnectionFixture fx;
-    ConnectionWindow& w = fx.window;
     QVERIFY(fx.startConnected(peer));
 
-    Q_EMIT w.socket().errorOccurred(number, QStringLiteral("Описание"));
+    Q_EMIT fx.link.socket().errorOccurred(number, QStringLiteral("Описание"));
     QCOMPARE(fx.prompter.boxes.size(), 1);
     QCOMPARE(fx.prompter.boxes[0].text, text);
     QCOMPARE(fx.prompter.boxes[0].title, title);
     QCOMPARE(fx.prompter.boxes[0].icon, BoxIcon::Critical);
     QCOMPARE(fx.prompter.boxes[0].buttons, BoxButtons::Ok);
-    QCOMPARE(w.socket().state() == SocketComponent::State::Closed, closes);
+    QCOMPARE(fx.link.socket().state() == SocketComponent::State::Closed, closes);
     if (closes)
         QVERIFY(
             waitUntil([&] { return peer.client()->state() != QAbstractSocket::ConnectedState; }));
-    COMPARE_STATES(w, kConnected);
-    QCOMPARE(countOf(w.serverLog().text(), QStringLiteral("Подключаемся")), 1);
+    COMPARE_STATES(fx, kConnected);
+    QCOMPARE(countOf(fx.link.log().text(), QStringLiteral("Подключаемся")), 1);
 }
 
 void TestConnectionWindow::serverClose_data()
@@ -642,11 +639,10 @@ void TestConnectionWindow::serverClose()
     LoopbackPeer peer;
     QVERIFY(peer.listen());
     ConnectionFixture fx;
-    ConnectionWindow& w = fx.window;
     QVERIFY(fx.startConnected(peer));
 
     QList<Enabled> inBox;
-    fx.prompter.whileOpen = [&](const ScriptedPrompter::Box&) { inBox.append(enabledStates(w)); };
+    fx.prompter.whileOpen = [&](const ScriptedPrompter::Box&) { inBox.append(enabledStates(fx)); };
     fx.prompter.queueAnswer(reconnect ? BoxAnswer::Yes : BoxAnswer::No);
     QTcpSocket* first = peer.client();
     peer.closeClient();
@@ -663,12 +659,12 @@ void TestConnectionWindow::serverClose()
 
     if (reconnect) {
         QVERIFY(waitUntil([&] { return peer.client() != first && peer.received().size() == 17; }));
-        QVERIFY(waitUntil([&] { return enabledStates(w) == kConnected; }));
-        QCOMPARE(countOf(w.serverLog().text(), connectingLine(peer.port())), 2);
+        QVERIFY(waitUntil([&] { return enabledStates(fx) == kConnected; }));
+        QCOMPARE(countOf(fx.link.log().text(), connectingLine(peer.port())), 2);
     } else {
-        QCOMPARE(w.socket().state(), SocketComponent::State::Closed);
-        COMPARE_STATES(w, kDisconnected);
-        QCOMPARE(countOf(w.serverLog().text(), QStringLiteral("Подключаемся")), 1);
+        QCOMPARE(fx.link.socket().state(), SocketComponent::State::Closed);
+        COMPARE_STATES(fx, kDisconnected);
+        QCOMPARE(countOf(fx.link.log().text(), QStringLiteral("Подключаемся")), 1);
     }
 }
 
@@ -679,14 +675,14 @@ void TestConnectionWindow::secondConnectAbandonsTheFirst()
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
     fx.storeServer(peer);
-    w.startUp();
+    fx.program.start();
     button(w, "cCon")->click();
-    QCOMPARE(countOf(w.serverLog().text(), connectingLine(peer.port())), 2);
-    COMPARE_STATES(w, kAsCreated);
+    QCOMPARE(countOf(fx.link.log().text(), connectingLine(peer.port())), 2);
+    COMPARE_STATES(fx, kAsCreated);
 
-    QVERIFY(waitUntil([&] { return enabledStates(w) == kConnected; }));
+    QVERIFY(waitUntil([&] { return enabledStates(fx) == kConnected; }));
     QVERIFY(peer.waitForBytes(17));
-    QCOMPARE(countOf(w.serverLog().text(), QStringLiteral("Подключислись к серверу!")), 1);
+    QCOMPARE(countOf(fx.link.log().text(), QStringLiteral("Подключислись к серверу!")), 1);
     QVERIFY(fx.prompter.boxes.isEmpty());
 }
 
@@ -694,7 +690,7 @@ void TestConnectionWindow::unusablePortIsReported()
 {
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
-    w.createTrayIcon();
+    fx.tray.show();
     lineBox(w, "tIP")->setText(QStringLiteral("127.0.0.1"));
     lineBox(w, "tPort")->setText(QStringLiteral("abc"));
     button(w, "cCon")->click();
@@ -708,8 +704,8 @@ void TestConnectionWindow::unusablePortIsReported()
     QVERIFY(lines[1].contains(QStringLiteral("abc")));
     QCOMPARE(box.title, QStringLiteral("Ошибка!"));
     QCOMPARE(box.icon, BoxIcon::Critical);
-    QVERIFY(w.serverLog().text().endsWith(QStringLiteral("через порт abc")));
-    COMPARE_STATES(w, kAsCreated);
+    QVERIFY(fx.link.log().text().endsWith(QStringLiteral("через порт abc")));
+    COMPARE_STATES(fx, kAsCreated);
 }
 
 void TestConnectionWindow::localAndSendButtons()
@@ -719,13 +715,13 @@ void TestConnectionWindow::localAndSendButtons()
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
     QVERIFY(fx.startConnected(peer));
-    const QString log = w.serverLog().text();
+    const QString log = fx.link.log().text();
 
     button(w, "cLocal")->click();
-    QCOMPARE(lineBox(w, "tIP")->text(), w.socket().localAddress());
-    QCOMPARE(fx.value(QStringLiteral("User/DefaultIPQuosten")), w.socket().localAddress());
-    QCOMPARE(w.socket().state(), SocketComponent::State::Connected);
-    QCOMPARE(w.serverLog().text(), log);
+    QCOMPARE(lineBox(w, "tIP")->text(), fx.link.socket().localAddress());
+    QCOMPARE(fx.value(QStringLiteral("User/DefaultIPQuosten")), fx.link.socket().localAddress());
+    QCOMPARE(fx.link.socket().state(), SocketComponent::State::Connected);
+    QCOMPARE(fx.link.log().text(), log);
 
     // The hidden command field goes out as it is, in Windows-1251.
     peer.clearReceived();
@@ -763,7 +759,7 @@ void TestConnectionWindow::closeRequest()
     w.setAsksBeforeClosing(ask);
     QSignalSpy ended(&w, &ConnectionWindow::programEnded);
     fx.prompter.queueAnswer(answer);
-    const QPointer<TrayIcon> tray = w.trayIcon();
+    const QPointer<TrayIcon> tray = fx.tray.icon();
 
     const bool result = viaCloseButton ? w.close() : w.requestClose();
     QCOMPARE(result, ends);
@@ -777,17 +773,17 @@ void TestConnectionWindow::closeRequest()
         QVERIFY(fx.prompter.boxes.isEmpty());
     }
     QCOMPARE(ended.size(), ends ? 1 : 0);
-    QCOMPARE(w.trayIcon() == nullptr, ends);
+    QCOMPARE(fx.tray.icon() == nullptr, ends);
     QApplication::processEvents();
     QCOMPARE(tray->isVisible(), !ends);
     if (ends) {
-        QCOMPARE(w.socket().state(), SocketComponent::State::Closed);
+        QCOMPARE(fx.link.socket().state(), SocketComponent::State::Closed);
         // No second question once the program has ended.
         QVERIFY(w.requestClose());
         QCOMPARE(ended.size(), 1);
         QCOMPARE(fx.prompter.boxes.size(), ask ? 1 : 0);
     } else {
-        QCOMPARE(w.socket().state(), SocketComponent::State::Connected);
+        QCOMPARE(fx.link.socket().state(), SocketComponent::State::Connected);
         QVERIFY(w.isVisible());
         QVERIFY(w.isMinimized());
     }
@@ -868,7 +864,9 @@ void TestConnectionWindow::clearedPortIsStoredEmpty()
     QCOMPARE(fx.value(QStringLiteral("Data/Server.Port")), QString());
 
     ScriptedPrompter prompter;
-    ConnectionWindow next(prompter, fx.store);
+    ServerLink nextLink(prompter);
+    ConnectionWindow next(nextLink, prompter, fx.store);
+    next.ensureControls();
     next.loadConnectionSettings();
     QCOMPARE(lineBox(next, "tPort")->text(), QStringLiteral("400"));
 }

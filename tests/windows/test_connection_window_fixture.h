@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ClientProgram.h"
 #include "ConnectionWindow.h"
 #include "LoopbackPeer.h"
+#include "PrinterAccess.h"
 #include "ScriptedPrompter.h"
 #include "ServerCommands.h"
 #include "Settings.h"
@@ -42,13 +44,18 @@ inline QPlainTextEdit* textBox(const QWidget& window, const char* name)
     return window.findChild<QPlainTextEdit*>(QString::fromLatin1(name));
 }
 
-// One connection window over a settings store of its own in a temporary folder. Its controls
-// are built at once unless asked otherwise, as tests look them up before any event-loop turn.
+// The program over a settings store of its own in a temporary folder, seen from its
+// connection window, link and tray. The window's controls are built at once unless asked
+// otherwise, as tests look them up before any event-loop turn.
 struct ConnectionFixture {
     explicit ConnectionFixture(bool trayAvailable = false, bool controlsAtOnce = true)
         : qsettings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat)
         , store(qsettings)
-        , window(prompter, store)
+        , printers(dir.path())
+        , program(prompter, store, printers)
+        , window(program.connectionWindow())
+        , link(program.link())
+        , tray(program.tray())
     {
         window.setTrayAvailable(trayAvailable);
         if (controlsAtOnce)
@@ -69,7 +76,7 @@ struct ConnectionFixture {
     bool startConnected(LoopbackPeer& peer)
     {
         storeServer(peer);
-        window.startUp();
+        program.start();
         return peer.waitForClient() && waitUntil([this] {
                    return button(window, "cDisCon")->isEnabled() &&
                           !button(window, "cCon")->isEnabled();
@@ -81,14 +88,19 @@ struct ConnectionFixture {
     QSettings qsettings;
     Settings store;
     ScriptedPrompter prompter;
-    ConnectionWindow window;
+    PrinterAccess printers;
+    ClientProgram program;
+    ConnectionWindow& window;
+    ServerLink& link;
+    ProgramTray& tray;
 };
 
-// The tray menu's action with the given key (its objectName), or nullptr.
-inline QAction* trayAction(const ConnectionWindow& window, const QString& key)
+// The tray menu's action with the given key (its objectName) while the icon is shown, else
+// nullptr.
+inline QAction* trayAction(const ProgramTray& tray, const QString& key)
 {
-    TrayIcon* tray = window.trayIcon();
-    return tray ? tray->menu()->findChild<QAction*>(key) : nullptr;
+    TrayIcon* icon = tray.icon();
+    return icon ? icon->menu()->findChild<QAction*>(key) : nullptr;
 }
 
 inline QString connectingLine(quint16 port)

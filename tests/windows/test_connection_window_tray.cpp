@@ -26,9 +26,9 @@ void sendMarker(ConnectionWindow& w)
 }
 
 // The open tray menu, once the icon's activation has been handled.
-QMenu* openedMenu(ConnectionWindow& w)
+QMenu* openedMenu(ProgramTray& tray)
 {
-    QMenu* menu = w.trayIcon()->menu();
+    QMenu* menu = tray.icon()->menu();
     return waitUntil([menu] { return menu->isVisible(); }, 2000) ? menu : nullptr;
 }
 
@@ -82,9 +82,9 @@ void TestConnectionWindowTray::iconAndTip()
 {
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
-    QVERIFY(!w.trayIcon());
-    w.createTrayIcon();
-    TrayIcon* tray = w.trayIcon();
+    QVERIFY(!fx.tray.icon());
+    fx.tray.show();
+    TrayIcon* tray = fx.tray.icon();
     QVERIFY(tray);
     QCOMPARE(tray->toolTip(), QStringLiteral("Сервер рецептур :: 1.0.0"));
     QVERIFY(!tray->icon().isNull());
@@ -121,8 +121,8 @@ void TestConnectionWindowTray::menuAsBuilt()
     QFETCH(bool, isDefault);
 
     ConnectionFixture fx;
-    fx.window.createTrayIcon();
-    QMenu* menu = fx.window.trayIcon()->menu();
+    fx.tray.show();
+    QMenu* menu = fx.tray.icon()->menu();
     QCOMPARE(menu->actions().size(), 9);
     QAction* action = menu->actions().at(row);
 
@@ -158,8 +158,8 @@ void TestConnectionWindowTray::menuCommands()
     QFETCH(bool, shown);
     ConnectionFixture fx(true);
     ConnectionWindow& w = fx.window;
-    w.createTrayIcon();
-    w.trayIcon()->menu()->actions().at(row)->trigger();
+    fx.tray.show();
+    fx.tray.icon()->menu()->actions().at(row)->trigger();
     QCOMPARE(fx.prompter.texts(), boxes);
     if (!boxes.isEmpty()) {
         QCOMPARE(fx.prompter.boxes[0].title, QStringLiteral("Кводима для о.п. 5 версия"));
@@ -167,7 +167,7 @@ void TestConnectionWindowTray::menuCommands()
         QCOMPARE(fx.prompter.boxes[0].buttons, BoxButtons::Ok);
     }
     QCOMPARE(w.isVisible(), shown);
-    QCOMPARE(w.serverLog().text(), QStringLiteral("Лог сервера:\r\n"));
+    QCOMPARE(fx.link.log().text(), QStringLiteral("Лог сервера:\r\n"));
 }
 
 void TestConnectionWindowTray::onAndOff()
@@ -177,20 +177,20 @@ void TestConnectionWindowTray::onAndOff()
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
     QVERIFY(fx.startConnected(peer));
-    QAction* on = trayAction(w, QStringLiteral("on"));
-    QAction* off = trayAction(w, QStringLiteral("off"));
-    const QString log = w.serverLog().text();
+    QAction* on = trayAction(fx.tray, QStringLiteral("on"));
+    QAction* off = trayAction(fx.tray, QStringLiteral("off"));
+    const QString log = fx.link.log().text();
 
     off->trigger();
-    QCOMPARE(w.socket().state(), SocketComponent::State::Closed);
+    QCOMPARE(fx.link.socket().state(), SocketComponent::State::Closed);
     QVERIFY(button(w, "cCon")->isEnabled());
     QVERIFY(!button(w, "cDisCon")->isEnabled());
     QVERIFY(on->isEnabled());
     QVERIFY(!off->isEnabled());
-    QCOMPARE(w.serverLog().text(), log);
+    QCOMPARE(fx.link.log().text(), log);
 
     on->trigger();
-    QCOMPARE(w.serverLog().text(), log + QStringLiteral("\r\n") + connectingLine(peer.port()));
+    QCOMPARE(fx.link.log().text(), log + QStringLiteral("\r\n") + connectingLine(peer.port()));
     QVERIFY(peer.waitForBytes(17));
     QVERIFY(waitUntil([&] { return !on->isEnabled() && off->isEnabled(); }));
     QVERIFY(!button(w, "cCon")->isEnabled());
@@ -220,7 +220,7 @@ void TestConnectionWindowTray::sendMessage()
     peer.clearReceived();
 
     fx.prompter.queueInput(typed);
-    trayAction(w, QStringLiteral("send_mess"))->trigger();
+    trayAction(fx.tray, QStringLiteral("send_mess"))->trigger();
     QCOMPARE(fx.prompter.boxes.size(), 1);
     QVERIFY(fx.prompter.boxes[0].isInput);
     QCOMPARE(fx.prompter.boxes[0].text, QStringLiteral("Введите текст сообщения:"));
@@ -250,15 +250,15 @@ void TestConnectionWindowTray::closeCommand()
     QVERIFY(fx.startConnected(peer));
     QSignalSpy ended(&w, &ConnectionWindow::programEnded);
     fx.prompter.queueAnswer(answer);
-    const QPointer<TrayIcon> tray = w.trayIcon();
+    const QPointer<TrayIcon> tray = fx.tray.icon();
 
-    trayAction(w, QStringLiteral("close"))->trigger();
+    trayAction(fx.tray, QStringLiteral("close"))->trigger();
     QCOMPARE(fx.prompter.texts(), QStringList{QStringLiteral("Выходим. Уверены?")});
     const bool yes = answer == BoxAnswer::Yes;
     QCOMPARE(ended.size(), yes ? 1 : 0);
-    QCOMPARE(w.socket().state(),
+    QCOMPARE(fx.link.socket().state(),
              yes ? SocketComponent::State::Closed : SocketComponent::State::Connected);
-    QCOMPARE(w.trayIcon() != nullptr, !yes);
+    QCOMPARE(fx.tray.icon() != nullptr, !yes);
     QApplication::processEvents();
     QCOMPARE(tray->isVisible(), !yes);
 }
@@ -294,15 +294,15 @@ void TestConnectionWindowTray::mousePress()
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
     if (socket == u"closed") {
-        w.createTrayIcon();
+        fx.tray.show();
     } else if (socket == u"refused") {
         fx.storeServer(LoopbackPeer::closedPort());
-        w.startUp();
+        fx.program.start();
         QVERIFY(waitUntil([&] { return !fx.prompter.boxes.isEmpty(); }));
     } else {
         QVERIFY(fx.startConnected(peer));
         if (socket == u"connecting")
-            w.connectAction(); // under way until the event loop runs again
+            fx.link.connectToServer(); // under way until the event loop runs again
     }
     w.setWindowState(Qt::WindowMinimized);
     w.show();
@@ -310,17 +310,17 @@ void TestConnectionWindowTray::mousePress()
     const bool cDisConBefore = button(w, "cDisCon")->isEnabled();
     const QPoint cursor(330, 240);
     QCursor::setPos(cursor);
-    QAction* on = trayAction(w, QStringLiteral("on"));
-    QAction* off = trayAction(w, QStringLiteral("off"));
+    QAction* on = trayAction(fx.tray, QStringLiteral("on"));
+    QAction* off = trayAction(fx.tray, QStringLiteral("off"));
     if (socket == u"connecting") {
         // The menu's states come from the socket at the press, not from earlier events.
         on->setEnabled(true);
         off->setEnabled(false);
     }
 
-    Q_EMIT w.trayIcon()->activated(reason);
+    Q_EMIT fx.tray.icon()->activated(reason);
     if (menuShown) {
-        QMenu* menu = openedMenu(w);
+        QMenu* menu = openedMenu(fx.tray);
         QVERIFY(menu);
         // At the cursor, not at the screen's corner.
         QCOMPARE(menu->geometry().topLeft(), cursor);
@@ -329,7 +329,7 @@ void TestConnectionWindowTray::mousePress()
         menu->close();
     } else {
         QTest::qWait(50);
-        QVERIFY(!w.trayIcon()->menu()->isVisible());
+        QVERIFY(!fx.tray.icon()->menu()->isVisible());
         QVERIFY(!QApplication::activePopupWidget());
     }
     QCOMPARE(on->isEnabled(), connectEnabled);
@@ -352,16 +352,16 @@ void TestConnectionWindowTray::chooseFromTheMenu()
     QFETCH(QString, key);
     ConnectionFixture fx(true);
     ConnectionWindow& w = fx.window;
-    w.createTrayIcon();
+    fx.tray.show();
     w.setAsksBeforeClosing(true);
     fx.prompter.queueAnswer(BoxAnswer::Yes);
     QSignalSpy ended(&w, &ConnectionWindow::programEnded);
-    const QPointer<TrayIcon> tray = w.trayIcon();
+    const QPointer<TrayIcon> tray = fx.tray.icon();
 
     Q_EMIT tray->activated(QSystemTrayIcon::Context);
-    QMenu* menu = openedMenu(w);
+    QMenu* menu = openedMenu(fx.tray);
     QVERIFY(menu);
-    clickAction(menu, trayAction(w, key));
+    clickAction(menu, trayAction(fx.tray, key));
     QVERIFY(!menu->isVisible());
 
     if (key == u"feat") {
@@ -372,7 +372,7 @@ void TestConnectionWindowTray::chooseFromTheMenu()
     } else {
         QCOMPARE(fx.prompter.texts(), QStringList{QStringLiteral("Выходим. Уверены?")});
         QCOMPARE(ended.size(), 1);
-        QVERIFY(!w.trayIcon());
+        QVERIFY(!fx.tray.icon());
         QTRY_VERIFY(!tray->isVisible());
     }
 }
@@ -390,12 +390,12 @@ void TestConnectionWindowTray::leavingFromTheTrayMenu()
     program.exitOnProgramEnd();
     ConnectionWindow& w = program.connectionWindow();
     w.setTrayAvailable(true);
-    w.createTrayIcon();
+    program.tray().show();
     w.setAsksBeforeClosing(true);
     prompter.queueAnswer(BoxAnswer::Yes);
     // The question runs an event loop of its own, as a modal box does.
     prompter.whileOpen = [](const ScriptedPrompter::Box&) { QTest::qWait(30); };
-    const QPointer<TrayIcon> tray = w.trayIcon();
+    const QPointer<TrayIcon> tray = program.tray().icon();
 
     bool menuInsideActivation = true;
     bool iconShownAtTheEnd = false;
@@ -404,7 +404,7 @@ void TestConnectionWindowTray::leavingFromTheTrayMenu()
             [&] { iconShownAtTheEnd = tray && tray->isVisible(); });
     // Still inside the menu's handling, once the close request has returned: an exit already
     // made would keep any new event loop from running at all (exec() gives -1).
-    connect(trayAction(w, QStringLiteral("close")), &QAction::triggered, this, [&] {
+    connect(trayAction(program.tray(), QStringLiteral("close")), &QAction::triggered, this, [&] {
         QEventLoop probe;
         QTimer::singleShot(0, &probe, [&probe] { probe.exit(7); });
         loopAfterTheEnd = probe.exec();
@@ -418,7 +418,7 @@ void TestConnectionWindowTray::leavingFromTheTrayMenu()
         QMenu* menu = tray->menu();
         if (menu->isVisible()) {
             chooser.stop();
-            clickAction(menu, trayAction(w, QStringLiteral("close")));
+            clickAction(menu, trayAction(program.tray(), QStringLiteral("close")));
         }
     });
     chooser.start(10);
@@ -443,7 +443,7 @@ void TestConnectionWindowTray::doubleClickShowsTheWindow()
     QVERIFY(!w.isVisible());
     QVERIFY(w.isMinimized());
 
-    Q_EMIT w.trayIcon()->activated(QSystemTrayIcon::DoubleClick);
+    Q_EMIT fx.tray.icon()->activated(QSystemTrayIcon::DoubleClick);
     QVERIFY(waitUntil([&] { return w.isVisible(); }));
     QVERIFY(!w.isMinimized());
     QApplication::processEvents();
@@ -452,7 +452,7 @@ void TestConnectionWindowTray::doubleClickShowsTheWindow()
     // Maximised and minimised, it comes back in its normal state.
     w.setWindowState(Qt::WindowMaximized | Qt::WindowMinimized);
     QVERIFY(waitUntil([&] { return !w.isVisible(); }));
-    Q_EMIT w.trayIcon()->activated(QSystemTrayIcon::DoubleClick);
+    Q_EMIT fx.tray.icon()->activated(QSystemTrayIcon::DoubleClick);
     QVERIFY(waitUntil([&] { return w.isVisible(); }));
     QCOMPARE(w.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), Qt::WindowNoState);
     QVERIFY(!QApplication::activePopupWidget());

@@ -97,7 +97,7 @@ void TestScale::largeListAndLongMessage()
     const QString line = kUnknown + longMessage;
     const QString capped =
         line.left(ServerLog::kMaxLineLength) + u"… (%1 знаков)"_s.arg(line.size());
-    QStringList logged = program.connectionWindow().serverLog().text().split(u"\r\n"_s);
+    QStringList logged = program.link().log().text().split(u"\r\n"_s);
     const qsizetype at = logged.indexOf(capped);
     QVERIFY(at >= 0);
     logged = logged.sliced(at + 1);
@@ -105,7 +105,7 @@ void TestScale::largeListAndLongMessage()
     for (int i = 1; i <= 5; ++i)
         after << kUnknown + u"$Состояние=после %1"_s.arg(i);
     QCOMPARE(logged.filter(kUnknown), after);
-    QVERIFY(program.connectionWindow().receiveBuffer().isEmpty());
+    QVERIFY(program.link().receiveBuffer().isEmpty());
 }
 
 QTEST_MAIN(TestScale)

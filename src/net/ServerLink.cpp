@@ -1,0 +1,94 @@
+#include "ServerLink.h"
+
+#include "Helpers.h"
+#include "Prompter.h"
+#include "SendCommand.h"
+#include "ServerCommands.h"
+
+ServerLink::ServerLink(Prompter& prompter, QObject* parent)
+    : QObject(parent)
+    , m_prompter(prompter)
+    , m_receiver(m_socket, m_log, [this](const QString& message) {
+        if (m_target)
+            dispatchServerCommand(message, *m_target, m_prompter, m_log);
+    })
+{
+    connect(&m_socket, &SocketComponent::connected, this, &ServerLink::onConnected);
+    connect(&m_socket, &SocketComponent::closedByPeer, this, &ServerLink::onServerClosed);
+    connect(&m_socket, &SocketComponent::errorOccurred, this, &ServerLink::onSocketError);
+}
+
+void ServerLink::connectToServer()
+{
+    m_socket.close();
+    m_socket.connectToServer(m_address, m_port);
+    m_log.addLine(QStringLiteral("Подключаемся к серверу: ") + m_address +
+                  QStringLiteral(" через порт ") + m_port);
+}
+
+void ServerLink::disconnectFromServer()
+{
+    m_socket.close();
+    Q_EMIT connectionChanged(false);
+}
+
+void ServerLink::send(const QString& command)
+{
+    sendCommand(m_socket, m_prompter, command);
+}
+
+void ServerLink::onConnected()
+{
+    m_log.addLine(QStringLiteral("Подключислись к серверу!"));
+    send(QStringLiteral("$GetDishTables"));
+    Q_EMIT connectionChanged(true);
+}
+
+void ServerLink::onServerClosed()
+{
+    Q_EMIT connectionChanged(false);
+    const BoxAnswer answer =
+        m_prompter.message(QStringLiteral("Потеряно соединение с сервером!\r"
+                                          "Возможно сервер занят или недоступен\r\r"
+                                          "Подключиться повторно?"),
+                           applicationTitle(), BoxIcon::Question, BoxButtons::YesNo);
+    if (answer == BoxAnswer::Yes)
+        connectToServer();
+    else
+        m_socket.close();
+}
+
+void ServerLink::onSocketError(int number, const QString& description)
+{
+    // The source and procedure the error box names.
+    const QString source = QStringLiteral("fConnect");
+    const QString procedure = QStringLiteral("wC_Error");
+    switch (number) {
+    case SocketComponent::ConnectionAborted:
+        showError(m_prompter, QStringLiteral("Сервер отклонил соединение\r(") + description + u')',
+                  source, procedure, number);
+        m_socket.close();
+        break;
+    case SocketComponent::TimedOut:
+        showError(m_prompter,
+                  QStringLiteral("Истекло время ожидания\r"
+                                 "Возможно сервер занят или недоступен\r"
+                                 "Повторите попытку подключения позже"),
+                  source, procedure, number);
+        m_socket.close();
+        break;
+    case SocketComponent::ConnectionRefused:
+        m_socket.close();
+        if (m_prompter.message(QStringLiteral("Соединение не установлено!\r"
+                                              "Возможно сервер занят или недоступен\r\r"
+                                              "Повторить попытку подключения?"),
+                               applicationTitle(), BoxIcon::Question,
+                               BoxButtons::YesNo) == BoxAnswer::Yes)
+            connectToServer();
+        break;
+    default:
+        m_prompter.message(QString::number(number) + u'\r' + description, QStringLiteral("Ошибка!"),
+                           BoxIcon::Critical, BoxButtons::Ok);
+        break;
+    }
+}
