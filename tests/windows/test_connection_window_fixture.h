@@ -69,8 +69,17 @@ struct ConnectionFixture {
         store.setServerAddress(QStringLiteral("127.0.0.1"));
         store.setServerPort(QString::number(port));
     }
-    bool stored(const QString& path) const { return qsettings.contains(path); }
-    QString value(const QString& path) const { return qsettings.value(path).toString(); }
+    // What the store holds once the settings' latest changes are written.
+    bool stored(const QString& path)
+    {
+        store.sync();
+        return qsettings.contains(path);
+    }
+    QString value(const QString& path)
+    {
+        store.sync();
+        return qsettings.value(path).toString();
+    }
 
     // Starts up against the peer and waits until the connection is open.
     bool startConnected(LoopbackPeer& peer)
