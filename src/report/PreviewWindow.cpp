@@ -168,6 +168,14 @@ void PreviewWindow::updatePrintToolTip()
 
 bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // Enter presses the focused print button, as Space does.
+    if (watched == m_printButton && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_printButton->click();
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         const auto* widget = qobject_cast<QWidget*>(watched);

@@ -27,6 +27,7 @@ void refill(QComboBox* box, const QStringList& entries)
     box->clear();
     box->addItems(entries);
     box->setCurrentIndex(-1);
+    box->setAccessibleDescription(QString());
 }
 
 // Whether the chooser holds exactly these entries with the first one chosen, where a refill

@@ -1,9 +1,11 @@
 #include "CalculationWindow.h"
 
+#include "Announcer.h"
 #include "CalcList.h"
 #include "DishState.h"
 #include "Prompter.h"
 #include "QuickFind.h"
+#include "ScreenFit.h"
 #include "ServerLink.h"
 #include "Settings.h"
 #include "Twips.h"
@@ -53,7 +55,8 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& cap
 {
     auto* button = makeControl<QPushButton>(parent, name);
     button->setText(caption);
-    button->setAutoDefault(false);
+    // Enter presses the focused button, as Space does.
+    button->setAutoDefault(true);
     return button;
 }
 
@@ -107,6 +110,7 @@ CalculationWindow::CalculationWindow(ServerLink& link, DishState& dishes, Settin
     createControls();
     connectControls();
     loadSteps();
+    keepWithinScreen(this);
 }
 
 void CalculationWindow::createControls()
@@ -166,6 +170,7 @@ void CalculationWindow::createControls()
     twips::place(m_clearBasketButton, 7680, 5760, 3495, 735);
     m_printButton = makeButton(this, QStringLiteral("cPrint"), QStringLiteral("&Печать"));
     twips::place(m_printButton, 7680, 6480, 3495, 735);
+    m_announcer = new Announcer(this);
 
     // Each label's access key goes to the control it stands beside.
     m_activityLabel->setBuddy(m_activityBox);
@@ -180,8 +185,9 @@ void CalculationWindow::createControls()
 }
 
 // What a screen reader speaks for the controls whose caption says too little or nothing: the
-// gender boxes' one-letter captions, the lists and the labels whose text changes. The choosers
-// and the weight box take their names from their labels.
+// gender boxes' one-letter captions and the lists. The choosers and the weight box take their
+// names from their labels. A label the program writes is named by what it shows (its text, the
+// toolkit's default), and what it stands for is its description.
 void CalculationWindow::nameForAccessibility()
 {
     m_menBox->setAccessibleName(QStringLiteral("Мужчины"));
@@ -191,10 +197,10 @@ void CalculationWindow::nameForAccessibility()
     m_ageBox->view()->setAccessibleName(QStringLiteral("Возраст"));
     m_basesList->setAccessibleName(QStringLiteral("Базы"));
     m_dishesList->setAccessibleName(QStringLiteral("Блюда"));
-    m_basesSearchLabel->setAccessibleName(QStringLiteral("Поиск в базах"));
-    m_dishesSearchLabel->setAccessibleName(QStringLiteral("Поиск в блюдах"));
+    m_basesSearchLabel->setAccessibleDescription(QStringLiteral("Поиск в базах"));
+    m_dishesSearchLabel->setAccessibleDescription(QStringLiteral("Поиск в блюдах"));
     m_clearWeightButton->setAccessibleName(QStringLiteral("Стереть выход"));
-    m_compositionLabel->setAccessibleName(QStringLiteral("Пищевая ценность"));
+    m_compositionLabel->setAccessibleDescription(QStringLiteral("Пищевая ценность"));
 }
 
 void CalculationWindow::loadSteps()

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+class Announcer;
 class CalcList;
 class Prompter;
 class PrinterAccess;
@@ -105,6 +106,8 @@ private:
     enum class BoxTiming { Now, Later };
     void addToBasket(BoxTiming timing);
     void clearBasket();
+    // The add button's new count for a screen reader, wherever the focus is.
+    void announceCount();
     void openPreview();
     void addAndGoToBases();
     bool listKeyPress(CalcList* list, const QKeyEvent& key);
@@ -136,6 +139,7 @@ private:
     QPushButton* m_printButton = nullptr;
     QuickFind* m_basesSearch = nullptr;
     QuickFind* m_dishesSearch = nullptr;
+    Announcer* m_announcer = nullptr;
 
     ServerLink& m_link;
     DishState& m_dishes;
