@@ -145,8 +145,10 @@ void CalculationWindow::createControls()
     placeLabel(m_basesSearchLabel, 0, 4320);
     m_dishesSearchLabel = makeLabel(this, QStringLiteral("lFindD"), blank, kSearchLabelFontSize);
     placeLabel(m_dishesSearchLabel, 4200, 4320);
-    m_basesSearch = new QuickFind(*m_basesList, *m_basesSearchLabel, this);
-    m_dishesSearch = new QuickFind(*m_dishesList, *m_dishesSearchLabel, this);
+    // Each list's search watches the list itself; the window's own filter, installed later,
+    // sees the keys first.
+    new QuickFind(*m_basesList, *m_basesSearchLabel, this);
+    new QuickFind(*m_dishesList, *m_dishesSearchLabel, this);
 
     m_weightLabel = makeLabel(this, QStringLiteral("lOut"), QStringLiteral("В&ыход"));
     placeLabel(m_weightLabel, 840, 5040);

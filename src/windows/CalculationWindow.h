@@ -16,7 +16,6 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QuickFind;
 class ReportBasket;
 class ServerLink;
 class Settings;
@@ -112,7 +111,6 @@ private:
     void addAndGoToBases();
     bool listKeyPress(CalcList* list, const QKeyEvent& key);
     bool weightKeyPress(const QKeyEvent& key);
-    QuickFind* searchOf(const CalcList* list) const;
     // Asks the server for the norms of the checked gender.
     void requestNorms();
     void fillKfaValues();
@@ -137,8 +135,6 @@ private:
     QPushButton* m_addButton = nullptr;
     QPushButton* m_clearBasketButton = nullptr;
     QPushButton* m_printButton = nullptr;
-    QuickFind* m_basesSearch = nullptr;
-    QuickFind* m_dishesSearch = nullptr;
     Announcer* m_announcer = nullptr;
 
     ServerLink& m_link;

@@ -1,4 +1,5 @@
 #include "TextSplit.h"
+#include "TextViews.h"
 
 #include <QTest>
 
@@ -32,6 +33,8 @@ void TestTextSplit::splitAndJoin_data()
         << u"A<TB>1<EB>B<TB>2"_s << sep::EB.toString() << QStringList{u"A<TB>1"_s, u"B<TB>2"_s};
     QTest::newRow("unfinished separator")
         << u"a<Str"_s << sep::Str.toString() << QStringList{u"a<Str"_s};
+    QTest::newRow("the separator's first letter alone, and doubled")
+        << u"a<<BL>b<B<BL><"_s << sep::BL.toString() << QStringList{u"a<"_s, u"b<B"_s, u"<"_s};
 }
 
 void TestTextSplit::splitAndJoin()
@@ -42,6 +45,16 @@ void TestTextSplit::splitAndJoin()
 
     QCOMPARE(SplitText(text, separator), pieces);
     QCOMPARE(JoinText(pieces, separator), text);
+
+    // The views that large payloads are read through split the same way.
+    QStringList viewed;
+    forEachPiece(text, separator, [&](QStringView piece) { viewed << piece.toString(); });
+    QCOMPARE(viewed, pieces);
+    QCOMPARE(countSeparators(text, separator), std::max<qsizetype>(pieces.size() - 1, 0));
+    const LeadingFields<2> leading = leadingFields<2>(text, separator);
+    QCOMPARE(leading.count, std::min<qsizetype>(pieces.size(), 2));
+    for (qsizetype i = 0; i < leading.count; ++i)
+        QCOMPARE(leading.at[i].toString(), pieces[i]);
 }
 
 QTEST_MAIN(TestTextSplit)

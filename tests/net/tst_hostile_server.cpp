@@ -38,6 +38,8 @@ struct Client {
         store.setServerPort(peer.portText());
         program = std::make_unique<ClientProgram>(boxes ? *boxes : prompter, store, printers);
         program->start();
+        // As if the user had opened the connection window: its log box and buttons are read.
+        program->connectionWindow().ensureControls();
     }
 
     // Connected, and the request for the bases has arrived.
