@@ -81,6 +81,10 @@ protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The frame becomes known (or changes) after the first layout: a window manager adds it
+    // once the window is mapped, which moves the inside without resizing it.
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -90,6 +94,8 @@ private:
     void loadSteps();
     void applyStoredFont();
     void layOutControls();
+    // Lays out again when the outer size, frame included, is not the last one laid out for.
+    void layOutForNewFrame();
     QWidget* control(CalcPart part) const;
 
     void genderSteps(QCheckBox* clicked, QCheckBox* other);
@@ -145,4 +151,6 @@ private:
     bool m_closeAnswered = false;
     norms::NormTable m_normTable;
     bool m_writingWeight = false;
+    // The outer size, frame included, that the controls were last laid out for.
+    QSize m_laidOutFor;
 };
