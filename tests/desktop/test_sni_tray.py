@@ -25,6 +25,16 @@ def host_icon_centre():
     bar = wait_until("the tray bar", lambda: desktop.xrun(
         "xdotool", "search", "--onlyvisible", "--classname", "gtk-sni-tray-standalone").split())
     x, y, w, h = max((desktop.window_geometry(int(b)) for b in bar), key=lambda g: g[2])
+    # The host adds the icon some time after the item registers: a click before that lands on
+    # the empty bar. The icon is there once its square shows ink against the bar's colour.
+    icon = (x + w - h, y, h, h)
+
+    def drawn():
+        shot = desktop.Screenshot()
+        background = shot.common_colour((x, y, 8, h))
+        return any(any(row) for row in shot.ink(icon, background))
+
+    wait_until("the program's icon drawn in the tray bar", drawn, timeout=20)
     return x + w - h // 2, y + h // 2
 
 
