@@ -53,6 +53,8 @@ namespace {
     X(ippPort)
 
 struct Cups {
+// The second "name" is the member's declarator, which takes no parentheses.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define TAVREL_CUPS_POINTER(name) decltype(&::name) name = nullptr;
     TAVREL_CUPS_FUNCTIONS(TAVREL_CUPS_POINTER)
 #undef TAVREL_CUPS_POINTER
