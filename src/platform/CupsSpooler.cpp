@@ -9,11 +9,13 @@
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QHash>
 #include <QLibrary>
 #include <QMutex>
 
 #include <cups/cups.h>
+
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -66,10 +68,10 @@ struct Cups {
 const Cups* loadCups(const QString& fileName)
 {
     static QMutex mutex;
-    static QHash<QString, const Cups*> loaded;
+    static std::map<QString, std::unique_ptr<const Cups>> loaded;
     const QMutexLocker lock(&mutex);
-    if (const auto it = loaded.constFind(fileName); it != loaded.constEnd())
-        return *it;
+    if (const auto it = loaded.find(fileName); it != loaded.end())
+        return it->second.get();
     QLibrary library(fileName);
     auto cups = std::make_unique<Cups>();
     bool complete = library.load();
@@ -79,9 +81,9 @@ const Cups* loadCups(const QString& fileName)
     complete = complete && cups->name;
     TAVREL_CUPS_FUNCTIONS(TAVREL_CUPS_RESOLVE)
 #undef TAVREL_CUPS_RESOLVE
-    const Cups* result = complete ? cups.release() : nullptr;
-    loaded.insert(fileName, result);
-    return result;
+    if (!complete)
+        cups.reset();
+    return loaded.emplace(fileName, std::move(cups)).first->second.get();
 }
 
 const char* const kA4 = "iso_a4_210x297mm";
