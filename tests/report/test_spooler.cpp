@@ -8,6 +8,9 @@
 #include "PrinterAccess.h"
 #include "ReportFixtures.h"
 #include "ScriptedPrompter.h"
+#ifdef TAVREL_HAVE_CUPS
+#include "CupsSpooler.h"
+#endif
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,6 +32,13 @@ constexpr int kJobWait = 60000; // a loaded machine's cupsd and filters: generou
 const QString kNoDefaultBox =
     QStringLiteral("Принтер по умолчанию не задан. Отчет сохранен в файл:\r");
 
+// Whether the CUPS library is mapped into this process.
+bool cupsLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libcups.so");
+}
+
 } // namespace
 
 class TestSpooler : public QObject {
@@ -39,6 +49,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void cupsLoadsOnTheFirstTalk();
     void jobReachesTheQueueAsTheExactPage();
     void pageStartsAtTheMarginsCorner();
     void oneCopyWhateverTheQueueDefault();
@@ -46,6 +57,7 @@ private Q_SLOTS:
     void rejectingQueueGivesTheBoxAndKeepsThePdf();
     void deletedDefaultLeavesTwoPrintersAndNoDefault();
     void stoppedServiceNeverFreezesTheWindow();
+    void missingCupsLibraryIsAServiceNotRunning();
     void serviceNotRunning();
 
 private:
@@ -68,6 +80,11 @@ private:
 
 void TestSpooler::initTestCase()
 {
+#ifdef TAVREL_HAVE_CUPS
+    // Before anything here talks to the print service: the program starts without libcups and
+    // what it pulls in.
+    QVERIFY(!cupsLoaded());
+#endif
     if (QStandardPaths::findExecutable(QStringLiteral("cupsd"),
                                        {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
             .isEmpty() &&
@@ -416,6 +433,47 @@ void TestSpooler::serviceNotRunning()
                                                 "файл:\r")),
              qPrintable(box.text));
     QVERIFY(QFileInfo::exists(box.text.section(u'\r', 1, 1)));
+}
+
+void TestSpooler::cupsLoadsOnTheFirstTalk()
+{
+#ifndef TAVREL_HAVE_CUPS
+    QSKIP("printing goes through Qt's printer support in this build");
+#endif
+    // initTestCase saw the process without libcups; the print service made for the program
+    // does not load it either, and its first talk does, on its worker.
+    QVERIFY(!cupsLoaded());
+    open();
+    auto* print = m_window->findChild<QToolButton*>(QStringLiteral("cmdPrint"));
+    QTRY_COMPARE_WITH_TIMEOUT(print->toolTip(), QStringLiteral("pdf"), kJobWait);
+    QVERIFY(cupsLoaded());
+}
+
+void TestSpooler::missingCupsLibraryIsAServiceNotRunning()
+{
+#ifndef TAVREL_HAVE_CUPS
+    QSKIP("printing goes through Qt's printer support in this build");
+#else
+    // A machine without libcups: the service answering is never reached, and the user is told
+    // what a stopped service tells, with the report kept.
+    const int jobs = lastJob();
+    m_printers = std::make_unique<PrinterAccess>(
+        makeCupsSpooler(QStringLiteral("libcups-missing.so.2")), m_pdfFolder);
+    open();
+    auto* print = m_window->findChild<QToolButton*>(QStringLiteral("cmdPrint"));
+    QTRY_COMPARE_WITH_TIMEOUT(print->toolTip(),
+                              QStringLiteral("Служба печати не запущена: отчет будет сохранен в "
+                                             "PDF"),
+                              kJobWait);
+    clickPrint();
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompter.boxes.size(), 1, kJobWait);
+    const ScriptedPrompter::Box box = m_prompter.boxes.first();
+    QVERIFY2(box.text.startsWith(QStringLiteral("Служба печати не запущена. Отчет сохранен в "
+                                                "файл:\r")),
+             qPrintable(box.text));
+    QVERIFY(QFileInfo::exists(box.text.section(u'\r', 1, 1)));
+    QCOMPARE(lastJob(), jobs);
+#endif
 }
 
 QTEST_MAIN(TestSpooler)
