@@ -51,7 +51,8 @@ CurrentDish readComposition(QStringView payload)
     return current;
 }
 
-CompositionLine compositionLine(const CurrentDish& current, bool fromServer, const QString& boxText)
+CompositionLine compositionLine(const CurrentDish& current, bool fromServer,
+                                const QString& weightText)
 {
     CompositionLine line;
     switch (current.state) {
@@ -68,11 +69,10 @@ CompositionLine compositionLine(const CurrentDish& current, bool fromServer, con
 
     QString weight = dish.yield;
     double factor = 1;
-    // The box holding the dish's own yield means factor 1, also for a yield that reads as zero,
-    // so the nested call made by writing the yield into the box settles on the same line.
-    if (!fromServer && !boxText.isEmpty() && boxText != weight) {
-        weight = boxText;
-        const auto amount = ParseAmount(boxText);
+    // The dish's own yield as the weight means factor 1, also for a yield that reads as zero.
+    if (!fromServer && !weightText.isEmpty() && weightText != weight) {
+        weight = weightText;
+        const auto amount = ParseAmount(weightText);
         // A zero yield or an unreadable weight leaves the factor undefined: keep the line.
         if (!amount || dish.yieldAmount == 0)
             return line;

@@ -44,9 +44,9 @@ bool showsFirstOf(const QComboBox& box, const QStringList& entries)
 
 } // namespace
 
-const ReportBasket& CalculationWindow::basket() const
+void showCompositionNotLoaded(Prompter& prompter)
 {
-    return m_dishes.basket;
+    showError(prompter, QStringLiteral("Рецептура не загружена"), QString(), QString(), 0);
 }
 
 void CalculationWindow::showBases(const BaseList& bases)
@@ -87,16 +87,25 @@ void CalculationWindow::showDishes(const DishList& dishes)
     show();
 }
 
-void CalculationWindow::showComposition(bool fromServer)
+void CalculationWindow::showComposition(const CurrentDish& dish)
 {
-    const CompositionLine line =
-        compositionLine(m_dishes.currentDish, fromServer, m_weightBox->text());
+    showCompositionLine(compositionLine(dish, true, m_weightBox->text()));
+}
+
+void CalculationWindow::updateCompositionLine()
+{
+    showCompositionLine(compositionLine(m_dishes.currentDish, false, m_weightBox->text()));
+}
+
+void CalculationWindow::showCompositionLine(const CompositionLine& line)
+{
     switch (line.outcome) {
     case LineOutcome::NotLoaded:
-        showError(m_prompter, compositionNotLoadedText(), QString(), QString(), 0);
+        showCompositionNotLoaded(m_prompter);
         return;
     case LineOutcome::LoadError:
-        showError(m_prompter, compositionLoadErrorText(), QString(), QString(), 0);
+        showError(m_prompter, QStringLiteral("Ошибка загрузки рецептуры!"), QString(), QString(),
+                  0);
         return;
     case LineOutcome::Keep:
         return;
@@ -113,14 +122,19 @@ void CalculationWindow::requestNorms()
     for (const norms::NormRequest& request :
          norms::normRequests(m_menBox->isChecked(), m_womenBox->isChecked())) {
         m_link.send(request.command);
-        m_link.log().addLine(request.logLine);
+        m_link.log().addLine(request.gender == norms::Gender::Men
+                                 ? QStringLiteral("Отправили запрос на физиологические нормы для "
+                                                  "мужчин...")
+                                 : QStringLiteral("Отправили запрос на физиологические нормы для "
+                                                  "женщин..."));
     }
 }
 
 void CalculationWindow::showNormFailure()
 {
-    m_prompter.message(norms::normLoadErrorText(), applicationTitle(), BoxIcon::None,
-                       BoxButtons::Ok);
+    m_prompter.message(
+        QStringLiteral("Ошибка загрузки дополнительного массива физиологических норм!"),
+        applicationTitle(), BoxIcon::None, BoxButtons::Ok);
 }
 
 void CalculationWindow::setNormTable(norms::NormTable table)
@@ -159,21 +173,33 @@ void CalculationWindow::fillAges()
         m_ageBox->setCurrentIndex(0);
 }
 
-QString CalculationWindow::groupText()
+QString CalculationWindow::groupText() const
 {
+    return norms::groupText(m_normTable, m_menBox->isChecked(), m_womenBox->isChecked(),
+                            m_activityBox->currentText(), m_ageBox->currentText())
+        .text;
+}
+
+double CalculationWindow::dailyEnergyNeed() const
+{
+    return norms::energyNeed(m_normTable, m_activityBox->currentText(), m_ageBox->currentText())
+        .kcal;
+}
+
+ReportSource CalculationWindow::takeReportSource()
+{
+    ReportSource source;
+    source.rows = m_dishes.basket.entries();
     const norms::GroupText group =
         norms::groupText(m_normTable, m_menBox->isChecked(), m_womenBox->isChecked(),
                          m_activityBox->currentText(), m_ageBox->currentText());
     if (group.failed)
         showNormFailure();
-    return group.text;
-}
-
-double CalculationWindow::dailyEnergyNeed()
-{
+    source.group = group.text;
     const norms::EnergyNeed need =
         norms::energyNeed(m_normTable, m_activityBox->currentText(), m_ageBox->currentText());
     if (need.failed)
         showNormFailure();
-    return need.kcal;
+    source.dailyNeed = need.kcal;
+    return source;
 }

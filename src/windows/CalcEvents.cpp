@@ -3,7 +3,6 @@
 #include "CalculationWindow.h"
 
 #include "CalcList.h"
-#include "CalcReportSource.h"
 #include "DishState.h"
 #include "Helpers.h"
 #include "PreviewWindow.h"
@@ -58,6 +57,38 @@ std::optional<char32_t> typedCharacter(const QKeyEvent& key)
     if (text.isEmpty())
         return std::nullopt;
     return char32_t(text.front());
+}
+
+// The add button's caption for a basket of this many dishes; "&Добавить" is the caption of a
+// freshly loaded window.
+QString addCaption(qsizetype dishes)
+{
+    return dishes == 0 ? QStringLiteral("Добавить") : QStringLiteral("Добавить (%1)").arg(dishes);
+}
+
+// The box a refused add shows: its text, and whether it is the standard error box rather than
+// a plain one.
+struct RefusalBox {
+    QString text;
+    bool errorBox = false;
+};
+
+RefusalBox refusalBox(AddRefusal refusal)
+{
+    switch (refusal) {
+    case AddRefusal::NoDish:
+        return {QStringLiteral("Не загружена рецептура!")};
+    case AddRefusal::Full:
+        return {QStringLiteral("Один отчет может содержать не больше 25 рецептур!"), true};
+    case AddRefusal::Malformed:
+        return {QStringLiteral("Рецептура загружена с ошибкой, добавить её в отчет нельзя!")};
+    case AddRefusal::WeightUnreadable:
+        return {QStringLiteral("Выход указан неверно: пересчитать рецептуру на него нельзя!")};
+    case AddRefusal::ZeroYield:
+        return {QStringLiteral(
+            "Выход рецептуры равен нулю: пересчитать её на указанный выход нельзя!")};
+    }
+    return {};
 }
 
 } // namespace
@@ -122,7 +153,7 @@ void CalculationWindow::requestComposition()
 void CalculationWindow::weightChanged()
 {
     if (!m_writingWeight)
-        showComposition(false);
+        updateCompositionLine();
 }
 
 void CalculationWindow::writeWeight(const QString& text)
@@ -161,16 +192,17 @@ void CalculationWindow::clearWeight()
 
 void CalculationWindow::addToBasket(BoxTiming timing)
 {
-    const AddResult result = m_dishes.basket.add(m_dishes.currentDish, m_weightBox->text());
-    if (result.added())
-        m_addButton->setText(result.caption);
-    if (result.box == RefusalBox::None)
+    const std::optional<AddRefusal> refusal =
+        m_dishes.basket.add(m_dishes.currentDish, m_weightBox->text());
+    if (!refusal) {
+        m_addButton->setText(addCaption(m_dishes.basket.size()));
         return;
-    const auto showRefusal = [this, box = result.box, text = result.text] {
-        if (box == RefusalBox::Plain)
-            m_prompter.message(text, applicationTitle(), BoxIcon::None, BoxButtons::Ok);
+    }
+    const auto showRefusal = [this, box = refusalBox(*refusal)] {
+        if (box.errorBox)
+            showError(m_prompter, box.text, QString(), QString(), 0);
         else
-            showError(m_prompter, text, QString(), QString(), 0);
+            m_prompter.message(box.text, applicationTitle(), BoxIcon::None, BoxButtons::Ok);
     };
     if (timing == BoxTiming::Later)
         QTimer::singleShot(0, this, showRefusal);
@@ -180,12 +212,13 @@ void CalculationWindow::addToBasket(BoxTiming timing)
 
 void CalculationWindow::clearBasket()
 {
-    m_addButton->setText(m_dishes.basket.clear());
+    m_dishes.basket.clear();
+    m_addButton->setText(addCaption(0));
 }
 
 void CalculationWindow::openPreview()
 {
-    auto* preview = new PreviewWindow(reportSource(*this), m_prompter, m_printers);
+    auto* preview = new PreviewWindow(takeReportSource(), m_prompter, m_printers);
     preview->show();
 }
 

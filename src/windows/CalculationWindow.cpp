@@ -202,8 +202,8 @@ void CalculationWindow::loadSteps()
     if (m_settings.calculationWindowState() == Qt::WindowMaximized)
         setWindowState(windowState() | Qt::WindowMaximized);
 
-    m_dishes.basket.reset();
-    m_addButton->setText(m_dishes.basket.caption());
+    m_dishes.basket.clear();
+    m_addButton->setText(QStringLiteral("&Добавить"));
 
     applyStoredFont();
 

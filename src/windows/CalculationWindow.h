@@ -2,6 +2,7 @@
 
 #include "CalcLayout.h"
 #include "NormTable.h"
+#include "ReportSource.h"
 
 #include <QString>
 #include <QWidget>
@@ -16,10 +17,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QuickFind;
-class ReportBasket;
 class ServerLink;
 class Settings;
 struct BaseList;
+struct CompositionLine;
+struct CurrentDish;
 struct DishList;
 struct DishState;
 
@@ -37,17 +39,19 @@ public:
     // The lists from the server.
     void showBases(const BaseList& bases);
     void showDishes(const DishList& dishes);
-    // The composition line of the current dish; fromServer: it has just arrived.
-    void showComposition(bool fromServer);
+    // The composition line of a dish that has just arrived: the weight box gets its own yield.
+    void showComposition(const CurrentDish& dish);
 
     // The last norm table received: stored, then the KFA chooser is filled from it. The host
     // sets it with every norm message; nothing else does.
     void setNormTable(norms::NormTable table);
-    // The report's "группа: " text and the group's daily energy need in kcal.
-    QString groupText();
-    double dailyEnergyNeed();
-
-    const ReportBasket& basket() const;
+    // The report's "группа: " text and the group's daily energy need in kcal, as chosen now.
+    QString groupText() const;
+    double dailyEnergyNeed() const;
+    // What the report is drawn from at this moment: the basket's dishes, the group's text and
+    // its daily need. A norm table that fails to give the group shows its box (once for the
+    // text and once for the need).
+    ReportSource takeReportSource();
 
     // Closes without the question, as when the program ends anyway.
     void closeWithoutQuestion();
@@ -96,6 +100,9 @@ private:
     void requestDishes();
     void requestComposition();
     void weightChanged();
+    // The composition line of the current dish for the weight in the box.
+    void updateCompositionLine();
+    void showCompositionLine(const CompositionLine& line);
     // The program's own writes: the box shows the text from its first character, all of it
     // selected, and its change handler does not run for it.
     void writeWeight(const QString& text);
@@ -146,3 +153,6 @@ private:
     norms::NormTable m_normTable;
     bool m_writingWeight = false;
 };
+
+// The box for a composition that is not loaded: the window's, and its host's for an empty one.
+void showCompositionNotLoaded(Prompter& prompter);

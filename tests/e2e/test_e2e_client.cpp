@@ -2,7 +2,6 @@
 // its sample data on 127.0.0.1. Expected figures are worked out by hand from dishes.tsv and
 // norms.tsv: energy = 9 F + 4 P + 3,8 C1 + 4,1 C2.
 #include "CalcList.h"
-#include "CalcReportSource.h"
 #include "CalculationHost.h"
 #include "CalculationWindow.h"
 #include "ClientProgram.h"
@@ -307,7 +306,7 @@ void TestE2eClient::reportPageOfTheBasket()
     w->ageBox()->setCurrentIndex(w->ageBox()->findText(QStringLiteral("30-39")));
 
     const QList<PrintedText> texts =
-        recordTexts(drawReportPage(reportSource(*w), QDate(2026, 3, 2)));
+        recordTexts(drawReportPage(w->takeReportSource(), QDate(2026, 3, 2)));
 
     QStringList groupLines;
     QList<qsizetype> rules;

@@ -213,12 +213,10 @@ void TestNorms::requests_data()
 {
     QTest::addColumn<bool>("man");
     QTest::addColumn<bool>("girl");
-    QTest::addColumn<QStringList>("sent"); // command, then its log line
+    QTest::addColumn<QStringList>("sent"); // command, then its gender
 
-    const QStringList men{u"$Get_Man_Norm"_qs,
-                          u"Отправили запрос на физиологические нормы для мужчин..."_qs};
-    const QStringList women{u"$Get_Girl_Norm"_qs,
-                            u"Отправили запрос на физиологические нормы для женщин..."_qs};
+    const QStringList men{u"$Get_Man_Norm"_qs, u"men"_qs};
+    const QStringList women{u"$Get_Girl_Norm"_qs, u"women"_qs};
     QTest::newRow("men") << true << false << men;
     QTest::newRow("women") << false << true << women;
     QTest::newRow("both, men first") << true << true << men + women;
@@ -233,7 +231,7 @@ void TestNorms::requests()
 
     QStringList got;
     for (const norms::NormRequest& r : norms::normRequests(man, girl))
-        got << r.command << r.logLine;
+        got << r.command << (r.gender == norms::Gender::Men ? u"men"_qs : u"women"_qs);
     QCOMPARE(got, sent);
 }
 

@@ -22,8 +22,6 @@ private Q_SLOTS:
     void storedEntry_data();
     void storedEntry();
     void entries();
-    void defaults_data();
-    void defaults();
     void lifecycle();
     void full();
     void refusals_data();
@@ -68,8 +66,9 @@ void TestRecipesBasket::storedEntry()
     QFETCH(QList<double>, figures);
 
     ReportBasket basket;
-    QVERIFY(basket.add(readComposition(composition), weight).added());
-    const BasketEntry entry = basket.entry(1);
+    QCOMPARE(basket.add(readComposition(composition), weight), std::nullopt);
+    QCOMPARE(basket.size(), 1);
+    const BasketEntry entry = basket.entries().front();
     QCOMPARE(entry.name, u"Борщ"_qs);
     QCOMPARE(entry.yield, yield);
     QCOMPARE(::figures(entry), figures);
@@ -81,93 +80,50 @@ void TestRecipesBasket::entries()
     basket.add(dish(), u"300"_qs);
     basket.add(readComposition(u"1<Sc>2<Sc>3<Sc>4<Str>Щи<Sc>200"_qs), u"100/100"_qs);
 
-    QCOMPARE(basket.entries().size(), 2);
-    QCOMPARE(basket.upperBound(), 2);
-    QVERIFY(basket.entries()[0] == basket.entry(1));
-    QVERIFY(basket.entries()[1] == basket.entry(2));
-    QCOMPARE(basket.entry(1).name, u"Борщ"_qs);
-    QCOMPARE(basket.entry(2).name, u"Щи"_qs);
-    QCOMPARE(basket.entry(2).kcal, 50.0); // 18 + 4 + 11,4 + 16,4 = 49,8
-    QCOMPARE(basket.entry(2).carbs41, 4.0);
-    QCOMPARE(basket.entry(2).yield, u"100/100"_qs);
+    QCOMPARE(basket.size(), 2);
+    const QList<BasketEntry>& entries = basket.entries();
+    QCOMPARE(entries[0].name, u"Борщ"_qs);
+    QCOMPARE(entries[1].name, u"Щи"_qs);
+    QCOMPARE(entries[1].kcal, 50.0); // 18 + 4 + 11,4 + 16,4 = 49,8
+    QCOMPARE(entries[1].carbs41, 4.0);
+    QCOMPARE(entries[1].yield, u"100/100"_qs);
 }
 
-void TestRecipesBasket::defaults_data()
-{
-    QTest::addColumn<int>("dishes");
-    QTest::addColumn<int>("index");
-
-    QTest::newRow("empty basket, slot 1") << 0 << 1;
-    QTest::newRow("above the upper bound") << 1 << 2;
-    QTest::newRow("index 0") << 1 << 0;
-    QTest::newRow("after clear") << -1 << 1;
-}
-
-void TestRecipesBasket::defaults()
-{
-    QFETCH(int, dishes);
-    QFETCH(int, index);
-
-    ReportBasket basket;
-    for (int i = 0; i < std::abs(dishes); ++i)
-        basket.add(dish(), u"300"_qs);
-    if (dishes < 0)
-        basket.clear();
-
-    const BasketEntry entry = basket.entry(index);
-    QCOMPARE(entry.name, QString());
-    QCOMPARE(entry.yield, u"0"_qs);
-    QCOMPARE(figures(entry), (QList<double>{0, 0, 0, 0, 0}));
-}
-
+// Dishes stay in the order of adding, each as it was added, until the basket is cleared.
 void TestRecipesBasket::lifecycle()
 {
     ReportBasket basket;
-    QCOMPARE(basket.upperBound(), 1);
     QVERIFY(basket.isEmpty());
-    QCOMPARE(basket.caption(), u"&Добавить"_qs);
+    QCOMPARE(basket.size(), 0);
 
-    AddResult first = basket.add(dish(), u"300"_qs);
-    QCOMPARE(first.caption, u"Добавить (1)"_qs);
-    QCOMPARE(basket.upperBound(), 1);
+    QCOMPARE(basket.add(dish(), u"300"_qs), std::nullopt);
+    QCOMPARE(basket.size(), 1);
     QVERIFY(!basket.isEmpty());
+    QCOMPARE(basket.add(dish(), u"300"_qs), std::nullopt);
+    QCOMPARE(basket.size(), 2);
+    QVERIFY(basket.entries()[1] == basket.entries()[0]);
 
-    QCOMPARE(basket.add(dish(), u"300"_qs).caption, u"Добавить (2)"_qs);
-    QCOMPARE(basket.upperBound(), 2);
-    QVERIFY(basket.entry(2) == basket.entry(1));
-    QCOMPARE(basket.caption(), u"Добавить (2)"_qs);
-
-    QCOMPARE(basket.clear(), u"Добавить"_qs);
-    QCOMPARE(basket.caption(), u"Добавить"_qs);
+    basket.clear();
     QVERIFY(basket.isEmpty());
-    QCOMPARE(basket.upperBound(), 1);
+    QVERIFY(basket.entries().isEmpty());
 
-    QCOMPARE(basket.add(dish(), u"125"_qs).caption, u"Добавить (1)"_qs);
-    QCOMPARE(basket.entry(1).yield, u"125"_qs);
-
-    basket.reset();
-    QVERIFY(basket.isEmpty());
-    QCOMPARE(basket.caption(), u"&Добавить"_qs);
+    QCOMPARE(basket.add(dish(), u"125"_qs), std::nullopt);
+    QCOMPARE(basket.size(), 1);
+    QCOMPARE(basket.entries().front().yield, u"125"_qs);
 }
 
 void TestRecipesBasket::full()
 {
     ReportBasket basket;
     for (int i = 1; i <= ReportBasket::kMaxDishes; ++i)
-        QVERIFY(basket.add(dish(), QString::number(i)).added());
-    QCOMPARE(basket.caption(), u"Добавить (25)"_qs);
+        QCOMPARE(basket.add(dish(), QString::number(i)), std::nullopt);
 
-    const AddResult refused = basket.add(dish(), u"300"_qs);
-    QCOMPARE(refused.refusal, AddRefusal::Full);
-    QCOMPARE(refused.box, RefusalBox::Error);
-    QCOMPARE(refused.text, u"Один отчет может содержать не больше 25 рецептур!"_qs);
-    QVERIFY(refused.caption.isEmpty());
-    QCOMPARE(basket.caption(), u"Добавить (25)"_qs);
-    QCOMPARE(basket.upperBound(), 25);
-    QCOMPARE(basket.entry(25).yield, u"25"_qs);
+    QCOMPARE(basket.add(dish(), u"300"_qs), AddRefusal::Full);
+    QCOMPARE(basket.size(), 25);
+    QCOMPARE(basket.entries().back().yield, u"25"_qs);
 }
 
-// A refused add leaves the basket's shape and caption alone, whether it is empty or not.
+// A refused add leaves the basket alone, whether it is empty or not.
 void TestRecipesBasket::refusals_data()
 {
     QTest::addColumn<QString>("composition");
@@ -201,23 +157,14 @@ void TestRecipesBasket::refusals()
     const CurrentDish current = readComposition(composition);
 
     ReportBasket empty;
-    const AddResult onEmpty = empty.add(current, weight);
-    QCOMPARE(onEmpty.refusal, refusal);
-    QCOMPARE(onEmpty.box, RefusalBox::Plain);
-    QVERIFY(!onEmpty.text.isEmpty());
-    QVERIFY(onEmpty.caption.isEmpty());
+    QCOMPARE(empty.add(current, weight), refusal);
     QVERIFY(empty.isEmpty());
-    QCOMPARE(empty.caption(), u"&Добавить"_qs);
-    if (refusal == AddRefusal::NoDish)
-        QCOMPARE(onEmpty.text, u"Не загружена рецептура!"_qs);
 
     ReportBasket holding;
-    holding.add(dish(), u"300"_qs);
-    const BasketEntry before = holding.entry(1);
-    QCOMPARE(holding.add(current, weight).refusal, refusal);
-    QCOMPARE(holding.upperBound(), 1);
-    QVERIFY(holding.entry(1) == before);
-    QCOMPARE(holding.caption(), u"Добавить (1)"_qs);
+    QCOMPARE(holding.add(dish(), u"300"_qs), std::nullopt);
+    const QList<BasketEntry> before = holding.entries();
+    QCOMPARE(holding.add(current, weight), refusal);
+    QCOMPARE(holding.entries(), before);
 }
 
 QTEST_MAIN(TestRecipesBasket)

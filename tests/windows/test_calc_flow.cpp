@@ -125,7 +125,7 @@ void TestCalcFlow::browseChooseAndCollect()
     QTest::keyClick(w->weightBox(), Qt::Key_Return);
     QCOMPARE(w->addButton()->text(), QStringLiteral("Добавить (1)"));
     QVERIFY(w->basesList()->hasFocus());
-    QCOMPARE(p.dishes.basket.entry(1).yield, QStringLiteral("300"));
+    QCOMPARE(p.dishes.basket.entries().front().yield, QStringLiteral("300"));
 
     for (int i = 2; i <= 25; ++i)
         w->addButton()->click();
@@ -136,7 +136,7 @@ void TestCalcFlow::browseChooseAndCollect()
                  QStringList{QStringLiteral(
                      "Один отчет может содержать не больше 25 рецептур!\r\r\rКод: 0")});
     QCOMPARE(w->addButton()->text(), QStringLiteral("Добавить (25)"));
-    QCOMPARE(p.dishes.basket.upperBound(), 25);
+    QCOMPARE(p.dishes.basket.size(), 25);
 
     // One click on the women's box asks twice.
     p.peer.clearReceived();

@@ -65,6 +65,8 @@ private Q_SLOTS:
     void enterKeys();
     void quickSearchInDishes();
     void basketButtons();
+    void addRefusals_data();
+    void addRefusals();
     void normsFillChoosers();
     void normsRefillSameChoices();
     void layoutFollowsWindow();
@@ -460,8 +462,8 @@ void TestCalcWindow::enterKeys()
     typeText(w.weightBox(), u"300"_qs);
     QTest::keyClick(w.weightBox(), Qt::Key_Return);
     QCOMPARE(w.addButton()->text(), u"Добавить (2)"_qs);
-    QCOMPARE(f.dishes.basket.entry(2).yield, u"300"_qs);
-    QCOMPARE(f.dishes.basket.entry(2).kcal, 408.0);
+    QCOMPARE(f.dishes.basket.entries()[1].yield, u"300"_qs);
+    QCOMPARE(f.dishes.basket.entries()[1].kcal, 408.0);
     QVERIFY(w.basesList()->hasFocus());
     QVERIFY(f.sent().isEmpty());
 }
@@ -527,6 +529,67 @@ void TestCalcWindow::basketButtons()
     w.clearBasketButton()->click();
     QCOMPARE(w.addButton()->text(), u"Добавить"_qs);
     QVERIFY(f.dishes.basket.isEmpty());
+}
+
+// Each refusal of the basket has its box; the caption and the basket stay as they were.
+void TestCalcWindow::addRefusals_data()
+{
+    QTest::addColumn<QString>("composition"); // empty: none has arrived
+    QTest::addColumn<QString>("weight");      // typed before the add; empty: the dish's yield
+    QTest::addColumn<int>("before");          // dishes added first
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("errorBox"); // the standard error box rather than a plain one
+
+    QTest::newRow("no dish") << QString() << QString() << 0 << u"Не загружена рецептура!"_qs
+                             << false;
+    QTest::newRow("full") << shchiComposition() << QString() << 25
+                          << u"Один отчет может содержать не больше 25 рецептур!"_qs << true;
+    QTest::newRow("malformed") << u"10<Sc>5<Sc>20<Str>Щи<Sc>150"_qs << QString() << 0
+                               << u"Рецептура загружена с ошибкой, добавить её в отчет нельзя!"_qs
+                               << false;
+    QTest::newRow("weight unreadable")
+        << shchiComposition() << u"1,2,3"_qs << 0
+        << u"Выход указан неверно: пересчитать рецептуру на него нельзя!"_qs << false;
+    QTest::newRow("zero yield")
+        << u"10<Sc>5<Sc>20<Sc>10,5<Str>Щи<Sc>0"_qs << u"300"_qs << 0
+        << u"Выход рецептуры равен нулю: пересчитать её на указанный выход нельзя!"_qs << false;
+}
+
+void TestCalcWindow::addRefusals()
+{
+    QFETCH(QString, composition);
+    QFETCH(QString, weight);
+    QFETCH(int, before);
+    QFETCH(QString, text);
+    QFETCH(bool, errorBox);
+
+    CalcFixture f;
+    CalculationWindow& w = f.window();
+    if (!composition.isEmpty())
+        f.host.compositionReceived(composition);
+    for (int i = 0; i < before; ++i)
+        w.addButton()->click();
+    if (!weight.isEmpty())
+        w.weightBox()->setText(weight);
+    const QString caption = w.addButton()->text();
+    const QList<BasketEntry> entries = f.dishes.basket.entries();
+    f.prompter.clear();
+
+    w.addButton()->click();
+    QTRY_COMPARE(f.prompter.boxes.size(), 1);
+    const ScriptedPrompter::Box& box = f.prompter.boxes[0];
+    if (errorBox) {
+        QCOMPARE(box.text, text + u"\r\r\rКод: 0"_qs);
+        QCOMPARE(box.title, u"Кводима"_qs);
+        QCOMPARE(box.icon, BoxIcon::Critical);
+    } else {
+        QCOMPARE(box.text, text);
+        QCOMPARE(box.title, u"Tavrel"_qs);
+        QCOMPARE(box.icon, BoxIcon::None);
+    }
+    QCOMPARE(box.buttons, BoxButtons::Ok);
+    QCOMPARE(w.addButton()->text(), caption);
+    QCOMPARE(f.dishes.basket.entries(), entries);
 }
 
 void TestCalcWindow::normsFillChoosers()
