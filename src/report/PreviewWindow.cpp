@@ -10,8 +10,8 @@
 #include "Twips.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QToolButton>
 
 #include <algorithm>
@@ -53,8 +53,10 @@ PreviewWindow::PreviewWindow(const ReportSource& source, Prompter& prompter,
     setWindowIcon(previewIcon());
     resize(twips::toPixelsX(8100, this), twips::toPixelsY(6075, this));
     createControls();
-    // Key preview: Esc reaches the window before whichever control has the focus.
-    qApp->installEventFilter(this);
+    // Esc closes the preview whichever of its controls has the focus.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     if (source.rows.isEmpty())
         m_prompter.message(emptyBasketText(), applicationTitle(), BoxIcon::None, BoxButtons::Ok);
@@ -150,19 +152,6 @@ void PreviewWindow::updatePrintToolTip()
             QStringLiteral("Принтер не установлен: отчет будет сохранен в PDF"));
         break;
     }
-}
-
-bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        const auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == this) {
-            close();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void PreviewWindow::resizeEvent(QResizeEvent* event)

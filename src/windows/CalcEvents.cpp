@@ -5,6 +5,7 @@
 #include "CalcList.h"
 #include "DishState.h"
 #include "Helpers.h"
+#include "NumericKeyFilter.h"
 #include "PreviewWindow.h"
 #include "Prompter.h"
 #include "QuickFind.h"
@@ -34,29 +35,6 @@ bool isEnter(const QKeyEvent& key)
 bool isAltCharacter(const QKeyEvent& key)
 {
     return (key.modifiers() & Qt::AltModifier) && !key.text().isEmpty();
-}
-
-// The character a key types into the weight box, or nothing for a key that edits or moves
-// (arrows, Delete) or moves the focus (Tab). Ctrl+Backspace types DEL, as on Windows, so the
-// filter drops it rather than the box deleting a word.
-std::optional<char32_t> typedCharacter(const QKeyEvent& key)
-{
-    switch (key.key()) {
-    case Qt::Key_Escape:
-        return U'\x1b';
-    case Qt::Key_Backspace:
-        return key.modifiers() & Qt::ControlModifier ? U'\x7f' : U'\b';
-    case Qt::Key_Delete:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return std::nullopt;
-    default:
-        break;
-    }
-    const QList<uint> text = key.text().toUcs4();
-    if (text.isEmpty())
-        return std::nullopt;
-    return char32_t(text.front());
 }
 
 // The add button's caption for a basket of this many dishes; "&Добавить" is the caption of a
@@ -116,6 +94,8 @@ void CalculationWindow::connectControls()
     for (QWidget* c : {static_cast<QWidget*>(m_basesList), static_cast<QWidget*>(m_dishesList),
                        static_cast<QWidget*>(m_weightBox)})
         c->installEventFilter(this);
+    // Installed last, so it sees the keys first: Enter and the access keys pass it.
+    (new NumericKeyFilter(this))->watch(m_weightBox);
 }
 
 // Setting the other box runs its handler too, so one click sends the request twice: first
@@ -255,8 +235,8 @@ bool CalculationWindow::weightKeyPress(const QKeyEvent& key)
         addAndGoToBases();
         return true;
     }
-    const std::optional<char32_t> typed = typedCharacter(key);
-    return typed && !isNumericKey(*typed, true);
+    // The digits and separators are left to the numeric key filter.
+    return false;
 }
 
 bool CalculationWindow::eventFilter(QObject* watched, QEvent* event)

@@ -1,6 +1,7 @@
 #include "ConnectionWindow.h"
 
 #include "Helpers.h"
+#include "NumericKeyFilter.h"
 #include "Prompter.h"
 #include "Regional.h"
 #include "ServerLink.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -57,22 +57,6 @@ void placeLabel(QLabel* label, double left, double top, double width, double hei
 {
     twips::place(label, left, top, width, height);
     label->adjustSize();
-}
-
-// A key the font box takes: shortcuts, keys that type nothing, and characters the numeric
-// filter accepts. Delete types no character of its own, so it is not filtered.
-bool fontKeyAccepted(const QKeyEvent& key)
-{
-    if (key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
-        return true;
-    if (key.key() == Qt::Key_Delete)
-        return true;
-    const QList<uint> typed = key.text().toUcs4();
-    for (const uint ch : typed) {
-        if (!isNumericKey(char32_t(ch), true))
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -192,6 +176,7 @@ void ConnectionWindow::connectControls()
     connect(m_fontSizeBox, &QLineEdit::textChanged, this, &ConnectionWindow::editFontSize);
     for (QLineEdit* box : {m_addressBox, m_portBox, m_fontSizeBox})
         box->installEventFilter(this);
+    (new NumericKeyFilter(this))->watch(m_fontSizeBox);
 
     connect(m_connectButton, &QPushButton::clicked, this, [this] { m_link.connectToServer(); });
     connect(m_disconnectButton, &QPushButton::clicked, this,
@@ -354,9 +339,6 @@ bool ConnectionWindow::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::FocusIn) {
             // After the focus event settles, so the click that gave the focus keeps the selection.
             QTimer::singleShot(0, this, [] { selectAllText(QApplication::focusWidget()); });
-        } else if (event->type() == QEvent::KeyPress && watched == m_fontSizeBox) {
-            if (!fontKeyAccepted(*static_cast<QKeyEvent*>(event)))
-                return true;
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -431,6 +431,16 @@ void TestCalcWindow::weightBoxKeys()
     // Backspace is a control character: it passes.
     QTest::keyClick(w.weightBox(), Qt::Key_Backspace);
     QCOMPARE(w.weightBox()->text(), text.left(text.size() - 1));
+
+    // Keys as the desktop types them: Ctrl+A is a control code and passes; Ctrl+Backspace types
+    // DEL and Escape 27, which the filter drops.
+    w.weightBox()->setText(u"150/50"_qs);
+    w.weightBox()->setCursorPosition(6);
+    QTest::keyClick(w.weightBox(), Qt::Key_Backspace, Qt::ControlModifier);
+    QTest::keyClick(w.weightBox(), Qt::Key_Escape);
+    QCOMPARE(w.weightBox()->text(), u"150/50"_qs);
+    QTest::keyClick(w.weightBox(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(w.weightBox()->selectedText(), u"150/50"_qs);
 }
 
 void TestCalcWindow::enterKeys()

@@ -930,6 +930,9 @@ void TestConnectionWindow::fontBoxShortcutsPass()
     w.loadFontSize();
     QTest::keyClick(lineBox(w, "tFont"), Qt::Key_Backspace);
     QCOMPARE(lineBox(w, "tFont")->text(), QStringLiteral("2"));
+    // Ctrl+Backspace types DEL, which no numeric box takes.
+    QTest::keyClick(lineBox(w, "tFont"), Qt::Key_Backspace, Qt::ControlModifier);
+    QCOMPARE(lineBox(w, "tFont")->text(), QStringLiteral("2"));
     QTest::keyClick(lineBox(w, "tFont"), Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(lineBox(w, "tFont")->selectedText(), QStringLiteral("2"));
     typeText(lineBox(w, "tFont"), QStringLiteral("7"));
