@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringView>
+
 #include <array>
 #include <functional>
 
@@ -15,8 +17,10 @@ struct TwipRect {
     friend bool operator==(const TwipRect&, const TwipRect&) = default;
 };
 
-// The controls the layout reads or places.
+// The window's controls; the layout reads or places all but the two gender boxes.
 enum class CalcPart {
+    MenBox,
+    WomenBox,
     ActivityLabel,
     ActivityBox,
     AgeLabel,
@@ -41,6 +45,18 @@ struct CalcGeometry {
     TwipRect& operator[](CalcPart part) { return rects[std::size_t(part)]; }
     const TwipRect& operator[](CalcPart part) const { return rects[std::size_t(part)]; }
 };
+
+// A control as designed: its name (objectName) and its place in twips. A label that fits its
+// caption is placed at left and top and takes the size its caption needs; its size here is the
+// size that caption takes at the design font.
+struct CalcPartDesign {
+    QStringView name;
+    TwipRect rect;
+    bool fitsCaption = false;
+};
+
+// The one table of the designed controls: the window is built from it, and tests read it.
+const CalcPartDesign& designOf(CalcPart part);
 
 // The geometry as designed, labels at the size their captions take at the design font.
 CalcGeometry designedCalcGeometry();

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
+
 class CalcList;
 class Prompter;
 class PrinterAccess;
@@ -32,6 +34,9 @@ struct DishState;
 class CalculationWindow : public QWidget {
     Q_OBJECT
 public:
+    // The point size the window is designed for.
+    static constexpr double kDesignFontSize = 24;
+
     // Every reference must outlive the window.
     CalculationWindow(ServerLink& link, DishState& dishes, Settings& settings, Prompter& prompter,
                       PrinterAccess& printers, QWidget* parent = nullptr);
@@ -95,6 +100,11 @@ private:
     void applyStoredFont();
     void layOutControls();
     QWidget* control(CalcPart part) const;
+    // A control of the design table, named after its entry; placed once all are made.
+    template <class Control> Control* makePart(CalcPart part, double pointSize = kDesignFontSize);
+    QLabel* makeLabelPart(CalcPart part, const QString& caption,
+                          double pointSize = kDesignFontSize);
+    QPushButton* makeButtonPart(CalcPart part, const QString& caption);
 
     void genderSteps(QCheckBox* clicked, QCheckBox* other);
     void requestDishes();
@@ -143,6 +153,8 @@ private:
     QPushButton* m_printButton = nullptr;
     QuickFind* m_basesSearch = nullptr;
     QuickFind* m_dishesSearch = nullptr;
+    // The controls above by their part of the design table.
+    std::array<QWidget*, kCalcPartCount> m_parts{};
 
     ServerLink& m_link;
     DishState& m_dishes;

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(CalcPart)
+
 namespace {
 
 // What a control is, in the window's own terms.
@@ -96,46 +98,46 @@ void TestCalcControls::controlTable_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("accessKey");
     QTest::addColumn<QString>("toolTip");
-    QTest::addColumn<QRect>("designed"); // twips; width and height 0: fits its caption
+    QTest::addColumn<CalcPart>("part"); // its entry in the design table
     QTest::addColumn<QString>("border");
 
     const QString blank(26, u' ');
     const QString none;
     QTest::newRow("cMan") << u"check box"_qs << u"&М"_qs << u"Alt+М -> cMan"_qs << u"Мужчины"_qs
-                          << QRect(120, 240, 975, 495) << u"-"_qs;
+                          << CalcPart::MenBox << u"-"_qs;
     QTest::newRow("cGirl") << u"check box"_qs << u"&Ж"_qs << u"Alt+Ж -> cGirl"_qs << u"Женщины"_qs
-                           << QRect(960, 240, 975, 495) << u"-"_qs;
+                           << CalcPart::WomenBox << u"-"_qs;
     QTest::newRow("lKFA") << u"label"_qs << u"&КФА"_qs << u"Alt+К -> cKFA"_qs << none
-                          << QRect(2040, 240, 0, 0) << u"none"_qs;
+                          << CalcPart::ActivityLabel << u"none"_qs;
     QTest::newRow("cKFA") << u"drop-down list"_qs << none << none
-                          << u"Коэффициент физической активности"_qs << QRect(3120, 120, 2895, 675)
+                          << u"Коэффициент физической активности"_qs << CalcPart::ActivityBox
                           << u"frame"_qs;
     QTest::newRow("lVozr") << u"label"_qs << u"&Возраст"_qs << u"Alt+В -> cVozr"_qs << none
-                           << QRect(6000, 240, 0, 0) << u"none"_qs;
+                           << CalcPart::AgeLabel << u"none"_qs;
     QTest::newRow("cVozr") << u"drop-down list"_qs << none << none << u"Возраст"_qs
-                           << QRect(8160, 120, 2895, 675) << u"frame"_qs;
-    QTest::newRow("lBases") << u"list box"_qs << none << none << none << QRect(0, 840, 4095, 3390)
+                           << CalcPart::AgeBox << u"frame"_qs;
+    QTest::newRow("lBases") << u"list box"_qs << none << none << none << CalcPart::BasesList
                             << u"frame"_qs;
-    QTest::newRow("lDishes") << u"list box"_qs << none << none << none
-                             << QRect(4200, 840, 6975, 3390) << u"frame"_qs;
-    QTest::newRow("lFindBB") << u"label"_qs << blank << none << none << QRect(0, 4320, 0, 0)
+    QTest::newRow("lDishes") << u"list box"_qs << none << none << none << CalcPart::DishesList
+                             << u"frame"_qs;
+    QTest::newRow("lFindBB") << u"label"_qs << blank << none << none << CalcPart::BasesSearchLabel
                              << u"none"_qs;
-    QTest::newRow("lFindD") << u"label"_qs << blank << none << none << QRect(4200, 4320, 0, 0)
+    QTest::newRow("lFindD") << u"label"_qs << blank << none << none << CalcPart::DishesSearchLabel
                             << u"none"_qs;
     QTest::newRow("lOut") << u"label"_qs << u"В&ыход"_qs << u"Alt+Ы -> tOut"_qs << none
-                          << QRect(840, 5040, 0, 0) << u"none"_qs;
-    QTest::newRow("tOut") << u"text box"_qs << none << none << none << QRect(3120, 4920, 1815, 615)
+                          << CalcPart::WeightLabel << u"none"_qs;
+    QTest::newRow("tOut") << u"text box"_qs << none << none << none << CalcPart::WeightBox
                           << u"frame"_qs;
     QTest::newRow("cClear") << u"button"_qs << u"&Х"_qs << u"Alt+Х -> cClear"_qs << none
-                            << QRect(4920, 4920, 495, 615) << u"-"_qs;
-    QTest::newRow("lHS") << u"label"_qs << none << none << none << QRect(120, 5520, 6135, 1815)
+                            << CalcPart::ClearWeightButton << u"-"_qs;
+    QTest::newRow("lHS") << u"label"_qs << none << none << none << CalcPart::CompositionLabel
                          << u"thin"_qs;
     QTest::newRow("cAdd") << u"button"_qs << u"&Добавить"_qs << u"Alt+Д -> cAdd"_qs << none
-                          << QRect(7680, 5040, 3495, 735) << u"-"_qs;
+                          << CalcPart::AddButton << u"-"_qs;
     QTest::newRow("cClearall") << u"button"_qs << u"&Очистить"_qs << u"Alt+О -> cClearall"_qs
-                               << none << QRect(7680, 5760, 3495, 735) << u"-"_qs;
+                               << none << CalcPart::ClearBasketButton << u"-"_qs;
     QTest::newRow("cPrint") << u"button"_qs << u"&Печать"_qs << u"Alt+П -> cPrint"_qs << none
-                            << QRect(7680, 6480, 3495, 735) << u"-"_qs;
+                            << CalcPart::PrintButton << u"-"_qs;
 }
 
 // Each control as created, before the first layout moves it.
@@ -145,7 +147,7 @@ void TestCalcControls::controlTable()
     QFETCH(QString, caption);
     QFETCH(QString, accessKey);
     QFETCH(QString, toolTip);
-    QFETCH(QRect, designed);
+    QFETCH(CalcPart, part);
     QFETCH(QString, border);
 
     CalcFixture f;
@@ -158,13 +160,14 @@ void TestCalcControls::controlTable()
     QCOMPARE(accessKeyOf(c), accessKey);
     QCOMPARE(c->toolTip(), toolTip);
     QCOMPARE(borderOf(c), border);
-    QCOMPARE(c->pos(),
-             QPoint(twips::toPixelsX(designed.x(), &w), twips::toPixelsY(designed.y(), &w)));
-    if (designed.width() == 0)
+    const CalcPartDesign& design = designOf(part);
+    QCOMPARE(design.name.toString(), QString::fromUtf8(QTest::currentDataTag()));
+    const TwipRect& r = design.rect;
+    QCOMPARE(c->pos(), QPoint(twips::toPixelsX(r.left, &w), twips::toPixelsY(r.top, &w)));
+    if (design.fitsCaption)
         QCOMPARE(c->size(), c->sizeHint());
     else
-        QCOMPARE(c->size(), QSize(twips::toPixelsX(designed.width(), &w),
-                                  twips::toPixelsY(designed.height(), &w)));
+        QCOMPARE(c->size(), QSize(twips::toPixelsX(r.width, &w), twips::toPixelsY(r.height, &w)));
 }
 
 void TestCalcControls::accessibleNames()
