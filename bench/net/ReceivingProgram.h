@@ -39,7 +39,7 @@ struct ReceivingProgram {
     {
         QObject::connect(&log(), &ServerLog::appended, &receiver, [this](const QString& piece) {
             ++logged;
-            lastLogged = piece.sliced(2);
+            lastLogged = piece.sliced(1);
         });
         connection().show();
         settle();

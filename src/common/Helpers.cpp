@@ -9,7 +9,7 @@
 QString errorBoxText(const QString& message, const QString& source, const QString& procedure,
                      int code)
 {
-    return message + u'\r' + source + u'\r' + procedure + u'\r' + QStringLiteral("Код: ") +
+    return message + u'\n' + source + u'\n' + procedure + u'\n' + QStringLiteral("Код: ") +
            QString::number(code);
 }
 

@@ -5,7 +5,7 @@
 #include <array>
 
 // Splitting without copies, as views into the split text, for payloads that may be large.
-// The pieces follow SplitText: the empty text has none, k separators make k + 1 pieces.
+// The empty text has no pieces; k separators make k + 1 pieces, empty ones included.
 
 // Calls take(piece) for every piece in order.
 template <class Take> void forEachPiece(QStringView text, QStringView separator, Take take)

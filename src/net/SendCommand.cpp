@@ -19,12 +19,12 @@ void sendCommand(const SendFunction& send, Prompter& prompter, const QString& co
     if (result.ok())
         return;
     if (result.errorNumber == SocketComponent::NotConnected) {
-        prompter.message(QStringLiteral("Потеряно подключение к серверу\r"
-                                        "повторите попытку подключения\r"
+        prompter.message(QStringLiteral("Потеряно подключение к серверу\n"
+                                        "повторите попытку подключения\n"
                                         "Возможно сервер занят"),
                          applicationTitle(), BoxIcon::None, BoxButtons::Ok);
         return;
     }
-    showError(prompter, QStringLiteral("Ошибка отправки запроса!\r") + result.description,
+    showError(prompter, QStringLiteral("Ошибка отправки запроса!\n") + result.description,
               QStringLiteral("Dish_Cli"), QStringLiteral("SendCommand"), result.errorNumber);
 }

@@ -48,8 +48,8 @@ void ServerLink::onServerClosed()
 {
     Q_EMIT connectionChanged(false);
     const BoxAnswer answer =
-        m_prompter.message(QStringLiteral("Потеряно соединение с сервером!\r"
-                                          "Возможно сервер занят или недоступен\r\r"
+        m_prompter.message(QStringLiteral("Потеряно соединение с сервером!\n"
+                                          "Возможно сервер занят или недоступен\n\n"
                                           "Подключиться повторно?"),
                            applicationTitle(), BoxIcon::Question, BoxButtons::YesNo);
     if (answer == BoxAnswer::Yes)
@@ -65,29 +65,29 @@ void ServerLink::onSocketError(int number, const QString& description)
     const QString procedure = QStringLiteral("wC_Error");
     switch (number) {
     case SocketComponent::ConnectionAborted:
-        showError(m_prompter, QStringLiteral("Сервер отклонил соединение\r(") + description + u')',
+        showError(m_prompter, QStringLiteral("Сервер отклонил соединение\n(") + description + u')',
                   source, procedure, number);
         m_socket.close();
         break;
     case SocketComponent::TimedOut:
         showError(m_prompter,
-                  QStringLiteral("Истекло время ожидания\r"
-                                 "Возможно сервер занят или недоступен\r"
+                  QStringLiteral("Истекло время ожидания\n"
+                                 "Возможно сервер занят или недоступен\n"
                                  "Повторите попытку подключения позже"),
                   source, procedure, number);
         m_socket.close();
         break;
     case SocketComponent::ConnectionRefused:
         m_socket.close();
-        if (m_prompter.message(QStringLiteral("Соединение не установлено!\r"
-                                              "Возможно сервер занят или недоступен\r\r"
+        if (m_prompter.message(QStringLiteral("Соединение не установлено!\n"
+                                              "Возможно сервер занят или недоступен\n\n"
                                               "Повторить попытку подключения?"),
                                applicationTitle(), BoxIcon::Question,
                                BoxButtons::YesNo) == BoxAnswer::Yes)
             connectToServer();
         break;
     default:
-        m_prompter.message(QString::number(number) + u'\r' + description, QStringLiteral("Ошибка!"),
+        m_prompter.message(QString::number(number) + u'\n' + description, QStringLiteral("Ошибка!"),
                            BoxIcon::Critical, BoxButtons::Ok);
         break;
     }

@@ -21,7 +21,7 @@ BaseList readBases(QStringView payload)
 
 QString basesFailureText(const BaseRecordFailure& failure)
 {
-    return QStringLiteral("Ошибка выполнения функции.") + u'\r' + failure.description;
+    return QStringLiteral("Ошибка выполнения функции.") + u'\n' + failure.description;
 }
 
 DishList readDishes(QStringView payload)

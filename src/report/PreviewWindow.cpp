@@ -226,7 +226,7 @@ void PreviewWindow::showPrintResult(const PrintResult& result)
     case PrintResult::Kind::Printed:
         break;
     case PrintResult::Kind::SavedAsPdf:
-        m_prompter.message(noPrinter + QStringLiteral(". Отчет сохранен в файл:\r") + result.target,
+        m_prompter.message(noPrinter + QStringLiteral(". Отчет сохранен в файл:\n") + result.target,
                            applicationTitle(), BoxIcon::Information, BoxButtons::Ok);
         break;
     case PrintResult::Kind::PrinterFailed:
@@ -236,7 +236,7 @@ void PreviewWindow::showPrintResult(const PrintResult& result)
         break;
     case PrintResult::Kind::PdfFailed:
         showError(m_prompter,
-                  noPrinter + QStringLiteral(", и не удалось сохранить отчет в файл:\r") +
+                  noPrinter + QStringLiteral(", и не удалось сохранить отчет в файл:\n") +
                       result.target,
                   objectName(), procedure, 0);
         break;

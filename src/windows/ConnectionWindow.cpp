@@ -21,14 +21,6 @@
 
 namespace {
 
-// The log keeps CR LF line ends; the box breaks lines at LF only.
-QString boxText(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    return text;
-}
-
 template <class Control> Control* makeControl(QWidget* parent, const QString& name)
 {
     auto* control = new Control(parent);
@@ -140,7 +132,7 @@ void ConnectionWindow::createControls()
     m_logBox->setMaximumBlockCount(int(ServerLog::kMaxLines));
     // Lines logged before the box existed were not queued for it: it starts with the whole log,
     // read from its end.
-    m_logBox->setPlainText(boxText(m_link.log().text()));
+    m_logBox->setPlainText(m_link.log().text());
     showLogEnd();
     m_logBox->setAccessibleName(QStringLiteral("Лог сервера"));
     m_logBox->verticalScrollBar()->setAccessibleName(QStringLiteral("Прокрутка лога сервера"));
@@ -257,7 +249,7 @@ void ConnectionWindow::queueLogText(const QString& piece)
         return;
     // Past the box's line limit everything it held is gone: the log then gives the whole text.
     if (++m_queuedLogLines < ServerLog::kMaxLines)
-        m_queuedLogText += boxText(piece);
+        m_queuedLogText += piece;
     else
         m_queuedLogText.clear();
     if (!m_logTimer.isActive())
@@ -267,7 +259,7 @@ void ConnectionWindow::queueLogText(const QString& piece)
 void ConnectionWindow::showQueuedLogText()
 {
     if (m_queuedLogLines >= ServerLog::kMaxLines) {
-        m_logBox->setPlainText(boxText(m_link.log().text()));
+        m_logBox->setPlainText(m_link.log().text());
     } else {
         QTextCursor end(m_logBox->document());
         end.movePosition(QTextCursor::End);

@@ -111,12 +111,12 @@ void TestHelpers::showError_data()
     QTest::addColumn<QString>("text");
 
     QTest::newRow("run-time failure")
-        << u"Ошибка отправки запроса!\rнет связи"_s << u"Dish_Cli"_s << u"SendCommand"_s << 10053
-        << u"Ошибка отправки запроса!\rнет связи\rDish_Cli\rSendCommand\rКод: 10053"_s;
+        << u"Ошибка отправки запроса!\nнет связи"_s << u"Dish_Cli"_s << u"SendCommand"_s << 10053
+        << u"Ошибка отправки запроса!\nнет связи\nDish_Cli\nSendCommand\nКод: 10053"_s;
     QTest::newRow("notice with empty source and procedure")
         << u"Необходимо выбрать группу!"_s << QString() << QString() << 0
-        << u"Необходимо выбрать группу!\r\r\rКод: 0"_s;
-    QTest::newRow("negative code") << u"m"_s << u"s"_s << u"p"_s << -1 << u"m\rs\rp\rКод: -1"_s;
+        << u"Необходимо выбрать группу!\n\n\nКод: 0"_s;
+    QTest::newRow("negative code") << u"m"_s << u"s"_s << u"p"_s << -1 << u"m\ns\np\nКод: -1"_s;
 }
 
 void TestHelpers::showError()
@@ -142,20 +142,20 @@ void TestHelpers::serverLogLines()
 {
     ServerLog log;
     QSignalSpy appended(&log, &ServerLog::appended);
-    QCOMPARE(log.text(), u"Лог сервера:\r\n"_s);
+    QCOMPARE(log.text(), u"Лог сервера:\n"_s);
 
     log.addLine(u"Подключислись к серверу!"_s);
-    QCOMPARE(log.text(), u"Лог сервера:\r\n\r\nПодключислись к серверу!"_s);
-    QCOMPARE(log.text().split(u"\r\n"_s),
+    QCOMPARE(log.text(), u"Лог сервера:\n\nПодключислись к серверу!"_s);
+    QCOMPARE(log.text().split(u"\n"_s),
              (QStringList{u"Лог сервера:"_s, QString(), u"Подключислись к серверу!"_s}));
 
     log.addLine(u"Неизвестная команда сервера: $X"_s);
-    QCOMPARE(log.text(), u"Лог сервера:\r\n\r\nПодключислись к серверу!\r\n"
+    QCOMPARE(log.text(), u"Лог сервера:\n\nПодключислись к серверу!\n"
                          u"Неизвестная команда сервера: $X"_s);
 
     QCOMPARE(appended.size(), 2);
-    QCOMPARE(appended[0][0].toString(), u"\r\nПодключислись к серверу!"_s);
-    QCOMPARE(appended[1][0].toString(), u"\r\nНеизвестная команда сервера: $X"_s);
+    QCOMPARE(appended[0][0].toString(), u"\nПодключислись к серверу!"_s);
+    QCOMPARE(appended[1][0].toString(), u"\nНеизвестная команда сервера: $X"_s);
 }
 
 void TestHelpers::selectAllText_data()
@@ -219,7 +219,7 @@ void TestHelpers::serverLogKeepsItsLastLines()
     ServerLog log;
     for (int i = 0; i < ServerLog::kMaxLines + 5; ++i)
         log.addLine(QString::number(i));
-    const QStringList lines = log.text().split(u"\r\n"_s);
+    const QStringList lines = log.text().split(u"\n"_s);
     QCOMPARE(lines.size(), ServerLog::kMaxLines);
     // The heading and the empty line went first, then the oldest lines.
     QCOMPARE(lines.front(), u"5"_s);
@@ -255,9 +255,9 @@ void TestHelpers::serverLogCapsALongLine()
     QSignalSpy appended(&log, &ServerLog::appended);
     log.addLine(line);
     log.addLine(u"следующая"_s);
-    QCOMPARE(log.text(), u"Лог сервера:\r\n\r\n"_s + logged + u"\r\nследующая"_s);
+    QCOMPARE(log.text(), u"Лог сервера:\n\n"_s + logged + u"\nследующая"_s);
     QCOMPARE(appended.size(), 2);
-    QCOMPARE(appended[0][0].toString(), u"\r\n"_s + logged);
+    QCOMPARE(appended[0][0].toString(), u"\n"_s + logged);
 
     // Given as a head and the rest, split anywhere (across the cut too), the line logs the same.
     for (const qsizetype split : {qsizetype(0), qsizetype(1), ServerLog::kMaxLineLength - 1,
@@ -266,7 +266,7 @@ void TestHelpers::serverLogCapsALongLine()
             continue;
         ServerLog parts;
         parts.addLine(QStringView(line).first(split), QStringView(line).sliced(split));
-        QCOMPARE(parts.text(), u"Лог сервера:\r\n\r\n"_s + logged);
+        QCOMPARE(parts.text(), u"Лог сервера:\n\n"_s + logged);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "TextSplit.h"
+#include "TextViews.h"
 
 #include <QTest>
 
@@ -7,11 +8,14 @@ using namespace Qt::StringLiterals;
 class TestTextSplit : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void splitAndJoin_data();
-    void splitAndJoin();
+    void pieces_data();
+    void pieces();
+    void leadingFields();
+    void lineFeeds_data();
+    void lineFeeds();
 };
 
-void TestTextSplit::splitAndJoin_data()
+void TestTextSplit::pieces_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("separator");
@@ -34,14 +38,50 @@ void TestTextSplit::splitAndJoin_data()
         << u"a<Str"_s << sep::Str.toString() << QStringList{u"a<Str"_s};
 }
 
-void TestTextSplit::splitAndJoin()
+// The splitting rule every payload reader follows.
+void TestTextSplit::pieces()
 {
     QFETCH(QString, text);
     QFETCH(QString, separator);
     QFETCH(QStringList, pieces);
 
-    QCOMPARE(SplitText(text, separator), pieces);
-    QCOMPARE(JoinText(pieces, separator), text);
+    QStringList taken;
+    forEachPiece(text, separator, [&](QStringView piece) { taken.append(piece.toString()); });
+    QCOMPARE(taken, pieces);
+
+    // The leading fields are the first pieces, as many as there are.
+    const auto fields = ::leadingFields<3>(text, separator);
+    QCOMPARE(fields.count, std::min<qsizetype>(3, pieces.size()));
+    for (qsizetype i = 0; i < fields.count; ++i)
+        QCOMPARE(fields.at[std::size_t(i)].toString(), pieces[i]);
+}
+
+void TestTextSplit::leadingFields()
+{
+    const auto fields = ::leadingFields<2>(u"a<Sc>b<Sc>c"_s, sep::Sc);
+    QCOMPARE(fields.count, 2);
+    QVERIFY(fields.has(1));
+    QVERIFY(!fields.has(2));
+    QCOMPARE(fields.at[1].toString(), u"b"_s);
+}
+
+void TestTextSplit::lineFeeds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("program");
+
+    QTest::newRow("CR LF") << u"a\nb"_s << u"a\nb"_s;
+    QTest::newRow("lone CR") << u"a\nb\n\nc"_s << u"a\nb\n\nc"_s;
+    QTest::newRow("LF stays") << u"a\nb"_s << u"a\nb"_s;
+    QTest::newRow("LF CR is two ends") << u"a\n\nb"_s << u"a\n\nb"_s;
+    QTest::newRow("none") << u"Щи"_s << u"Щи"_s;
+}
+
+void TestTextSplit::lineFeeds()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, program);
+    QCOMPARE(withLineFeeds(text), program);
 }
 
 QTEST_MAIN(TestTextSplit)

@@ -47,7 +47,7 @@ struct Link {
             },
             nullptr, limit);
         QObject::connect(&log, &ServerLog::appended, &log, [this](const QString& piece) {
-            logLines << piece.mid(piece.startsWith(u"\r\n"_s) ? 2 : 0);
+            logLines << piece.mid(piece.startsWith(u'\n') ? 1 : 0);
         });
     }
 

@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kLostConnection =
-    u"Потеряно подключение к серверу\rповторите попытку подключения\rВозможно сервер занят"_s;
+    u"Потеряно подключение к серверу\nповторите попытку подключения\nВозможно сервер занят"_s;
 
 } // namespace
 
@@ -120,10 +120,10 @@ void TestSendCommand::sendErrorsAreShown_data()
                                         << kLostConnection << u"Tavrel"_s << BoxIcon::None;
     QTest::newRow("connection aborted")
         << 10053 << u"Подключение прервано"_s
-        << u"Ошибка отправки запроса!\rПодключение прервано\rDish_Cli\rSendCommand\rКод: 10053"_s
+        << u"Ошибка отправки запроса!\nПодключение прервано\nDish_Cli\nSendCommand\nКод: 10053"_s
         << u"Кводима"_s << BoxIcon::Critical;
     QTest::newRow("no description")
-        << 10055 << u""_s << u"Ошибка отправки запроса!\r\rDish_Cli\rSendCommand\rКод: 10055"_s
+        << 10055 << u""_s << u"Ошибка отправки запроса!\n\nDish_Cli\nSendCommand\nКод: 10055"_s
         << u"Кводима"_s << BoxIcon::Critical;
 }
 

@@ -62,7 +62,7 @@ void TestRecipesLists::baseFailureBox()
     QCOMPARE(
         errorBoxText(basesFailureText(failure), basesErrorSource(), basesErrorProcedure(),
                      failure.code),
-        u"Ошибка выполнения функции.\rИндекс вне диапазона\rDish_Cli\rform_Bases_Bl\rКод: 9"_qs);
+        u"Ошибка выполнения функции.\nИндекс вне диапазона\nDish_Cli\nform_Bases_Bl\nКод: 9"_qs);
 }
 
 void TestRecipesLists::dishes_data()

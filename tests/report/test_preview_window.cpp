@@ -323,7 +323,7 @@ void TestPreviewWindow::withoutPrinterWritesAPdf()
     const ScriptedPrompter::Box& box = m_prompter.boxes.first();
     QCOMPARE(box.icon, BoxIcon::Information);
     QCOMPARE(box.title, QStringLiteral("Tavrel"));
-    const QString path = box.text.section(u'\r', 1);
+    const QString path = box.text.section(u'\n', 1);
     QVERIFY2(QFileInfo(path).isFile(), qPrintable(box.text));
     QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(m_dir.path()).absoluteFilePath());
 
@@ -364,19 +364,19 @@ void TestPreviewWindow::withoutDefaultPrinterSaysWhy_data()
     const QString noDefaultTip =
         QStringLiteral("Принтер по умолчанию не задан: отчет будет сохранен в PDF");
     QTest::newRow("no printer") << none << true << noneTip
-                                << QStringLiteral("Принтер не установлен. Отчет сохранен в файл:\r")
+                                << QStringLiteral("Принтер не установлен. Отчет сохранен в файл:\n")
                                 << BoxIcon::Information;
     QTest::newRow("printers, none default")
         << two << true << noDefaultTip
-        << QStringLiteral("Принтер по умолчанию не задан. Отчет сохранен в файл:\r")
+        << QStringLiteral("Принтер по умолчанию не задан. Отчет сохранен в файл:\n")
         << BoxIcon::Information;
     QTest::newRow("no printer, PDF not written")
         << none << false << noneTip
-        << QStringLiteral("Принтер не установлен, и не удалось сохранить отчет в файл:\r")
+        << QStringLiteral("Принтер не установлен, и не удалось сохранить отчет в файл:\n")
         << BoxIcon::Critical;
     QTest::newRow("printers, none default, PDF not written")
         << two << false << noDefaultTip
-        << QStringLiteral("Принтер по умолчанию не задан, и не удалось сохранить отчет в файл:\r")
+        << QStringLiteral("Принтер по умолчанию не задан, и не удалось сохранить отчет в файл:\n")
         << BoxIcon::Critical;
 }
 

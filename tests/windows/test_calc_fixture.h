@@ -49,7 +49,7 @@ struct CalcFixture {
         }
         QObject::disconnect(&link, &ServerLink::connectionChanged, &link, nullptr);
         QObject::connect(&link.log(), &ServerLog::appended, &link,
-                         [this](const QString& piece) { logged.append(piece.sliced(2)); });
+                         [this](const QString& piece) { logged.append(piece.sliced(1)); });
         QObject::connect(&host, &CalculationHost::endProgramRequested, &link, [this] { ++ended; });
         QObject::connect(&host, &CalculationHost::connectionWindowRequested, &link,
                          [this] { ++restored; });

@@ -134,7 +134,7 @@ void TestCalcFlow::browseChooseAndCollect()
     w->addButton()->click();
     QTRY_COMPARE(p.prompter.texts(),
                  QStringList{QStringLiteral(
-                     "Один отчет может содержать не больше 25 рецептур!\r\r\rКод: 0")});
+                     "Один отчет может содержать не больше 25 рецептур!\n\n\nКод: 0")});
     QCOMPARE(w->addButton()->text(), QStringLiteral("Добавить (25)"));
     QCOMPARE(p.dishes.basket.size(), 25);
 

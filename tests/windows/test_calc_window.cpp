@@ -243,7 +243,7 @@ void TestCalcWindow::basesFillAndRequestDishes()
     if (boxes) {
         QCOMPARE(
             f.prompter.boxes[0].text,
-            u"Ошибка выполнения функции.\rИндекс вне диапазона\rDish_Cli\rform_Bases_Bl\rКод: 9"_qs);
+            u"Ошибка выполнения функции.\nИндекс вне диапазона\nDish_Cli\nform_Bases_Bl\nКод: 9"_qs);
         QCOMPARE(listed, listedAtBox);
     }
     QVERIFY(w.isVisible());
@@ -282,7 +282,7 @@ void TestCalcWindow::dishClick()
     f.clearSent();
     w.dishesList()->setCurrentRow(0);
     QVERIFY(f.sent().isEmpty());
-    QCOMPARE(f.prompter.texts(), QStringList{u"Необходимо выбрать группу!\r\r\rКод: 0"_qs});
+    QCOMPARE(f.prompter.texts(), QStringList{u"Необходимо выбрать группу!\n\n\nКод: 0"_qs});
     QCOMPARE(f.prompter.boxes[0].title, u"Кводима"_qs);
 }
 
@@ -293,7 +293,7 @@ void TestCalcWindow::compositionAndWeight()
     QVERIFY(showActive(w));
 
     w.weightBox()->setText(u"300"_qs); // before any dish: each change says so
-    QCOMPARE(f.prompter.texts(), QStringList{u"Рецептура не загружена\r\r\rКод: 0"_qs});
+    QCOMPARE(f.prompter.texts(), QStringList{u"Рецептура не загружена\n\n\nКод: 0"_qs});
     f.prompter.clear();
 
     f.host.compositionReceived(shchiComposition());
@@ -589,7 +589,7 @@ void TestCalcWindow::addRefusals()
     QTRY_COMPARE(f.prompter.boxes.size(), 1);
     const ScriptedPrompter::Box& box = f.prompter.boxes[0];
     if (errorBox) {
-        QCOMPARE(box.text, text + u"\r\r\rКод: 0"_qs);
+        QCOMPARE(box.text, text + u"\n\n\nКод: 0"_qs);
         QCOMPARE(box.title, u"Кводима"_qs);
         QCOMPARE(box.icon, BoxIcon::Critical);
     } else {
@@ -810,7 +810,7 @@ void TestCalcWindow::emptyCompositionCreatesNoWindow()
 {
     CalcFixture f;
     f.host.compositionReceived(QString());
-    QCOMPARE(f.prompter.texts(), QStringList{u"Рецептура не загружена\r\r\rКод: 0"_qs});
+    QCOMPARE(f.prompter.texts(), QStringList{u"Рецептура не загружена\n\n\nКод: 0"_qs});
     QVERIFY(!f.host.existingWindow());
     QVERIFY(f.sent().isEmpty());
 }

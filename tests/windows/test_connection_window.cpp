@@ -255,7 +255,7 @@ void TestConnectionWindow::startUp()
     fx.storeServer(peer);
     fx.program.start();
 
-    const QString log = QStringLiteral("Лог сервера:\r\n\r\n") + connectingLine(peer.port());
+    const QString log = QStringLiteral("Лог сервера:\n\n") + connectingLine(peer.port());
     QCOMPARE(fx.link.log().text(), log);
     QVERIFY(w.asksBeforeClosing());
     QVERIFY(w.isMinimized());
@@ -267,7 +267,7 @@ void TestConnectionWindow::startUp()
     QVERIFY(peer.waitForBytes(17));
     QCOMPARE(peer.received(), QByteArray("$GetDishTables") + kWireTerminator);
     QVERIFY(waitUntil([&] { return button(w, "cDisCon")->isEnabled(); }));
-    QCOMPARE(fx.link.log().text(), log + QStringLiteral("\r\nПодключислись к серверу!"));
+    QCOMPARE(fx.link.log().text(), log + QStringLiteral("\nПодключислись к серверу!"));
     QVERIFY(fx.prompter.boxes.isEmpty());
     QCOMPARE(w.isVisible(), !tray);
 }
@@ -299,7 +299,7 @@ void TestConnectionWindow::controlsFollowTheRequest()
     // Until the event loop turns, the window has no controls: their fonts would hold up the
     // request.
     QVERIFY(!lineBox(w, "tIP"));
-    const QString log = u"Лог сервера:\r\n\r\n"_s + connectingLine(port);
+    const QString log = u"Лог сервера:\n\n"_s + connectingLine(port);
     QCOMPARE(fx.link.log().text(), log);
     QVERIFY(w.asksBeforeClosing());
     QVERIFY(w.isMinimized());
@@ -311,7 +311,7 @@ void TestConnectionWindow::controlsFollowTheRequest()
         QVERIFY(peer.waitForBytes(17));
         QCOMPARE(peer.received(), QByteArray("$GetDishTables") + kWireTerminator);
         QVERIFY(waitUntil([&] { return lineBox(w, "tIP") && enabledStates(fx) == kConnected; }));
-        shownLog += u"\r\nПодключислись к серверу!"_s;
+        shownLog += u"\nПодключислись к серверу!"_s;
         QVERIFY(fx.prompter.boxes.isEmpty());
     } else {
         QVERIFY(waitUntil([&] { return !fx.prompter.boxes.isEmpty() && lineBox(w, "tIP"); }));
@@ -328,7 +328,7 @@ void TestConnectionWindow::controlsFollowTheRequest()
     QCOMPARE(fx.value(u"Data/Server.Port"_s), QString::number(port));
     QCOMPARE(fx.value(u"UserInterface/Quosten.FontSize"_s), u"24"_s);
     QPlainTextEdit* box = textBox(w, "lStatus");
-    QCOMPARE(box->toPlainText(), QString(shownLog).replace(u"\r\n"_s, u"\n"_s));
+    QCOMPARE(box->toPlainText(), shownLog);
     QCOMPARE(box->textCursor().position(), box->document()->characterCount() - 1);
     // In a window shown minimised the controls show with it, all but the hidden three.
     QCOMPARE(lineBox(w, "tIP")->isVisible(), !tray);
@@ -353,8 +353,9 @@ void TestConnectionWindow::logBoxFollowsTheLog()
     fx.link.log().addLine(QStringLiteral("Неизвестная команда сервера: a\rb"));
     QApplication::processEvents();
 
-    QString shown = fx.link.log().text();
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    // The box shows the log's own lines; the server's CR is a line end of the program's.
+    const QString shown = fx.link.log().text();
+    QVERIFY(shown.endsWith(u"\nНеизвестная команда сервера: a\nb"_s));
     QCOMPARE(textBox(w, "lStatus")->toPlainText(), shown);
     QVERIFY(textBox(w, "lStatus")
                 ->toPlainText()
@@ -416,7 +417,7 @@ void TestConnectionWindow::logBoxKeepsItsLastLines()
         for (int i = 0; i < lines; ++i)
             fx.link.log().addLine(QString::number(logged++));
         QApplication::processEvents();
-        QCOMPARE(box->toPlainText(), QString(fx.link.log().text()).replace(u"\r\n"_s, u"\n"_s));
+        QCOMPARE(box->toPlainText(), fx.link.log().text());
     }
     QCOMPARE(box->document()->blockCount(), int(ServerLog::kMaxLines));
     QCOMPARE(box->document()->lastBlock().text(), QString::number(logged - 1));
@@ -441,8 +442,8 @@ void TestConnectionWindow::longServerLineIsCutAndTheNextFollows()
 
     const QString logged = u"Неизвестная команда сервера: "_s + command;
     const QString cut = logged.left(2000) + u"… (%1 знаков)"_s.arg(logged.size());
-    QVERIFY(fx.link.log().text().endsWith(u"\r\n"_s + cut +
-                                          u"\r\nНеизвестная команда сервера: $Дальше"_s));
+    QVERIFY(
+        fx.link.log().text().endsWith(u"\n"_s + cut + u"\nНеизвестная команда сервера: $Дальше"_s));
     QApplication::processEvents();
     const QTextDocument* shown = textBox(w, "lStatus")->document();
     QCOMPARE(shown->lastBlock().previous().text(), cut);
@@ -499,8 +500,8 @@ void TestConnectionWindow::serverMessagesAreDispatched()
     QCOMPARE(fx.prompter.texts(), QStringList{QStringLiteral("Здравствуйте")});
     QCOMPARE(fx.prompter.boxes[0].icon, BoxIcon::Information);
     QCOMPARE(target.bases, QStringList{QStringLiteral("База<TB>1")});
-    QVERIFY(fx.link.log().text().endsWith(
-        QStringLiteral("\r\nНеизвестная команда сервера: $Неведомо")));
+    QVERIFY(
+        fx.link.log().text().endsWith(QStringLiteral("\nНеизвестная команда сервера: $Неведомо")));
 
     peer.sendText(QStringLiteral("й<Ґ>"));
     QVERIFY(waitUntil([&] { return !target.dishes.isEmpty(); }));
@@ -569,8 +570,8 @@ void TestConnectionWindow::refusedAsksToRetry()
     const int boxes = retry ? 2 : 1;
     QVERIFY(waitUntil([&] { return fx.prompter.boxes.size() == boxes; }));
     for (const ScriptedPrompter::Box& box : fx.prompter.boxes) {
-        QCOMPARE(box.text, QStringLiteral("Соединение не установлено!\rВозможно сервер занят или "
-                                          "недоступен\r\rПовторить попытку подключения?"));
+        QCOMPARE(box.text, QStringLiteral("Соединение не установлено!\nВозможно сервер занят или "
+                                          "недоступен\n\nПовторить попытку подключения?"));
         QCOMPARE(box.title, QStringLiteral("Tavrel"));
         QCOMPARE(box.icon, BoxIcon::Question);
         QCOMPARE(box.buttons, BoxButtons::YesNo);
@@ -590,14 +591,14 @@ void TestConnectionWindow::errorRows_data()
     const QString description = QStringLiteral("Описание");
     QTest::newRow("10053 aborted")
         << 10053
-        << QStringLiteral("Сервер отклонил соединение\r(Описание)\rfConnect\rwC_Error\rКод: 10053")
+        << QStringLiteral("Сервер отклонил соединение\n(Описание)\nfConnect\nwC_Error\nКод: 10053")
         << QStringLiteral("Кводима") << true;
     QTest::newRow("10060 timed out")
         << 10060
-        << QStringLiteral("Истекло время ожидания\rВозможно сервер занят или недоступен\r"
-                          "Повторите попытку подключения позже\rfConnect\rwC_Error\rКод: 10060")
+        << QStringLiteral("Истекло время ожидания\nВозможно сервер занят или недоступен\n"
+                          "Повторите попытку подключения позже\nfConnect\nwC_Error\nКод: 10060")
         << QStringLiteral("Кводима") << true;
-    QTest::newRow("any other") << 10065 << QStringLiteral("10065\rОписание")
+    QTest::newRow("any other") << 10065 << QStringLiteral("10065\nОписание")
                                << QStringLiteral("Ошибка!") << false;
 }
 
@@ -649,8 +650,8 @@ void TestConnectionWindow::serverClose()
     QVERIFY(waitUntil([&] { return !fx.prompter.boxes.isEmpty(); }));
 
     const ScriptedPrompter::Box box = fx.prompter.boxes[0];
-    QCOMPARE(box.text, QStringLiteral("Потеряно соединение с сервером!\rВозможно сервер занят или "
-                                      "недоступен\r\rПодключиться повторно?"));
+    QCOMPARE(box.text, QStringLiteral("Потеряно соединение с сервером!\nВозможно сервер занят или "
+                                      "недоступен\n\nПодключиться повторно?"));
     QCOMPARE(box.title, QStringLiteral("Tavrel"));
     QCOMPARE(box.icon, BoxIcon::Question);
     QCOMPARE(box.buttons, BoxButtons::YesNo);
@@ -697,7 +698,7 @@ void TestConnectionWindow::unusablePortIsReported()
     QVERIFY(waitUntil([&] { return !fx.prompter.boxes.isEmpty(); }));
     const ScriptedPrompter::Box box = fx.prompter.boxes[0];
     // The socket's own number and description, on two lines.
-    const QStringList lines = box.text.split(u'\r');
+    const QStringList lines = box.text.split(u'\n');
     QCOMPARE(lines.size(), 2);
     bool numeric = false;
     QVERIFY(lines[0].toInt(&numeric) > 0 && numeric);

@@ -145,7 +145,7 @@ void TestConnectionWindowTray::menuCommands_data()
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<bool>("shown");
     QTest::newRow("about") << 0
-                           << QStringList{u"Сервер рецептур :: Фитнесс-расчет\rКлиентская часть"_qs}
+                           << QStringList{u"Сервер рецептур :: Фитнесс-расчет\nКлиентская часть"_qs}
                            << false;
     QTest::newRow("settings") << 2 << QStringList() << true;
     QTest::newRow("a separator") << 1 << QStringList() << false;
@@ -167,7 +167,7 @@ void TestConnectionWindowTray::menuCommands()
         QCOMPARE(fx.prompter.boxes[0].buttons, BoxButtons::Ok);
     }
     QCOMPARE(w.isVisible(), shown);
-    QCOMPARE(fx.link.log().text(), QStringLiteral("Лог сервера:\r\n"));
+    QCOMPARE(fx.link.log().text(), QStringLiteral("Лог сервера:\n"));
 }
 
 void TestConnectionWindowTray::onAndOff()
@@ -190,7 +190,7 @@ void TestConnectionWindowTray::onAndOff()
     QCOMPARE(fx.link.log().text(), log);
 
     on->trigger();
-    QCOMPARE(fx.link.log().text(), log + QStringLiteral("\r\n") + connectingLine(peer.port()));
+    QCOMPARE(fx.link.log().text(), log + QStringLiteral("\n") + connectingLine(peer.port()));
     QVERIFY(peer.waitForBytes(17));
     QVERIFY(waitUntil([&] { return !on->isEnabled() && off->isEnabled(); }));
     QVERIFY(!button(w, "cCon")->isEnabled());

@@ -97,7 +97,7 @@ void TestScale::largeListAndLongMessage()
     const QString line = kUnknown + longMessage;
     const QString capped =
         line.left(ServerLog::kMaxLineLength) + u"… (%1 знаков)"_s.arg(line.size());
-    QStringList logged = program.link().log().text().split(u"\r\n"_s);
+    QStringList logged = program.link().log().text().split(u"\n"_s);
     const qsizetype at = logged.indexOf(capped);
     QVERIFY(at >= 0);
     logged = logged.sliced(at + 1);
