@@ -320,8 +320,12 @@ void TestReceiveLoop::longRunsLetTheEventLoopIn()
         while (busy.nsecsElapsed() < 50000) {
         }
     });
+    // Inside the box a further arrival (here one of no bytes) dispatches the rest, slice by
+    // slice, in the box's own event loop.
+    Receiver* inBox = nullptr;
     prompter.whileOpen = [&](const ScriptedPrompter::Box&) {
-        waitUntil([&] { return dispatched.size() == kCount; });
+        inBox->receive(QByteArrayView());
+        QVERIFY(QTest::qWaitFor([&] { return dispatched.size() == kCount; }, 30000));
     };
 
     QStringList sent;
@@ -330,9 +334,11 @@ void TestReceiveLoop::longRunsLetTheEventLoopIn()
         sent << (i == boxAt ? u"$Mess=box"_s : u"m%1"_s.arg(i));
         stream += sent.last().toLatin1() + "<\xA5>";
     }
+    inBox = &receiver;
     turns.start();
     receiver.receive(stream + "$BB=hal");
-    QVERIFY(dispatched.size() < kCount);
+    if (boxAt < 0)
+        QVERIFY(dispatched.size() < kCount);
     QVERIFY(waitUntil([&] { return dispatched.size() == kCount; }));
     receiver.receive("f<\xA5>");
     QTRY_COMPARE(dispatched.size(), kCount + 1);
