@@ -140,7 +140,7 @@ void longLine(benchmark::State& state)
         const qsizetype logged = program->logged;
         // The long message up to its terminator: all of it in the client before the clock starts.
         peer.send(body);
-        if (!waitUntil([&] { return peer.client()->bytesToWrite() == 0; })) {
+        if (!QTest::qWaitFor([&] { return peer.client()->bytesToWrite() == 0; })) {
             state.SkipWithError("the message did not go out");
             return;
         }

@@ -159,7 +159,7 @@ void TestE2eClient::init()
     m_client = std::make_unique<Client>(m_port);
     m_client->program->start();
     // Bases, the first base's dishes and the men's norms, all from the server.
-    QVERIFY(waitUntil([this] {
+    QVERIFY(QTest::qWaitFor([this] {
         const CalculationWindow* w = m_client->calculationWindow();
         return w && w->basesList()->count() > 0 && w->dishesList()->count() > 0 &&
                w->activityBox()->count() > 0 && w->ageBox()->count() > 0;
@@ -182,11 +182,11 @@ bool TestE2eClient::chooseDish(const QString& base, const QString& dish)
         return false;
     if (w->basesList()->selectedRow() != baseRow) {
         clickEntry(w->basesList(), baseRow);
-        if (!waitUntil([&] { return w->dishesList()->entries().contains(dish); }))
+        if (!QTest::qWaitFor([&] { return w->dishesList()->entries().contains(dish); }))
             return false;
     }
     clickEntry(w->dishesList(), w->dishesList()->entries().indexOf(dish));
-    return waitUntil([&] { return m_client->currentDishName() == dish; });
+    return QTest::qWaitFor([&] { return m_client->currentDishName() == dish; });
 }
 
 bool TestE2eClient::typeWeight(const QString& weight)
@@ -371,7 +371,7 @@ void TestE2eClient::womensBoxBringsWomensNorms()
     QTest::mouseClick(w->womenBox(), Qt::LeftButton);
     QVERIFY(w->womenBox()->isChecked());
     QVERIFY(!w->menBox()->isChecked());
-    QVERIFY(waitUntil([w] { return comboTexts(w->activityBox()) == womensKfa(); }));
+    QVERIFY(QTest::qWaitFor([w] { return comboTexts(w->activityBox()) == womensKfa(); }));
     QCOMPARE(w->activityBox()->currentText(), QStringLiteral("1,4"));
     QCOMPARE(comboTexts(w->ageBox()), workingAges());
     // The women's table, not the men's 2450.

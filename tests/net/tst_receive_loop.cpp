@@ -56,7 +56,8 @@ struct Link {
         if (!peer.listen())
             return false;
         socket.connectToServer(u"127.0.0.1"_s, peer.portText());
-        return waitUntil([this] { return socket.state() == SocketComponent::State::Connected; }) &&
+        return QTest::qWaitFor(
+                   [this] { return socket.state() == SocketComponent::State::Connected; }) &&
                peer.waitForClient();
     }
 };
@@ -93,21 +94,21 @@ void TestReceiveLoop::nestedArrivalsDispatchEachMessageOnceInOrder()
     link.prompter.whileOpen = [&](const ScriptedPrompter::Box& box) {
         if (box.text == u"one"_s) {
             link.peer.sendText(u"A<"_s);
-            heldPartial = waitUntil([&] { return link.receiver->pending() == u"A<"_s; });
+            heldPartial = QTest::qWaitFor([&] { return link.receiver->pending() == u"A<"_s; });
             link.peer.sendText(u"Ґ>$Mess=two<Ґ>B<Ґ>"_s);
-            waitUntil(has(u"C"_s));
+            QVERIFY(QTest::qWaitFor(has(u"C"_s)));
         } else if (box.text == u"two"_s) {
             link.peer.sendText(u"C<Ґ>"_s);
-            waitUntil(has(u"C"_s));
+            QVERIFY(QTest::qWaitFor(has(u"C"_s)));
         }
     };
 
     link.peer.sendText(u"$Mess=one<Ґ>"_s);
-    QVERIFY(waitUntil(has(u"C"_s)));
+    QVERIFY(QTest::qWaitFor(has(u"C"_s)));
     QVERIFY(heldPartial);
     link.prompter.whileOpen = nullptr;
     link.peer.sendText(u"D<Ґ>"_s);
-    QVERIFY(waitUntil(has(u"D"_s)));
+    QVERIFY(QTest::qWaitFor(has(u"D"_s)));
 
     QCOMPARE(link.dispatched,
              (QStringList{u"$Mess=one"_s, u"A"_s, u"$Mess=two"_s, u"B"_s, u"C"_s, u"D"_s}));
@@ -129,7 +130,7 @@ void TestReceiveLoop::cyrillicArrivesAsLetters()
     letters += u"Ёё"_s;
 
     link.peer.send(bytes);
-    QVERIFY(waitUntil([&] { return !link.prompter.boxes.isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !link.prompter.boxes.isEmpty(); }));
     QCOMPARE(link.prompter.texts(), QStringList{letters});
     QVERIFY(letters.startsWith(u"АБВ"_s) && letters.endsWith(u"эюяЁё"_s));
 }
@@ -143,7 +144,7 @@ void TestReceiveLoop::lastMessagesComeBeforeTheServersClose()
 
     link.peer.sendText(u"$Dishes=a<Ґ>$Mess=bye<Ґ>"_s);
     link.peer.closeClient();
-    QVERIFY(waitUntil([&] { return link.dispatched.contains(u"(closed)"_s); }));
+    QVERIFY(QTest::qWaitFor([&] { return link.dispatched.contains(u"(closed)"_s); }));
 
     QCOMPARE(link.dispatched, (QStringList{u"$Dishes=a"_s, u"$Mess=bye"_s, u"(closed)"_s}));
 }
@@ -154,13 +155,13 @@ void TestReceiveLoop::oversizedMessageIsDroppedAndLoggedOnce()
     QVERIFY(link.open());
     const QByteArray piece(50, 'x');
     link.peer.send(piece);
-    QVERIFY(waitUntil([&] { return link.receiver->pending().size() == 50; }));
+    QVERIFY(QTest::qWaitFor([&] { return link.receiver->pending().size() == 50; }));
     link.peer.send(piece); // grows past the limit
-    QVERIFY(waitUntil([&] { return link.logLines.size() == 1; }));
+    QVERIFY(QTest::qWaitFor([&] { return link.logLines.size() == 1; }));
     for (int i = 0; i < 8; ++i)
         link.peer.send(piece);
     link.peer.sendText(u"x<Ґ>$after<Ґ>"_s);
-    QVERIFY(waitUntil([&] { return !link.dispatched.isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !link.dispatched.isEmpty(); }));
 
     QCOMPARE(link.dispatched, QStringList{u"$after"_s});
     QCOMPARE(link.logLines, (QStringList{u"Сообщение сервера длиннее 64 байт отброшено"_s,
@@ -209,20 +210,22 @@ void TestReceiveLoop::newConnectionDropsTheUnfinishedRest()
     Link link;
     QVERIFY(link.open());
     link.peer.sendText(u"$Dishes=a<Ґ>$BB=hal"_s);
-    QVERIFY(waitUntil([&] { return link.receiver->pending() == u"$BB=hal"_s; }));
+    QVERIFY(QTest::qWaitFor([&] { return link.receiver->pending() == u"$BB=hal"_s; }));
     if (reset)
         link.peer.resetClient();
     else
         link.peer.closeClient();
-    QVERIFY(waitUntil([&] { return link.socket.state() != SocketComponent::State::Connected; }));
+    QVERIFY(
+        QTest::qWaitFor([&] { return link.socket.state() != SocketComponent::State::Connected; }));
     QCOMPARE(link.receiver->pending(), u"$BB=hal"_s);
 
     link.socket.connectToServer(u"127.0.0.1"_s, link.peer.portText());
-    QVERIFY(waitUntil([&] { return link.socket.state() == SocketComponent::State::Connected; }));
+    QVERIFY(
+        QTest::qWaitFor([&] { return link.socket.state() == SocketComponent::State::Connected; }));
     QCOMPARE(link.receiver->pending(), QString());
     QVERIFY(link.peer.waitForClient());
     link.peer.sendText(u"$BB=База<Ґ>"_s);
-    QVERIFY(waitUntil([&] { return link.dispatched.size() == 2; }));
+    QVERIFY(QTest::qWaitFor([&] { return link.dispatched.size() == 2; }));
 
     QCOMPARE(link.dispatched, (QStringList{u"$Dishes=a"_s, u"$BB=База"_s}));
     QCOMPARE(link.logLines, QStringList{u"Отброшен незавершённый остаток сообщения (знаков: 7)"_s});
@@ -239,7 +242,7 @@ void TestReceiveLoop::nestingStopsAtSixteenOpenBoxes()
     bool answered = false;
     link.prompter.whileOpen = [&](const ScriptedPrompter::Box&) {
         mostOpen = std::max(mostOpen, ++open);
-        waitUntil([&] { return answered; }, 10000);
+        QVERIFY(QTest::qWaitFor([&] { return answered; }, 10000));
         --open;
     };
     QStringList sent;
@@ -271,7 +274,7 @@ void TestReceiveLoop::nestingStopsAtSixteenOpenBoxes()
         }
     });
     tick.start(2);
-    QVERIFY(waitUntil([&] { return link.dispatched.contains(u"$end"_s); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return link.dispatched.contains(u"$end"_s); }, 15000));
 
     QCOMPARE(openWhenAnswered, 16);
     QCOMPARE(boxesWhenAnswered, 16);
@@ -339,7 +342,7 @@ void TestReceiveLoop::longRunsLetTheEventLoopIn()
     receiver.receive(stream + "$BB=hal");
     if (boxAt < 0)
         QVERIFY(dispatched.size() < kCount);
-    QVERIFY(waitUntil([&] { return dispatched.size() == kCount; }));
+    QVERIFY(QTest::qWaitFor([&] { return dispatched.size() == kCount; }));
     receiver.receive("f<\xA5>");
     QTRY_COMPARE(dispatched.size(), kCount + 1);
 

@@ -33,7 +33,7 @@ bool TestSendCommand::connectToPeer(SocketComponent& socket, LoopbackPeer& peer)
     if (!peer.listen())
         return false;
     socket.connectToServer(u"127.0.0.1"_s, peer.portText());
-    return waitUntil([&] { return socket.state() == SocketComponent::State::Connected; }) &&
+    return QTest::qWaitFor([&] { return socket.state() == SocketComponent::State::Connected; }) &&
            peer.waitForClient();
 }
 
@@ -102,8 +102,8 @@ void TestSendCommand::withoutConnectionShowsTheLostConnectionBox()
     QCOMPARE(socket.state(), SocketComponent::State::Closed);
     if (connectFirst) {
         // The peer sees the connection end after anything sent before it.
-        QVERIFY(
-            waitUntil([&] { return peer.client()->state() != QAbstractSocket::ConnectedState; }));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return peer.client()->state() != QAbstractSocket::ConnectedState; }));
         QCOMPARE(peer.received(), QByteArray());
     }
 }

@@ -72,7 +72,7 @@ void TestSocketComponent::connectsAndReportsItLater()
     QVERIFY(events.log.isEmpty()); // never from inside Connect
     QVERIFY(socket.state() != SocketComponent::State::Closed);
 
-    QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !events.log.isEmpty(); }));
     QCOMPARE(events.log, QStringList{u"connect"_s});
     QCOMPARE(socket.state(), SocketComponent::State::Connected);
     QVERIFY(peer.waitForClient());
@@ -85,7 +85,7 @@ void TestSocketComponent::cyrillicBothWays()
     SocketComponent socket;
     Events events(socket);
     socket.connectToServer(u" 127.0.0.1 "_s, u" "_s + peer.portText());
-    QVERIFY(waitUntil([&] { return events.log == QStringList{u"connect"_s}; }));
+    QVERIFY(QTest::qWaitFor([&] { return events.log == QStringList{u"connect"_s}; }));
     QVERIFY(peer.waitForClient());
 
     QVERIFY(socket.send(u"Б<Ґ>"_s).ok());
@@ -99,7 +99,7 @@ void TestSocketComponent::cyrillicBothWays()
         alphabet += QChar(0x0410 + b - 0xC0);
     }
     peer.send(high);
-    QVERIFY(waitUntil([&] { return events.data.size() >= alphabet.size(); }));
+    QVERIFY(QTest::qWaitFor([&] { return events.data.size() >= alphabet.size(); }));
     QCOMPARE(events.data, alphabet);
     QCOMPARE(alphabet.front(), u'А');
     QCOMPARE(alphabet.back(), u'я');
@@ -110,7 +110,7 @@ void TestSocketComponent::refusedOnAClosedPort()
     SocketComponent socket;
     Events events(socket);
     socket.connectToServer(u"127.0.0.1"_s, QString::number(LoopbackPeer::closedPort()));
-    QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !events.log.isEmpty(); }));
     settle();
     QCOMPARE(events.log, QStringList{u"error 10061"_s});
     QVERIFY(!events.descriptions.value(0).isEmpty());
@@ -126,12 +126,12 @@ void TestSocketComponent::peerCloseSignalsOnlyClosedByPeer()
     SocketComponent socket;
     Events events(socket);
     socket.connectToServer(u"127.0.0.1"_s, peer.portText());
-    QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !events.log.isEmpty(); }));
     QVERIFY(peer.waitForClient());
 
     peer.sendText(u"прощай"_s);
     peer.closeClient();
-    QVERIFY(waitUntil([&] { return events.log.size() > 1; }));
+    QVERIFY(QTest::qWaitFor([&] { return events.log.size() > 1; }));
     settle();
     QCOMPARE(events.log, (QStringList{u"connect"_s, u"close"_s}));
     QCOMPARE(events.data, u"прощай"_s); // what came before the close is not lost
@@ -152,11 +152,12 @@ void TestSocketComponent::closeRaisesNoSignalAndLeavesItClosed()
     QCOMPARE(socket.state(), SocketComponent::State::Closed);
 
     socket.connectToServer(u"127.0.0.1"_s, peer.portText());
-    QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !events.log.isEmpty(); }));
     QVERIFY(peer.waitForClient());
     socket.close();
     QCOMPARE(socket.state(), SocketComponent::State::Closed);
-    QVERIFY(waitUntil([&] { return peer.client()->state() != QAbstractSocket::ConnectedState; }));
+    QVERIFY(
+        QTest::qWaitFor([&] { return peer.client()->state() != QAbstractSocket::ConnectedState; }));
     settle();
     QCOMPARE(events.log, QStringList{u"connect"_s});
 
@@ -185,7 +186,7 @@ void TestSocketComponent::connectThatNeverCompletesTimesOut()
     socket.setConnectTimeout(300);
     QCOMPARE(socket.connectTimeout(), 300);
     socket.connectToServer(u"127.0.0.1"_s, QString::number(stalled.serverPort()));
-    QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !events.log.isEmpty(); }, 5000));
     settle();
     QCOMPARE(events.log, QStringList{u"error 10060"_s});
     QVERIFY(!events.descriptions.value(0).isEmpty());
@@ -209,7 +210,7 @@ void TestSocketComponent::sendingWithoutConnection()
     Events events(socket);
     if (connectFirst) {
         socket.connectToServer(u"127.0.0.1"_s, peer.portText());
-        QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !events.log.isEmpty(); }));
         QVERIFY(peer.waitForClient());
         socket.close();
     }
@@ -248,7 +249,7 @@ void TestSocketComponent::badHostOrPortComesBackAsAnErrorEvent()
     Events events(socket);
     socket.connectToServer(host, port);
     QVERIFY(events.log.isEmpty());
-    QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !events.log.isEmpty(); }));
     settle();
     QCOMPARE(events.log.size(), 1);
     QVERIFY2(events.log[0].startsWith(u"error "_s), qPrintable(events.log[0]));
@@ -270,7 +271,7 @@ void TestSocketComponent::closeDropsAPendingBadAddressError()
     QVERIFY(peer.listen());
     socket.connectToServer(u"127.0.0.1"_s, u"x"_s);
     socket.connectToServer(u"127.0.0.1"_s, peer.portText());
-    QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !events.log.isEmpty(); }));
     settle();
     QCOMPARE(events.log, QStringList{u"connect"_s});
 }

@@ -60,7 +60,7 @@ struct Program {
     }
     bool waitFor(const QStringList& expected)
     {
-        return waitUntil([&] { return commands().size() >= expected.size(); }) &&
+        return QTest::qWaitFor([&] { return commands().size() >= expected.size(); }) &&
                commands() == expected;
     }
     void serverSends(const QString& message) { peer.sendText(message + kEnd); }
@@ -97,10 +97,11 @@ void TestCalcFlow::browseChooseAndCollect()
         QStringLiteral("Отправили запрос на физиологические нормы для мужчин...")));
 
     p.serverSends(QStringLiteral("$Man_Norm=0<Sc>Группа I<Sc>1,4<Sc>18-29<Sc>2450"));
-    QVERIFY(waitUntil([&] { return w->activityBox()->count() == 1 && w->ageBox()->count() == 1; }));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return w->activityBox()->count() == 1 && w->ageBox()->count() == 1; }));
 
     p.serverSends(QStringLiteral("$Dishes=Борщ<BL>Щи"));
-    QVERIFY(waitUntil([&] { return w->dishesList()->count() == 2; }));
+    QVERIFY(QTest::qWaitFor([&] { return w->dishesList()->count() == 2; }));
     p.peer.clearReceived();
 
     // A click on a dish asks for its composition.
@@ -110,7 +111,7 @@ void TestCalcFlow::browseChooseAndCollect()
     QVERIFY(p.waitFor({QStringLiteral("$GetHSDishes=Супы<Str>Щи")}));
 
     p.serverSends(QStringLiteral("$HSDishes=10<Sc>5<Sc>20<Sc>10,5<Str>Щи<Sc>150"));
-    QVERIFY(waitUntil([&] { return w->weightBox()->text() == QStringLiteral("150"); }));
+    QVERIFY(QTest::qWaitFor([&] { return w->weightBox()->text() == QStringLiteral("150"); }));
     QCOMPARE(w->compositionLabel()->text(),
              QStringLiteral("Белки-10,0г, Жиры-5,0г, Углеводы-30,5г, Калорийность-204ккал"));
 
@@ -161,7 +162,7 @@ void TestCalcFlow::closeDialogue()
     QVERIFY(p.waitFor({QStringLiteral("$Get_Man_Norm"), QStringLiteral("$GetDishes=Супы")}));
     QPointer<CalculationWindow> w = p.host.existingWindow();
     p.serverSends(QStringLiteral("$HSDishes=10<Sc>5<Sc>20<Sc>10,5<Str>Щи<Sc>150"));
-    QVERIFY(waitUntil([&] { return w->weightBox()->text() == QStringLiteral("150"); }));
+    QVERIFY(QTest::qWaitFor([&] { return w->weightBox()->text() == QStringLiteral("150"); }));
     w->addButton()->click();
     QCOMPARE(w->addButton()->text(), QStringLiteral("Добавить (1)"));
 

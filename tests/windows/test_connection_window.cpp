@@ -266,7 +266,7 @@ void TestConnectionWindow::startUp()
     // The connection opens and the bases are asked for at once.
     QVERIFY(peer.waitForBytes(17));
     QCOMPARE(peer.received(), QByteArray("$GetDishTables") + kWireTerminator);
-    QVERIFY(waitUntil([&] { return button(w, "cDisCon")->isEnabled(); }));
+    QVERIFY(QTest::qWaitFor([&] { return button(w, "cDisCon")->isEnabled(); }));
     QCOMPARE(fx.link.log().text(), log + QStringLiteral("\nПодключислись к серверу!"));
     QVERIFY(fx.prompter.boxes.isEmpty());
     QCOMPARE(w.isVisible(), !tray);
@@ -310,11 +310,12 @@ void TestConnectionWindow::controlsFollowTheRequest()
     if (serverListens) {
         QVERIFY(peer.waitForBytes(17));
         QCOMPARE(peer.received(), QByteArray("$GetDishTables") + kWireTerminator);
-        QVERIFY(waitUntil([&] { return lineBox(w, "tIP") && enabledStates(fx) == kConnected; }));
+        QVERIFY(
+            QTest::qWaitFor([&] { return lineBox(w, "tIP") && enabledStates(fx) == kConnected; }));
         shownLog += u"\nПодключислись к серверу!"_s;
         QVERIFY(fx.prompter.boxes.isEmpty());
     } else {
-        QVERIFY(waitUntil([&] { return !fx.prompter.boxes.isEmpty() && lineBox(w, "tIP"); }));
+        QVERIFY(QTest::qWaitFor([&] { return !fx.prompter.boxes.isEmpty() && lineBox(w, "tIP"); }));
         QVERIFY(fx.prompter.texts()[0].startsWith(u"Соединение не установлено!"_s));
         COMPARE_STATES(fx, kAsCreated);
     }
@@ -437,7 +438,7 @@ void TestConnectionWindow::longServerLineIsCutAndTheNextFollows()
 
     const QString command = u'$' + QString(1 << 20, u'ж');
     peer.sendText(command + u"<Ґ>$Dishes=Чай<Ґ>$Дальше<Ґ>"_s);
-    QVERIFY(waitUntil([&] { return fx.link.log().text().endsWith(u"$Дальше"_s); }));
+    QVERIFY(QTest::qWaitFor([&] { return fx.link.log().text().endsWith(u"$Дальше"_s); }));
     QCOMPARE(target.dishes, QStringList{u"Чай"_s});
 
     const QString logged = u"Неизвестная команда сервера: "_s + command;
@@ -496,7 +497,7 @@ void TestConnectionWindow::serverMessagesAreDispatched()
     QVERIFY(fx.startConnected(peer));
 
     peer.sendText(QStringLiteral("$Mess=Здравствуйте<Ґ>$BB=База<TB>1<Ґ>$Неведомо<Ґ>$Dishes=Ча"));
-    QVERIFY(waitUntil([&] { return fx.link.receiveBuffer() == u"$Dishes=Ча"; }));
+    QVERIFY(QTest::qWaitFor([&] { return fx.link.receiveBuffer() == u"$Dishes=Ча"; }));
     QCOMPARE(fx.prompter.texts(), QStringList{QStringLiteral("Здравствуйте")});
     QCOMPARE(fx.prompter.boxes[0].icon, BoxIcon::Information);
     QCOMPARE(target.bases, QStringList{QStringLiteral("База<TB>1")});
@@ -504,7 +505,7 @@ void TestConnectionWindow::serverMessagesAreDispatched()
         fx.link.log().text().endsWith(QStringLiteral("\nНеизвестная команда сервера: $Неведомо")));
 
     peer.sendText(QStringLiteral("й<Ґ>"));
-    QVERIFY(waitUntil([&] { return !target.dishes.isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !target.dishes.isEmpty(); }));
     QCOMPARE(target.dishes, QStringList{QStringLiteral("Чай")});
     QCOMPARE(fx.link.receiveBuffer(), QString());
 }
@@ -536,12 +537,12 @@ void TestConnectionWindow::enabledStatesFollowTheConnection()
     button(w, "cCon")->click();
     COMPARE_STATES(fx, kDisconnected);
     QVERIFY(peer.waitForBytes(17));
-    QVERIFY(waitUntil([&] { return enabledStates(fx) == kConnected; }));
+    QVERIFY(QTest::qWaitFor([&] { return enabledStates(fx) == kConnected; }));
 
     fx.prompter.clear();
     fx.prompter.queueAnswer(BoxAnswer::No);
     peer.closeClient();
-    QVERIFY(waitUntil([&] { return !fx.prompter.boxes.isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !fx.prompter.boxes.isEmpty(); }));
     COMPARE_STATES(fx, kDisconnected);
     QCOMPARE(countOf(fx.link.log().text(), QStringLiteral("Подключаемся")), 2);
 }
@@ -568,7 +569,7 @@ void TestConnectionWindow::refusedAsksToRetry()
     fx.program.start();
 
     const int boxes = retry ? 2 : 1;
-    QVERIFY(waitUntil([&] { return fx.prompter.boxes.size() == boxes; }));
+    QVERIFY(QTest::qWaitFor([&] { return fx.prompter.boxes.size() == boxes; }));
     for (const ScriptedPrompter::Box& box : fx.prompter.boxes) {
         QCOMPARE(box.text, QStringLiteral("Соединение не установлено!\nВозможно сервер занят или "
                                           "недоступен\n\nПовторить попытку подключения?"));
@@ -621,8 +622,8 @@ void TestConnectionWindow::errorRows()
     QCOMPARE(fx.prompter.boxes[0].buttons, BoxButtons::Ok);
     QCOMPARE(fx.link.socket().state() == SocketComponent::State::Closed, closes);
     if (closes)
-        QVERIFY(
-            waitUntil([&] { return peer.client()->state() != QAbstractSocket::ConnectedState; }));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return peer.client()->state() != QAbstractSocket::ConnectedState; }));
     COMPARE_STATES(fx, kConnected);
     QCOMPARE(countOf(fx.link.log().text(), QStringLiteral("Подключаемся")), 1);
 }
@@ -647,7 +648,7 @@ void TestConnectionWindow::serverClose()
     fx.prompter.queueAnswer(reconnect ? BoxAnswer::Yes : BoxAnswer::No);
     QTcpSocket* first = peer.client();
     peer.closeClient();
-    QVERIFY(waitUntil([&] { return !fx.prompter.boxes.isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !fx.prompter.boxes.isEmpty(); }));
 
     const ScriptedPrompter::Box box = fx.prompter.boxes[0];
     QCOMPARE(box.text, QStringLiteral("Потеряно соединение с сервером!\nВозможно сервер занят или "
@@ -659,8 +660,9 @@ void TestConnectionWindow::serverClose()
     QCOMPARE(describe(inBox[0]), describe(kDisconnected));
 
     if (reconnect) {
-        QVERIFY(waitUntil([&] { return peer.client() != first && peer.received().size() == 17; }));
-        QVERIFY(waitUntil([&] { return enabledStates(fx) == kConnected; }));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return peer.client() != first && peer.received().size() == 17; }));
+        QVERIFY(QTest::qWaitFor([&] { return enabledStates(fx) == kConnected; }));
         QCOMPARE(countOf(fx.link.log().text(), connectingLine(peer.port())), 2);
     } else {
         QCOMPARE(fx.link.socket().state(), SocketComponent::State::Closed);
@@ -681,7 +683,7 @@ void TestConnectionWindow::secondConnectAbandonsTheFirst()
     QCOMPARE(countOf(fx.link.log().text(), connectingLine(peer.port())), 2);
     COMPARE_STATES(fx, kAsCreated);
 
-    QVERIFY(waitUntil([&] { return enabledStates(fx) == kConnected; }));
+    QVERIFY(QTest::qWaitFor([&] { return enabledStates(fx) == kConnected; }));
     QVERIFY(peer.waitForBytes(17));
     QCOMPARE(countOf(fx.link.log().text(), QStringLiteral("Подключислись к серверу!")), 1);
     QVERIFY(fx.prompter.boxes.isEmpty());
@@ -695,7 +697,7 @@ void TestConnectionWindow::unusablePortIsReported()
     lineBox(w, "tIP")->setText(QStringLiteral("127.0.0.1"));
     lineBox(w, "tPort")->setText(QStringLiteral("abc"));
     button(w, "cCon")->click();
-    QVERIFY(waitUntil([&] { return !fx.prompter.boxes.isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !fx.prompter.boxes.isEmpty(); }));
     const ScriptedPrompter::Box box = fx.prompter.boxes[0];
     // The socket's own number and description, on two lines.
     const QStringList lines = box.text.split(u'\n');
@@ -969,7 +971,7 @@ void TestConnectionWindow::focusSelectsAll()
     // A click in the middle of the text would put the caret there; the selection wins.
     QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() / 2, edit->height() / 2));
     QVERIFY(edit->hasFocus());
-    QVERIFY(waitUntil([&] { return edit->selectedText() == edit->text(); }, 1000));
+    QVERIFY(QTest::qWaitFor([&] { return edit->selectedText() == edit->text(); }, 1000));
     QVERIFY(!edit->text().isEmpty());
 }
 

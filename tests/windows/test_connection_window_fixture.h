@@ -77,7 +77,7 @@ struct ConnectionFixture {
     {
         storeServer(peer);
         program.start();
-        return peer.waitForClient() && waitUntil([this] {
+        return peer.waitForClient() && QTest::qWaitFor([this] {
                    return button(window, "cDisCon")->isEnabled() &&
                           !button(window, "cCon")->isEnabled();
                }) &&

@@ -29,7 +29,7 @@ void sendMarker(ConnectionWindow& w)
 QMenu* openedMenu(ProgramTray& tray)
 {
     QMenu* menu = tray.icon()->menu();
-    return waitUntil([menu] { return menu->isVisible(); }, 2000) ? menu : nullptr;
+    return QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000) ? menu : nullptr;
 }
 
 void clickAction(QMenu* menu, QAction* action)
@@ -192,7 +192,7 @@ void TestConnectionWindowTray::onAndOff()
     on->trigger();
     QCOMPARE(fx.link.log().text(), log + QStringLiteral("\n") + connectingLine(peer.port()));
     QVERIFY(peer.waitForBytes(17));
-    QVERIFY(waitUntil([&] { return !on->isEnabled() && off->isEnabled(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !on->isEnabled() && off->isEnabled(); }));
     QVERIFY(!button(w, "cCon")->isEnabled());
     QVERIFY(fx.prompter.boxes.isEmpty());
 }
@@ -298,7 +298,7 @@ void TestConnectionWindowTray::mousePress()
     } else if (socket == u"refused") {
         fx.storeServer(LoopbackPeer::closedPort());
         fx.program.start();
-        QVERIFY(waitUntil([&] { return !fx.prompter.boxes.isEmpty(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !fx.prompter.boxes.isEmpty(); }));
     } else {
         QVERIFY(fx.startConnected(peer));
         if (socket == u"connecting")
@@ -444,16 +444,16 @@ void TestConnectionWindowTray::doubleClickShowsTheWindow()
     QVERIFY(w.isMinimized());
 
     Q_EMIT fx.tray.icon()->activated(QSystemTrayIcon::DoubleClick);
-    QVERIFY(waitUntil([&] { return w.isVisible(); }));
+    QVERIFY(QTest::qWaitFor([&] { return w.isVisible(); }));
     QVERIFY(!w.isMinimized());
     QApplication::processEvents();
     QVERIFY(w.isVisible());
 
     // Maximised and minimised, it comes back in its normal state.
     w.setWindowState(Qt::WindowMaximized | Qt::WindowMinimized);
-    QVERIFY(waitUntil([&] { return !w.isVisible(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !w.isVisible(); }));
     Q_EMIT fx.tray.icon()->activated(QSystemTrayIcon::DoubleClick);
-    QVERIFY(waitUntil([&] { return w.isVisible(); }));
+    QVERIFY(QTest::qWaitFor([&] { return w.isVisible(); }));
     QCOMPARE(w.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), Qt::WindowNoState);
     QVERIFY(!QApplication::activePopupWidget());
 }

@@ -71,7 +71,7 @@ void TestScale::largeListAndLongMessage()
     QVERIFY(peer.waitForBytes(17));
 
     peer.sendText(u"$BB=Супы<TB>1"_s + kEnd);
-    QVERIFY(waitUntil([&] { return program.host().existingWindow() != nullptr; }));
+    QVERIFY(QTest::qWaitFor([&] { return program.host().existingWindow() != nullptr; }));
     CalculationWindow& window = *program.host().existingWindow();
 
     // The list, the long message and the ones after it in one stream, as a server writes them.
@@ -87,7 +87,7 @@ void TestScale::largeListAndLongMessage()
     }
     peer.send(stream);
 
-    QVERIFY(waitUntil([&] { return prompter.texts().size() >= probes.size(); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return prompter.texts().size() >= probes.size(); }, 60000));
     QTest::qWait(50);
     QCOMPARE(prompter.texts(), probes);
     QCOMPARE(window.dishesList()->count(), names.size());
