@@ -131,10 +131,7 @@ void TestHelpers::showError()
     ::showError(prompter, message, source, procedure, code);
     QCOMPARE(prompter.boxes.size(), 1);
     const ScriptedPrompter::Box box = prompter.boxes.front();
-    QCOMPARE(box.text, text);
-    QCOMPARE(box.title, u"Кводима"_s);
-    QCOMPARE(box.icon, BoxIcon::Critical);
-    QCOMPARE(box.buttons, BoxButtons::Ok);
+    QCOMPARE(box, (ScriptedPrompter::Box{text, u"Кводима"_s, BoxIcon::Critical, BoxButtons::Ok}));
     QCOMPARE(errorBoxText(message, source, procedure, code), text);
 }
 

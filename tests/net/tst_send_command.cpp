@@ -95,10 +95,7 @@ void TestSendCommand::withoutConnectionShowsTheLostConnectionBox()
 
     QCOMPARE(prompter.boxes.size(), 1);
     const ScriptedPrompter::Box& box = prompter.boxes.first();
-    QCOMPARE(box.text, kLostConnection);
-    QCOMPARE(box.title, u"Tavrel"_s);
-    QCOMPARE(box.icon, BoxIcon::None);
-    QCOMPARE(box.buttons, BoxButtons::Ok);
+    QCOMPARE(box, (ScriptedPrompter::Box{kLostConnection, u"Tavrel"_s, BoxIcon::None, BoxButtons::Ok}));
     QCOMPARE(socket.state(), SocketComponent::State::Closed);
     if (connectFirst) {
         // The peer sees the connection end after anything sent before it.
@@ -146,10 +143,7 @@ void TestSendCommand::sendErrorsAreShown()
 
     QCOMPARE(handed, QStringList{u"$Get_Man_Norm<Ґ>"_s});
     QCOMPARE(prompter.boxes.size(), 1);
-    QCOMPARE(prompter.boxes.first().text, text);
-    QCOMPARE(prompter.boxes.first().title, title);
-    QCOMPARE(prompter.boxes.first().icon, icon);
-    QCOMPARE(prompter.boxes.first().buttons, BoxButtons::Ok);
+    QCOMPARE(prompter.boxes.first(), (ScriptedPrompter::Box{text, title, icon, BoxButtons::Ok}));
 }
 
 QTEST_MAIN(TestSendCommand)

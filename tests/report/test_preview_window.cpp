@@ -111,10 +111,7 @@ void TestPreviewWindow::emptyBasketWarnsOnceAndShowsTheHeader()
     PreviewWindow* w = open();
     QCOMPARE(m_prompter.boxes.size(), 1);
     const ScriptedPrompter::Box& box = m_prompter.boxes.first();
-    QCOMPARE(box.text, QStringLiteral("Не выбраны рецептуры!"));
-    QCOMPARE(box.title, QStringLiteral("Tavrel"));
-    QCOMPARE(box.icon, BoxIcon::None);
-    QCOMPARE(box.buttons, BoxButtons::Ok);
+    QCOMPARE(box, (ScriptedPrompter::Box{QStringLiteral("Не выбраны рецептуры!"), QStringLiteral("Tavrel"), BoxIcon::None, BoxButtons::Ok}));
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QCOMPARE(m_prompter.boxes.size(), 1);

@@ -1,5 +1,37 @@
 #include "ScriptedPrompter.h"
 
+#include <QTest>
+
+namespace {
+
+const char* iconName(BoxIcon icon)
+{
+    switch (icon) {
+    case BoxIcon::None:
+        return "no icon";
+    case BoxIcon::Information:
+        return "information";
+    case BoxIcon::Question:
+        return "question";
+    case BoxIcon::Critical:
+        return "critical";
+    }
+    return "?";
+}
+
+} // namespace
+
+char* toString(const ScriptedPrompter::Box& box)
+{
+    const QString shown = QStringLiteral("%1(%2, %3, %4): \"%5\"")
+                              .arg(box.isInput ? QStringLiteral("input") : QStringLiteral("box"),
+                                   QString::fromLatin1(iconName(box.icon)), box.title,
+                                   box.buttons == BoxButtons::Ok ? QStringLiteral("Ok")
+                                                                 : QStringLiteral("YesNo"),
+                                   box.text);
+    return QTest::toString(shown);
+}
+
 BoxAnswer ScriptedPrompter::message(const QString& text, const QString& title, BoxIcon icon,
                                     BoxButtons buttons)
 {

@@ -734,10 +734,7 @@ void TestCalcWindow::closeDialogue()
     f.prompter.queueAnswer(answer);
     QVERIFY(w->close()); // never refused
     QCOMPARE(f.prompter.boxes.size(), 1);
-    QCOMPARE(f.prompter.boxes[0].text, u"Закрыть всю программу?"_qs);
-    QCOMPARE(f.prompter.boxes[0].title, u"Tavrel"_qs);
-    QCOMPARE(f.prompter.boxes[0].icon, BoxIcon::Question);
-    QCOMPARE(f.prompter.boxes[0].buttons, BoxButtons::YesNo);
+    QCOMPARE(f.prompter.boxes[0], (ScriptedPrompter::Box{u"Закрыть всю программу?"_qs, u"Tavrel"_qs, BoxIcon::Question, BoxButtons::YesNo}));
     QCOMPARE(f.ended, answer == BoxAnswer::Yes ? 1 : 0);
     QCOMPARE(f.restored, answer == BoxAnswer::No ? 1 : 0);
     QVERIFY(!f.host.existingWindow());

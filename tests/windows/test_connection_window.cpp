@@ -571,11 +571,8 @@ void TestConnectionWindow::refusedAsksToRetry()
     const int boxes = retry ? 2 : 1;
     QVERIFY(QTest::qWaitFor([&] { return fx.prompter.boxes.size() == boxes; }));
     for (const ScriptedPrompter::Box& box : fx.prompter.boxes) {
-        QCOMPARE(box.text, QStringLiteral("Соединение не установлено!\nВозможно сервер занят или "
-                                          "недоступен\n\nПовторить попытку подключения?"));
-        QCOMPARE(box.title, QStringLiteral("Tavrel"));
-        QCOMPARE(box.icon, BoxIcon::Question);
-        QCOMPARE(box.buttons, BoxButtons::YesNo);
+        QCOMPARE(box, (ScriptedPrompter::Box{QStringLiteral("Соединение не установлено!\nВозможно сервер занят или "
+                                          "недоступен\n\nПовторить попытку подключения?"), QStringLiteral("Tavrel"), BoxIcon::Question, BoxButtons::YesNo}));
     }
     QCOMPARE(statesInBox, QList<SocketComponent::State>(boxes, SocketComponent::State::Closed));
     QCOMPARE(countOf(fx.link.log().text(), connectingLine(port)), boxes);
@@ -616,10 +613,7 @@ void TestConnectionWindow::errorRows()
 
     Q_EMIT fx.link.socket().errorOccurred(number, QStringLiteral("Описание"));
     QCOMPARE(fx.prompter.boxes.size(), 1);
-    QCOMPARE(fx.prompter.boxes[0].text, text);
-    QCOMPARE(fx.prompter.boxes[0].title, title);
-    QCOMPARE(fx.prompter.boxes[0].icon, BoxIcon::Critical);
-    QCOMPARE(fx.prompter.boxes[0].buttons, BoxButtons::Ok);
+    QCOMPARE(fx.prompter.boxes[0], (ScriptedPrompter::Box{text, title, BoxIcon::Critical, BoxButtons::Ok}));
     QCOMPARE(fx.link.socket().state() == SocketComponent::State::Closed, closes);
     if (closes)
         QVERIFY(QTest::qWaitFor(
@@ -651,11 +645,8 @@ void TestConnectionWindow::serverClose()
     QVERIFY(QTest::qWaitFor([&] { return !fx.prompter.boxes.isEmpty(); }));
 
     const ScriptedPrompter::Box box = fx.prompter.boxes[0];
-    QCOMPARE(box.text, QStringLiteral("Потеряно соединение с сервером!\nВозможно сервер занят или "
-                                      "недоступен\n\nПодключиться повторно?"));
-    QCOMPARE(box.title, QStringLiteral("Tavrel"));
-    QCOMPARE(box.icon, BoxIcon::Question);
-    QCOMPARE(box.buttons, BoxButtons::YesNo);
+    QCOMPARE(box, (ScriptedPrompter::Box{QStringLiteral("Потеряно соединение с сервером!\nВозможно сервер занят или "
+                                      "недоступен\n\nПодключиться повторно?"), QStringLiteral("Tavrel"), BoxIcon::Question, BoxButtons::YesNo}));
     QCOMPARE(inBox.size(), 1);
     QCOMPARE(describe(inBox[0]), describe(kDisconnected));
 
@@ -768,10 +759,7 @@ void TestConnectionWindow::closeRequest()
     QCOMPARE(result, ends);
     if (ask) {
         QCOMPARE(fx.prompter.boxes.size(), 1);
-        QCOMPARE(fx.prompter.boxes[0].text, QStringLiteral("Выходим. Уверены?"));
-        QCOMPARE(fx.prompter.boxes[0].title, QStringLiteral("Сервер рецептур"));
-        QCOMPARE(fx.prompter.boxes[0].icon, BoxIcon::Question);
-        QCOMPARE(fx.prompter.boxes[0].buttons, BoxButtons::YesNo);
+        QCOMPARE(fx.prompter.boxes[0], (ScriptedPrompter::Box{QStringLiteral("Выходим. Уверены?"), QStringLiteral("Сервер рецептур"), BoxIcon::Question, BoxButtons::YesNo}));
     } else {
         QVERIFY(fx.prompter.boxes.isEmpty());
     }
