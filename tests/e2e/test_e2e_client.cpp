@@ -5,10 +5,10 @@
 #include "CalculationHost.h"
 #include "CalculationWindow.h"
 #include "ClientProgram.h"
+#include "ConnectionFixture.h"
 #include "PageRecorder.h"
 #include "PrinterAccess.h"
 #include "ReportPage.h"
-#include "test_connection_window_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,23 +65,11 @@ QStringList comboTexts(const QComboBox* box)
 
 // The program as main() builds it, over a settings file of its own that points at the server,
 // scripted boxes and a PDF folder in place of a printer.
-struct Client {
-    explicit Client(quint16 port)
-    {
-        store.setServerAddress(QStringLiteral("127.0.0.1"));
-        store.setServerPort(QString::number(port));
-        program = std::make_unique<ClientProgram>(prompter, store, printers);
-    }
+struct Client : ProgramFixture {
+    explicit Client(quint16 port) { storeServer(port); }
 
-    CalculationWindow* calculationWindow() const { return program->host().existingWindow(); }
-    const QString& currentDishName() const { return program->dishes().currentDish.dish.name; }
-
-    QTemporaryDir dir;
-    QSettings qsettings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-    Settings store{qsettings};
-    ScriptedPrompter prompter;
-    PrinterAccess printers{dir.path()};
-    std::unique_ptr<ClientProgram> program;
+    CalculationWindow* calculationWindow() { return program.host().existingWindow(); }
+    const QString& currentDishName() { return program.dishes().currentDish.dish.name; }
 };
 
 // A click on the entry's row, as the user makes it.
@@ -157,7 +145,7 @@ void TestE2eClient::cleanupTestCase()
 void TestE2eClient::init()
 {
     m_client = std::make_unique<Client>(m_port);
-    m_client->program->start();
+    m_client->program.start();
     // Bases, the first base's dishes and the men's norms, all from the server.
     QVERIFY(QTest::qWaitFor([this] {
         const CalculationWindow* w = m_client->calculationWindow();

@@ -4,9 +4,9 @@
 // follow are dispatched exactly once and in order; "$Mess=" boxes are the probes that show it.
 #include "ClientProgram.h"
 #include "Codec1251.h"
+#include "ConnectionFixture.h"
 #include "PrinterAccess.h"
 #include "Prompter.h"
-#include "test_connection_window_fixture.h"
 
 #include <QAbstractItemView>
 #include <QElapsedTimer>
@@ -30,14 +30,19 @@ namespace {
 const QString kLostConnection = u"Потеряно соединение с сервером!"_s;
 
 // The whole client over a settings file of its own that points at the peer.
-struct Client {
+struct Client : ProgramFixture {
     explicit Client(LoopbackPeer& server, Prompter* boxes = nullptr)
-        : peer(server)
+        : ProgramFixture(withBoxes(boxes))
+        , peer(server)
     {
-        store.setServerAddress(u"127.0.0.1"_s);
-        store.setServerPort(peer.portText());
-        program = std::make_unique<ClientProgram>(boxes ? *boxes : prompter, store, printers);
-        program->start();
+        storeServer(peer.port());
+        program.start();
+    }
+    static Options withBoxes(Prompter* boxes)
+    {
+        Options options;
+        options.boxes = boxes;
+        return options;
     }
 
     // Connected, and the request for the bases has arrived.
@@ -55,9 +60,9 @@ struct Client {
     }
     bool hasProbe(const QString& text) const { return prompter.texts().contains(text); }
 
-    QString logBox() const
+    QString logBox()
     {
-        auto* box = program->connectionWindow().findChild<QPlainTextEdit*>(u"lStatus"_s);
+        auto* box = program.connectionWindow().findChild<QPlainTextEdit*>(u"lStatus"_s);
         return box ? box->toPlainText() : QString();
     }
 
@@ -65,7 +70,7 @@ struct Client {
     bool reconnect()
     {
         const int before = peer.clientCount();
-        auto* button = program->connectionWindow().findChild<QPushButton*>(u"cCon"_s);
+        auto* button = program.connectionWindow().findChild<QPushButton*>(u"cCon"_s);
         if (!button || !QTest::qWaitFor([button] { return button->isEnabled(); }))
             return false;
         button->click();
@@ -73,12 +78,6 @@ struct Client {
     }
 
     LoopbackPeer& peer;
-    QTemporaryDir dir;
-    QSettings qsettings{dir.filePath(u"settings.ini"_s), QSettings::IniFormat};
-    Settings store{qsettings};
-    ScriptedPrompter prompter;
-    PrinterAccess printers{dir.path()};
-    std::unique_ptr<ClientProgram> program;
 };
 
 QByteArray probe(const QString& text)
@@ -297,7 +296,7 @@ void TestHostileServer::silentServer()
     QTest::qWait(300);
     QVERIFY(turns > 5);
     QCOMPARE(client.prompter.boxes.size(), 0);
-    QVERIFY(client.program->connectionWindow().findChild<QPushButton*>(u"cDisCon"_s)->isEnabled());
+    QVERIFY(client.program.connectionWindow().findChild<QPushButton*>(u"cDisCon"_s)->isEnabled());
 
     m_peer->send(probe(u"probe 1"_s));
     QVERIFY(QTest::qWaitFor([&] { return client.hasProbe(u"probe 1"_s); }));

@@ -23,12 +23,12 @@ const char* iconName(BoxIcon icon)
 
 char* toString(const ScriptedPrompter::Box& box)
 {
-    const QString shown = QStringLiteral("%1(%2, %3, %4): \"%5\"")
-                              .arg(box.isInput ? QStringLiteral("input") : QStringLiteral("box"),
-                                   QString::fromLatin1(iconName(box.icon)), box.title,
-                                   box.buttons == BoxButtons::Ok ? QStringLiteral("Ok")
-                                                                 : QStringLiteral("YesNo"),
-                                   box.text);
+    const QString shown =
+        QStringLiteral("%1(%2, %3, %4): \"%5\"")
+            .arg(box.isInput ? QStringLiteral("input") : QStringLiteral("box"),
+                 QString::fromLatin1(iconName(box.icon)), box.title,
+                 box.buttons == BoxButtons::Ok ? QStringLiteral("Ok") : QStringLiteral("YesNo"),
+                 box.text);
     return QTest::toString(shown);
 }
 

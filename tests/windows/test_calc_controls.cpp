@@ -1,6 +1,6 @@
 // The calculation window's controls as a user and a screen reader meet them: kind, caption,
 // access key, tooltip, designed place and border of each, and the accessible names.
-#include "test_calc_fixture.h"
+#include "CalculationFixture.h"
 
 #include "AccessibleWalk.h"
 

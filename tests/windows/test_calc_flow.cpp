@@ -1,44 +1,39 @@
 // The calculation window against a scripted server on 127.0.0.1, through the real connection
 // window, its socket and its receive loop.
 #include "CalcList.h"
-#include "CalculationHost.h"
 #include "CalculationWindow.h"
-#include "ClientProgram.h"
 #include "Codec1251.h"
-#include "ConnectionWindow.h"
-#include "DishState.h"
-#include "LoopbackPeer.h"
-#include "PrinterAccess.h"
-#include "ScriptedPrompter.h"
-#include "Settings.h"
+#include "KeyTyping.h"
+#include "ProgramFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
 const QString kEnd = QStringLiteral("<Ґ>");
 
-struct Program {
-    QTemporaryDir dir;
-    QSettings qsettings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-    Settings store{qsettings};
-    ScriptedPrompter prompter;
-    PrinterAccess printers{dir.path()};
-    ClientProgram program{prompter, store, printers};
+// The program connected by the user: the address and port typed into the connection window.
+struct Program : ConnectedFixture {
+    Program()
+        : ConnectedFixture(controlsAtOnce())
+    {
+    }
+    static Options controlsAtOnce()
+    {
+        Options options;
+        options.controlsAtOnce = true;
+        return options;
+    }
+
     ConnectionWindow& connection = program.connectionWindow();
     CalculationHost& host = program.host();
     DishState& dishes = program.dishes();
-    LoopbackPeer peer;
-
-    Program() { connection.ensureControls(); }
 
     bool connect()
     {
@@ -65,12 +60,6 @@ struct Program {
     }
     void serverSends(const QString& message) { peer.sendText(message + kEnd); }
 };
-
-void typeIn(QWidget* widget, const QString& text)
-{
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.unicode()), QString(c), Qt::NoModifier);
-}
 
 } // namespace
 
@@ -119,7 +108,7 @@ void TestCalcFlow::browseChooseAndCollect()
     QVERIFY(QTest::qWaitForWindowActive(w));
     w->weightBox()->setFocus();
     w->weightBox()->selectAll();
-    typeIn(w->weightBox(), QStringLiteral("300"));
+    typeText(w->weightBox(), QStringLiteral("300"));
     QCOMPARE(w->compositionLabel()->text(),
              QStringLiteral("Белки-20,0г, Жиры-10,0г, Углеводы-61,0г, Калорийность-408ккал"));
 

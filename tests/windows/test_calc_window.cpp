@@ -1,4 +1,4 @@
-#include "test_calc_fixture.h"
+#include "CalculationFixture.h"
 
 #include "CalcList.h"
 #include "Twips.h"
@@ -734,7 +734,8 @@ void TestCalcWindow::closeDialogue()
     f.prompter.queueAnswer(answer);
     QVERIFY(w->close()); // never refused
     QCOMPARE(f.prompter.boxes.size(), 1);
-    QCOMPARE(f.prompter.boxes[0], (ScriptedPrompter::Box{u"Закрыть всю программу?"_qs, u"Tavrel"_qs, BoxIcon::Question, BoxButtons::YesNo}));
+    QCOMPARE(f.prompter.boxes[0], (ScriptedPrompter::Box{u"Закрыть всю программу?"_qs, u"Tavrel"_qs,
+                                                         BoxIcon::Question, BoxButtons::YesNo}));
     QCOMPARE(f.ended, answer == BoxAnswer::Yes ? 1 : 0);
     QCOMPARE(f.restored, answer == BoxAnswer::No ? 1 : 0);
     QVERIFY(!f.host.existingWindow());

@@ -1,6 +1,6 @@
 // The connection window: start-up, the socket events with their boxes, the buttons' states,
 // the close request, the minimise rule and the settings boxes.
-#include "test_connection_window_fixture.h"
+#include "ConnectionFixture.h"
 
 #include "AccessibleWalk.h"
 #include "Twips.h"
@@ -29,7 +29,7 @@ struct Enabled {
     bool operator==(const Enabled&) const = default;
 };
 
-Enabled enabledStates(ConnectionFixture& fx)
+Enabled enabledStates(ProgramFixture& fx)
 {
     return {button(fx.window, "cCon")->isEnabled(), button(fx.window, "cDisCon")->isEnabled(),
             trayAction(fx.tray, QStringLiteral("on"))->isEnabled(),
@@ -252,7 +252,7 @@ void TestConnectionWindow::startUp()
     QVERIFY(peer.listen());
     ConnectionFixture fx(tray);
     ConnectionWindow& w = fx.window;
-    fx.storeServer(peer);
+    fx.storeServer(peer.port());
     fx.program.start();
 
     const QString log = QStringLiteral("Лог сервера:\n\n") + connectingLine(peer.port());
@@ -428,13 +428,12 @@ void TestConnectionWindow::logBoxKeepsItsLastLines()
 // the messages behind it are dispatched and logged in the same read.
 void TestConnectionWindow::longServerLineIsCutAndTheNextFollows()
 {
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    ConnectionFixture fx;
+    ConnectedFixture fx(connectionOptions());
+    LoopbackPeer& peer = fx.peer;
     ConnectionWindow& w = fx.window;
     RecordingTarget target;
     fx.link.setCommandTarget(&target);
-    QVERIFY(fx.startConnected(peer));
+    QVERIFY(fx.start());
 
     const QString command = u'$' + QString(1 << 20, u'ж');
     peer.sendText(command + u"<Ґ>$Dishes=Чай<Ґ>$Дальше<Ґ>"_s);
@@ -489,12 +488,11 @@ void TestConnectionWindow::everyReachableControlIsNamed()
 
 void TestConnectionWindow::serverMessagesAreDispatched()
 {
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    ConnectionFixture fx;
+    ConnectedFixture fx(connectionOptions());
+    LoopbackPeer& peer = fx.peer;
     RecordingTarget target;
     fx.link.setCommandTarget(&target);
-    QVERIFY(fx.startConnected(peer));
+    QVERIFY(fx.start());
 
     peer.sendText(QStringLiteral("$Mess=Здравствуйте<Ґ>$BB=База<TB>1<Ґ>$Неведомо<Ґ>$Dishes=Ча"));
     QVERIFY(QTest::qWaitFor([&] { return fx.link.receiveBuffer() == u"$Dishes=Ча"; }));
@@ -512,14 +510,13 @@ void TestConnectionWindow::serverMessagesAreDispatched()
 
 void TestConnectionWindow::enabledStatesFollowTheConnection()
 {
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    ConnectionFixture fx;
+    ConnectedFixture fx(connectionOptions());
+    LoopbackPeer& peer = fx.peer;
     ConnectionWindow& w = fx.window;
     fx.tray.show();
     COMPARE_STATES(fx, kAsCreated);
 
-    QVERIFY(fx.startConnected(peer));
+    QVERIFY(fx.start());
     COMPARE_STATES(fx, kConnected);
 
     // An error that leaves the socket alone changes nothing.
@@ -571,8 +568,10 @@ void TestConnectionWindow::refusedAsksToRetry()
     const int boxes = retry ? 2 : 1;
     QVERIFY(QTest::qWaitFor([&] { return fx.prompter.boxes.size() == boxes; }));
     for (const ScriptedPrompter::Box& box : fx.prompter.boxes) {
-        QCOMPARE(box, (ScriptedPrompter::Box{QStringLiteral("Соединение не установлено!\nВозможно сервер занят или "
-                                          "недоступен\n\nПовторить попытку подключения?"), QStringLiteral("Tavrel"), BoxIcon::Question, BoxButtons::YesNo}));
+        QCOMPARE(box, (ScriptedPrompter::Box{
+                          QStringLiteral("Соединение не установлено!\nВозможно сервер занят или "
+                                         "недоступен\n\nПовторить попытку подключения?"),
+                          QStringLiteral("Tavrel"), BoxIcon::Question, BoxButtons::YesNo}));
     }
     QCOMPARE(statesInBox, QList<SocketComponent::State>(boxes, SocketComponent::State::Closed));
     QCOMPARE(countOf(fx.link.log().text(), connectingLine(port)), boxes);
@@ -606,14 +605,14 @@ void TestConnectionWindow::errorRows()
     QFETCH(QString, text);
     QFETCH(QString, title);
     QFETCH(bool, closes);
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    ConnectionFixture fx;
-    QVERIFY(fx.startConnected(peer));
+    ConnectedFixture fx(connectionOptions());
+    LoopbackPeer& peer = fx.peer;
+    QVERIFY(fx.start());
 
     Q_EMIT fx.link.socket().errorOccurred(number, QStringLiteral("Описание"));
     QCOMPARE(fx.prompter.boxes.size(), 1);
-    QCOMPARE(fx.prompter.boxes[0], (ScriptedPrompter::Box{text, title, BoxIcon::Critical, BoxButtons::Ok}));
+    QCOMPARE(fx.prompter.boxes[0],
+             (ScriptedPrompter::Box{text, title, BoxIcon::Critical, BoxButtons::Ok}));
     QCOMPARE(fx.link.socket().state() == SocketComponent::State::Closed, closes);
     if (closes)
         QVERIFY(QTest::qWaitFor(
@@ -632,10 +631,9 @@ void TestConnectionWindow::serverClose_data()
 void TestConnectionWindow::serverClose()
 {
     QFETCH(bool, reconnect);
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    ConnectionFixture fx;
-    QVERIFY(fx.startConnected(peer));
+    ConnectedFixture fx(connectionOptions());
+    LoopbackPeer& peer = fx.peer;
+    QVERIFY(fx.start());
 
     QList<Enabled> inBox;
     fx.prompter.whileOpen = [&](const ScriptedPrompter::Box&) { inBox.append(enabledStates(fx)); };
@@ -645,8 +643,10 @@ void TestConnectionWindow::serverClose()
     QVERIFY(QTest::qWaitFor([&] { return !fx.prompter.boxes.isEmpty(); }));
 
     const ScriptedPrompter::Box box = fx.prompter.boxes[0];
-    QCOMPARE(box, (ScriptedPrompter::Box{QStringLiteral("Потеряно соединение с сервером!\nВозможно сервер занят или "
-                                      "недоступен\n\nПодключиться повторно?"), QStringLiteral("Tavrel"), BoxIcon::Question, BoxButtons::YesNo}));
+    QCOMPARE(box, (ScriptedPrompter::Box{
+                      QStringLiteral("Потеряно соединение с сервером!\nВозможно сервер занят или "
+                                     "недоступен\n\nПодключиться повторно?"),
+                      QStringLiteral("Tavrel"), BoxIcon::Question, BoxButtons::YesNo}));
     QCOMPARE(inBox.size(), 1);
     QCOMPARE(describe(inBox[0]), describe(kDisconnected));
 
@@ -668,7 +668,7 @@ void TestConnectionWindow::secondConnectAbandonsTheFirst()
     QVERIFY(peer.listen());
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
-    fx.storeServer(peer);
+    fx.storeServer(peer.port());
     fx.program.start();
     button(w, "cCon")->click();
     QCOMPARE(countOf(fx.link.log().text(), connectingLine(peer.port())), 2);
@@ -704,11 +704,10 @@ void TestConnectionWindow::unusablePortIsReported()
 
 void TestConnectionWindow::localAndSendButtons()
 {
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    ConnectionFixture fx;
+    ConnectedFixture fx(connectionOptions());
+    LoopbackPeer& peer = fx.peer;
     ConnectionWindow& w = fx.window;
-    QVERIFY(fx.startConnected(peer));
+    QVERIFY(fx.start());
     const QString log = fx.link.log().text();
 
     button(w, "cLocal")->click();
@@ -745,11 +744,9 @@ void TestConnectionWindow::closeRequest()
     QFETCH(bool, viaCloseButton);
     QFETCH(BoxAnswer, answer);
     QFETCH(bool, ends);
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    ConnectionFixture fx;
+    ConnectedFixture fx(connectionOptions());
     ConnectionWindow& w = fx.window;
-    QVERIFY(fx.startConnected(peer));
+    QVERIFY(fx.start());
     w.setAsksBeforeClosing(ask);
     QSignalSpy ended(&w, &ConnectionWindow::programEnded);
     fx.prompter.queueAnswer(answer);
@@ -759,7 +756,10 @@ void TestConnectionWindow::closeRequest()
     QCOMPARE(result, ends);
     if (ask) {
         QCOMPARE(fx.prompter.boxes.size(), 1);
-        QCOMPARE(fx.prompter.boxes[0], (ScriptedPrompter::Box{QStringLiteral("Выходим. Уверены?"), QStringLiteral("Сервер рецептур"), BoxIcon::Question, BoxButtons::YesNo}));
+        QCOMPARE(fx.prompter.boxes[0],
+                 (ScriptedPrompter::Box{QStringLiteral("Выходим. Уверены?"),
+                                        QStringLiteral("Сервер рецептур"), BoxIcon::Question,
+                                        BoxButtons::YesNo}));
     } else {
         QVERIFY(fx.prompter.boxes.isEmpty());
     }

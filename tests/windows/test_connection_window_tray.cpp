@@ -1,6 +1,6 @@
 // The connection window's tray commands: the icon with its tip and menu, the menu's commands
 // and the mouse on the icon, driven through the icon's activations and the real popup menu.
-#include "test_connection_window_fixture.h"
+#include "ConnectionFixture.h"
 
 #include "ClientProgram.h"
 #include "PrinterAccess.h"
@@ -172,11 +172,10 @@ void TestConnectionWindowTray::menuCommands()
 
 void TestConnectionWindowTray::onAndOff()
 {
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    ConnectionFixture fx;
+    ConnectedFixture fx(connectionOptions());
+    LoopbackPeer& peer = fx.peer;
     ConnectionWindow& w = fx.window;
-    QVERIFY(fx.startConnected(peer));
+    QVERIFY(fx.start());
     QAction* on = trayAction(fx.tray, QStringLiteral("on"));
     QAction* off = trayAction(fx.tray, QStringLiteral("off"));
     const QString log = fx.link.log().text();
@@ -212,11 +211,10 @@ void TestConnectionWindowTray::sendMessage()
 {
     QFETCH(std::optional<QString>, typed);
     QFETCH(QByteArray, sent);
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    ConnectionFixture fx;
+    ConnectedFixture fx(connectionOptions());
+    LoopbackPeer& peer = fx.peer;
     ConnectionWindow& w = fx.window;
-    QVERIFY(fx.startConnected(peer));
+    QVERIFY(fx.start());
     peer.clearReceived();
 
     fx.prompter.queueInput(typed);
@@ -243,11 +241,9 @@ void TestConnectionWindowTray::closeCommand_data()
 void TestConnectionWindowTray::closeCommand()
 {
     QFETCH(BoxAnswer, answer);
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    ConnectionFixture fx;
+    ConnectedFixture fx(connectionOptions());
     ConnectionWindow& w = fx.window;
-    QVERIFY(fx.startConnected(peer));
+    QVERIFY(fx.start());
     QSignalSpy ended(&w, &ConnectionWindow::programEnded);
     fx.prompter.queueAnswer(answer);
     const QPointer<TrayIcon> tray = fx.tray.icon();
@@ -381,15 +377,11 @@ void TestConnectionWindowTray::chooseFromTheMenu()
 // while a handler of it runs, and the application's loop ends afterwards with status 0.
 void TestConnectionWindowTray::leavingFromTheTrayMenu()
 {
-    QTemporaryDir dir;
-    QSettings qsettings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    Settings store(qsettings);
-    ScriptedPrompter prompter;
-    PrinterAccess printers(dir.path());
-    ClientProgram program(prompter, store, printers);
+    ProgramFixture fx(connectionOptions(true, false));
+    ClientProgram& program = fx.program;
+    ScriptedPrompter& prompter = fx.prompter;
     program.exitOnProgramEnd();
     ConnectionWindow& w = program.connectionWindow();
-    w.setTrayAvailable(true);
     program.tray().show();
     w.setAsksBeforeClosing(true);
     prompter.queueAnswer(BoxAnswer::Yes);
@@ -435,11 +427,9 @@ void TestConnectionWindowTray::leavingFromTheTrayMenu()
 
 void TestConnectionWindowTray::doubleClickShowsTheWindow()
 {
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    ConnectionFixture fx(true);
+    ConnectedFixture fx(connectionOptions(true));
     ConnectionWindow& w = fx.window;
-    QVERIFY(fx.startConnected(peer));
+    QVERIFY(fx.start());
     QVERIFY(!w.isVisible());
     QVERIFY(w.isMinimized());
 

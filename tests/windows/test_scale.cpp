@@ -3,17 +3,11 @@
 // limit, followed by more messages. Nothing is timed here; the benchmarks measure speed.
 #include "CalcList.h"
 #include "CalculationWindow.h"
-#include "ClientProgram.h"
 #include "Codec1251.h"
 #include "Framer.h"
-#include "LoopbackPeer.h"
-#include "PrinterAccess.h"
-#include "ScriptedPrompter.h"
+#include "ProgramFixture.h"
 #include "ServerLog.h"
-#include "Settings.h"
 
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -56,19 +50,11 @@ private Q_SLOTS:
 
 void TestScale::largeListAndLongMessage()
 {
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    QTemporaryDir dir;
-    QSettings qsettings(dir.filePath(u"settings.ini"_s), QSettings::IniFormat);
-    Settings store(qsettings);
-    store.setServerAddress(u"127.0.0.1"_s);
-    store.setServerPort(peer.portText());
-    ScriptedPrompter prompter;
-    PrinterAccess printers(dir.path());
-    ClientProgram program(prompter, store, printers);
-    program.start();
-    QVERIFY(peer.waitForClient());
-    QVERIFY(peer.waitForBytes(17));
+    ConnectedFixture fx;
+    QVERIFY(fx.start());
+    LoopbackPeer& peer = fx.peer;
+    ClientProgram& program = fx.program;
+    ScriptedPrompter& prompter = fx.prompter;
 
     peer.sendText(u"$BB=Супы<TB>1"_s + kEnd);
     QVERIFY(QTest::qWaitFor([&] { return program.host().existingWindow() != nullptr; }));

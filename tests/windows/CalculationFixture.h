@@ -4,6 +4,7 @@
 #include "CalculationWindow.h"
 #include "Codec1251.h"
 #include "DishState.h"
+#include "KeyTyping.h"
 #include "LoopbackPeer.h"
 #include "PrinterAccess.h"
 #include "ScriptedPrompter.h"
@@ -96,14 +97,6 @@ private:
 inline QString shchiComposition()
 {
     return QStringLiteral("10<Sc>5<Sc>20<Sc>10,5<Str>Щи<Sc>150");
-}
-
-// Types text key by key, each key carrying its character, Cyrillic included.
-inline void typeText(QWidget* widget, const QString& text)
-{
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c),
-                            Qt::NoModifier);
 }
 
 inline bool showActive(QWidget& w)

@@ -1,0 +1,38 @@
+#include "ProgramFixture.h"
+
+#include <QPushButton>
+#include <QTest>
+
+ProgramFixture::ProgramFixture(const Options& options)
+    : qsettings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat)
+    , store(qsettings)
+    , printers(dir.path())
+    , program(options.boxes ? *options.boxes : prompter, store, printers)
+    , window(program.connectionWindow())
+    , link(program.link())
+    , tray(program.tray())
+{
+    if (options.trayAvailable)
+        window.setTrayAvailable(*options.trayAvailable);
+    if (options.controlsAtOnce)
+        window.ensureControls();
+}
+
+void ProgramFixture::storeServer(quint16 port)
+{
+    store.setServerAddress(QStringLiteral("127.0.0.1"));
+    store.setServerPort(QString::number(port));
+}
+
+bool ProgramFixture::startConnected(LoopbackPeer& peer)
+{
+    storeServer(peer.port());
+    program.start();
+    bool open = false;
+    QObject::connect(&link, &ServerLink::connectionChanged, &peer,
+                     [&open](bool isOpen) { open = isOpen; });
+    const bool connected = peer.waitForClient() && QTest::qWaitFor([&] { return open; }) &&
+                           peer.waitForBytes(17); // "$GetDishTables<Ґ>"
+    QObject::disconnect(&link, &ServerLink::connectionChanged, &peer, nullptr);
+    return connected;
+}
