@@ -6,7 +6,7 @@
 #include "BenchScene.h"
 #include "Receiver.h"
 #include "ServerLog.h"
-#include "SocketComponent.h"
+#include "ServerSocket.h"
 
 #include <QByteArray>
 #include <QList>
@@ -29,7 +29,7 @@ QString longCommand(qsizetype length);
 // connection window's own loop sends them (the same dispatcher, handlers and server log).
 struct ReceivingProgram {
     RealScene scene{10};
-    SocketComponent unconnected;
+    ServerSocket unconnected;
     Receiver receiver{unconnected, log(),
                       [this](const QString& message) { scene.dispatch(message); }};
     qsizetype logged = 0;

@@ -2,7 +2,7 @@
 
 #include "NetLogging.h"
 #include "ServerLog.h"
-#include "SocketComponent.h"
+#include "ServerSocket.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -21,7 +21,7 @@ QString droppedLine(qsizetype limit)
 
 } // namespace
 
-Receiver::Receiver(SocketComponent& socket, ServerLog& log, Dispatch dispatch, QObject* parent,
+Receiver::Receiver(ServerSocket& socket, ServerLog& log, Dispatch dispatch, QObject* parent,
                    qsizetype limit)
     : QObject(parent)
     , m_socket(socket)
@@ -29,8 +29,8 @@ Receiver::Receiver(SocketComponent& socket, ServerLog& log, Dispatch dispatch, Q
     , m_dispatch(std::move(dispatch))
     , m_framer(limit)
 {
-    connect(&m_socket, &SocketComponent::readyRead, this, [this] { onReadyRead(); });
-    connect(&m_socket, &SocketComponent::connected, this, [this] { startConnection(); });
+    connect(&m_socket, &ServerSocket::readyRead, this, [this] { onReadyRead(); });
+    connect(&m_socket, &ServerSocket::connected, this, [this] { startConnection(); });
 }
 
 void Receiver::onReadyRead()

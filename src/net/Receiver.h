@@ -8,7 +8,7 @@
 #include <functional>
 
 class ServerLog;
-class SocketComponent;
+class ServerSocket;
 
 // The receive loop. On every arrival the socket's bytes are decoded into the framer's buffer,
 // and each complete message is dispatched, taken off the buffer first: a dispatch may open a
@@ -28,7 +28,7 @@ public:
     static constexpr int kMaxNesting = 16;
     static constexpr std::chrono::milliseconds kDispatchSlice{20};
 
-    Receiver(SocketComponent& socket, ServerLog& log, Dispatch dispatch, QObject* parent = nullptr,
+    Receiver(ServerSocket& socket, ServerLog& log, Dispatch dispatch, QObject* parent = nullptr,
              qsizetype limit = Framer::kDefaultLimit);
 
     // The text received and not dispatched yet: the unfinished message, and any complete ones
@@ -46,7 +46,7 @@ private:
     void continueLater();
     void logDropped();
 
-    SocketComponent& m_socket;
+    ServerSocket& m_socket;
     ServerLog& m_log;
     Dispatch m_dispatch;
     Framer m_framer;

@@ -4,9 +4,9 @@
 #include "Helpers.h"
 #include "NetLogging.h"
 #include "Prompter.h"
-#include "SocketComponent.h"
+#include "ServerSocket.h"
 
-void sendCommand(SocketComponent& socket, Prompter& prompter, const QString& command)
+void sendCommand(ServerSocket& socket, Prompter& prompter, const QString& command)
 {
     sendCommand([&socket](const QString& framed) { return socket.send(framed); }, prompter,
                 command);
@@ -18,7 +18,7 @@ void sendCommand(const SendFunction& send, Prompter& prompter, const QString& co
     const SocketResult result = send(command + kTerminator.toString());
     if (result.ok())
         return;
-    if (result.errorNumber == SocketComponent::NotConnected) {
+    if (result.errorNumber == ServerSocket::NotConnected) {
         prompter.message(QStringLiteral("Потеряно подключение к серверу\n"
                                         "повторите попытку подключения\n"
                                         "Возможно сервер занят"),

@@ -13,9 +13,9 @@ ServerLink::ServerLink(Prompter& prompter, QObject* parent)
             dispatchServerCommand(message, *m_target, m_prompter, m_log);
     })
 {
-    connect(&m_socket, &SocketComponent::connected, this, &ServerLink::onConnected);
-    connect(&m_socket, &SocketComponent::closedByPeer, this, &ServerLink::onServerClosed);
-    connect(&m_socket, &SocketComponent::errorOccurred, this, &ServerLink::onSocketError);
+    connect(&m_socket, &ServerSocket::connected, this, &ServerLink::onConnected);
+    connect(&m_socket, &ServerSocket::closedByPeer, this, &ServerLink::onServerClosed);
+    connect(&m_socket, &ServerSocket::errorOccurred, this, &ServerLink::onSocketError);
 }
 
 void ServerLink::connectToServer()
@@ -64,12 +64,12 @@ void ServerLink::onSocketError(int number, const QString& description)
     const QString source = QStringLiteral("fConnect");
     const QString procedure = QStringLiteral("wC_Error");
     switch (number) {
-    case SocketComponent::ConnectionAborted:
+    case ServerSocket::ConnectionAborted:
         showError(m_prompter, QStringLiteral("Сервер отклонил соединение\n(") + description + u')',
                   source, procedure, number);
         m_socket.close();
         break;
-    case SocketComponent::TimedOut:
+    case ServerSocket::TimedOut:
         showError(m_prompter,
                   QStringLiteral("Истекло время ожидания\n"
                                  "Возможно сервер занят или недоступен\n"
@@ -77,7 +77,7 @@ void ServerLink::onSocketError(int number, const QString& description)
                   source, procedure, number);
         m_socket.close();
         break;
-    case SocketComponent::ConnectionRefused:
+    case ServerSocket::ConnectionRefused:
         m_socket.close();
         if (m_prompter.message(QStringLiteral("Соединение не установлено!\n"
                                               "Возможно сервер занят или недоступен\n\n"

@@ -26,7 +26,7 @@ std::optional<AddRefusal> ReportBasket::add(const CurrentDish& current, const QS
     if (current.state == CurrentDish::State::Malformed)
         return AddRefusal::Malformed;
     const Dish& dish = current.dish;
-    const auto weight = ParseAmount(weightText);
+    const auto weight = parseAmount(weightText);
     if (!weight)
         return AddRefusal::WeightUnreadable;
     // As for the composition line, the dish's own yield as the weight means factor 1 even when

@@ -62,7 +62,7 @@ void TestHelpers::parseAmount()
 {
     QFETCH(QString, text);
     QFETCH(Amount, amount);
-    QCOMPARE(ParseAmount(text), amount);
+    QCOMPARE(::parseAmount(text), amount);
 }
 
 void TestHelpers::isNumericKey_data()

@@ -4,7 +4,7 @@
 #include "ScriptedPrompter.h"
 #include "ServerCommands.h"
 #include "ServerLog.h"
-#include "SocketComponent.h"
+#include "ServerSocket.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
@@ -29,7 +29,7 @@ public:
 // behind it, each dispatched message recorded first.
 struct Link {
     LoopbackPeer peer;
-    SocketComponent socket;
+    ServerSocket socket;
     ServerLog log;
     ScriptedPrompter prompter;
     NoTarget target;
@@ -57,7 +57,7 @@ struct Link {
             return false;
         socket.connectToServer(u"127.0.0.1"_s, peer.portText());
         return QTest::qWaitFor(
-                   [this] { return socket.state() == SocketComponent::State::Connected; }) &&
+                   [this] { return socket.state() == ServerSocket::State::Connected; }) &&
                peer.waitForClient();
     }
 };
@@ -139,7 +139,7 @@ void TestReceiveLoop::lastMessagesComeBeforeTheServersClose()
 {
     Link link;
     QVERIFY(link.open());
-    connect(&link.socket, &SocketComponent::closedByPeer, this,
+    connect(&link.socket, &ServerSocket::closedByPeer, this,
             [&link] { link.dispatched << u"(closed)"_s; });
 
     link.peer.sendText(u"$Dishes=a<Ґ>$Mess=bye<Ґ>"_s);
@@ -181,7 +181,7 @@ void TestReceiveLoop::limitIsSixteenMiB()
     QFETCH(qsizetype, length);
     QFETCH(bool, dispatched);
 
-    SocketComponent socket;
+    ServerSocket socket;
     ServerLog log;
     qsizetype got = -1;
     Receiver receiver(socket, log, [&](const QString& message) { got = message.size(); });
@@ -215,13 +215,11 @@ void TestReceiveLoop::newConnectionDropsTheUnfinishedRest()
         link.peer.resetClient();
     else
         link.peer.closeClient();
-    QVERIFY(
-        QTest::qWaitFor([&] { return link.socket.state() != SocketComponent::State::Connected; }));
+    QVERIFY(QTest::qWaitFor([&] { return link.socket.state() != ServerSocket::State::Connected; }));
     QCOMPARE(link.receiver->pending(), u"$BB=hal"_s);
 
     link.socket.connectToServer(u"127.0.0.1"_s, link.peer.portText());
-    QVERIFY(
-        QTest::qWaitFor([&] { return link.socket.state() == SocketComponent::State::Connected; }));
+    QVERIFY(QTest::qWaitFor([&] { return link.socket.state() == ServerSocket::State::Connected; }));
     QCOMPARE(link.receiver->pending(), QString());
     QVERIFY(link.peer.waitForClient());
     link.peer.sendText(u"$BB=База<Ґ>"_s);
@@ -301,7 +299,7 @@ void TestReceiveLoop::longRunsLetTheEventLoopIn()
     QFETCH(int, reconnectAt);
     constexpr int kCount = 4000;
 
-    SocketComponent socket;
+    ServerSocket socket;
     ServerLog log;
     ScriptedPrompter prompter;
     NoTarget target;
@@ -360,7 +358,7 @@ void TestReceiveLoop::traceIsOffByDefault()
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString&) {
             categories << QString::fromLatin1(context.category);
         });
-    SocketComponent socket;
+    ServerSocket socket;
     ServerLog log;
     int count = 0;
     Receiver receiver(socket, log, [&](const QString&) { ++count; });

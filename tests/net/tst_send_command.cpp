@@ -1,7 +1,7 @@
 #include "LoopbackPeer.h"
 #include "ScriptedPrompter.h"
 #include "SendCommand.h"
-#include "SocketComponent.h"
+#include "ServerSocket.h"
 
 #include <QTest>
 
@@ -25,15 +25,15 @@ private Q_SLOTS:
     void sendErrorsAreShown();
 
 private:
-    bool connectToPeer(SocketComponent& socket, LoopbackPeer& peer);
+    bool connectToPeer(ServerSocket& socket, LoopbackPeer& peer);
 };
 
-bool TestSendCommand::connectToPeer(SocketComponent& socket, LoopbackPeer& peer)
+bool TestSendCommand::connectToPeer(ServerSocket& socket, LoopbackPeer& peer)
 {
     if (!peer.listen())
         return false;
     socket.connectToServer(u"127.0.0.1"_s, peer.portText());
-    return QTest::qWaitFor([&] { return socket.state() == SocketComponent::State::Connected; }) &&
+    return QTest::qWaitFor([&] { return socket.state() == ServerSocket::State::Connected; }) &&
            peer.waitForClient();
 }
 
@@ -62,7 +62,7 @@ void TestSendCommand::goesOutFramedInWindows1251()
     QFETCH(QByteArray, bytes);
 
     LoopbackPeer peer;
-    SocketComponent socket;
+    ServerSocket socket;
     QVERIFY(connectToPeer(socket, peer));
     ScriptedPrompter prompter;
 
@@ -84,7 +84,7 @@ void TestSendCommand::withoutConnectionShowsTheLostConnectionBox()
     QFETCH(bool, connectFirst);
 
     LoopbackPeer peer;
-    SocketComponent socket;
+    ServerSocket socket;
     if (connectFirst) {
         QVERIFY(connectToPeer(socket, peer));
         socket.close();
@@ -95,8 +95,9 @@ void TestSendCommand::withoutConnectionShowsTheLostConnectionBox()
 
     QCOMPARE(prompter.boxes.size(), 1);
     const ScriptedPrompter::Box& box = prompter.boxes.first();
-    QCOMPARE(box, (ScriptedPrompter::Box{kLostConnection, u"Tavrel"_s, BoxIcon::None, BoxButtons::Ok}));
-    QCOMPARE(socket.state(), SocketComponent::State::Closed);
+    QCOMPARE(box,
+             (ScriptedPrompter::Box{kLostConnection, u"Tavrel"_s, BoxIcon::None, BoxButtons::Ok}));
+    QCOMPARE(socket.state(), ServerSocket::State::Closed);
     if (connectFirst) {
         // The peer sees the connection end after anything sent before it.
         QVERIFY(QTest::qWaitFor(

@@ -525,7 +525,7 @@ void TestConnectionWindow::enabledStatesFollowTheConnection()
 
     button(w, "cDisCon")->click();
     COMPARE_STATES(fx, kDisconnected);
-    QCOMPARE(fx.link.socket().state(), SocketComponent::State::Closed);
+    QCOMPARE(fx.link.socket().state(), ServerSocket::State::Closed);
     fx.link.disconnectFromServer();
     COMPARE_STATES(fx, kDisconnected);
 
@@ -557,7 +557,7 @@ void TestConnectionWindow::refusedAsksToRetry()
     ConnectionFixture fx;
     const quint16 port = LoopbackPeer::closedPort();
     fx.storeServer(port);
-    QList<SocketComponent::State> statesInBox;
+    QList<ServerSocket::State> statesInBox;
     fx.prompter.whileOpen = [&](const ScriptedPrompter::Box&) {
         statesInBox.append(fx.link.socket().state());
     };
@@ -573,10 +573,10 @@ void TestConnectionWindow::refusedAsksToRetry()
                                          "недоступен\n\nПовторить попытку подключения?"),
                           QStringLiteral("Tavrel"), BoxIcon::Question, BoxButtons::YesNo}));
     }
-    QCOMPARE(statesInBox, QList<SocketComponent::State>(boxes, SocketComponent::State::Closed));
+    QCOMPARE(statesInBox, QList<ServerSocket::State>(boxes, ServerSocket::State::Closed));
     QCOMPARE(countOf(fx.link.log().text(), connectingLine(port)), boxes);
     COMPARE_STATES(fx, kAsCreated);
-    QCOMPARE(fx.link.socket().state(), SocketComponent::State::Closed);
+    QCOMPARE(fx.link.socket().state(), ServerSocket::State::Closed);
 }
 
 void TestConnectionWindow::errorRows_data()
@@ -613,7 +613,7 @@ void TestConnectionWindow::errorRows()
     QCOMPARE(fx.prompter.boxes.size(), 1);
     QCOMPARE(fx.prompter.boxes[0],
              (ScriptedPrompter::Box{text, title, BoxIcon::Critical, BoxButtons::Ok}));
-    QCOMPARE(fx.link.socket().state() == SocketComponent::State::Closed, closes);
+    QCOMPARE(fx.link.socket().state() == ServerSocket::State::Closed, closes);
     if (closes)
         QVERIFY(QTest::qWaitFor(
             [&] { return peer.client()->state() != QAbstractSocket::ConnectedState; }));
@@ -656,7 +656,7 @@ void TestConnectionWindow::serverClose()
         QVERIFY(QTest::qWaitFor([&] { return enabledStates(fx) == kConnected; }));
         QCOMPARE(countOf(fx.link.log().text(), connectingLine(peer.port())), 2);
     } else {
-        QCOMPARE(fx.link.socket().state(), SocketComponent::State::Closed);
+        QCOMPARE(fx.link.socket().state(), ServerSocket::State::Closed);
         COMPARE_STATES(fx, kDisconnected);
         QCOMPARE(countOf(fx.link.log().text(), QStringLiteral("Подключаемся")), 1);
     }
@@ -713,7 +713,7 @@ void TestConnectionWindow::localAndSendButtons()
     button(w, "cLocal")->click();
     QCOMPARE(lineBox(w, "tIP")->text(), fx.link.socket().localAddress());
     QCOMPARE(fx.value(QStringLiteral("User/DefaultIPQuosten")), fx.link.socket().localAddress());
-    QCOMPARE(fx.link.socket().state(), SocketComponent::State::Connected);
+    QCOMPARE(fx.link.socket().state(), ServerSocket::State::Connected);
     QCOMPARE(fx.link.log().text(), log);
 
     // The hidden command field goes out as it is, in Windows-1251.
@@ -768,13 +768,13 @@ void TestConnectionWindow::closeRequest()
     QApplication::processEvents();
     QCOMPARE(tray->isVisible(), !ends);
     if (ends) {
-        QCOMPARE(fx.link.socket().state(), SocketComponent::State::Closed);
+        QCOMPARE(fx.link.socket().state(), ServerSocket::State::Closed);
         // No second question once the program has ended.
         QVERIFY(w.requestClose());
         QCOMPARE(ended.size(), 1);
         QCOMPARE(fx.prompter.boxes.size(), ask ? 1 : 0);
     } else {
-        QCOMPARE(fx.link.socket().state(), SocketComponent::State::Connected);
+        QCOMPARE(fx.link.socket().state(), ServerSocket::State::Connected);
         QVERIFY(w.isVisible());
         QVERIFY(w.isMinimized());
     }

@@ -181,7 +181,7 @@ void TestConnectionWindowTray::onAndOff()
     const QString log = fx.link.log().text();
 
     off->trigger();
-    QCOMPARE(fx.link.socket().state(), SocketComponent::State::Closed);
+    QCOMPARE(fx.link.socket().state(), ServerSocket::State::Closed);
     QVERIFY(button(w, "cCon")->isEnabled());
     QVERIFY(!button(w, "cDisCon")->isEnabled());
     QVERIFY(on->isEnabled());
@@ -253,7 +253,7 @@ void TestConnectionWindowTray::closeCommand()
     const bool yes = answer == BoxAnswer::Yes;
     QCOMPARE(ended.size(), yes ? 1 : 0);
     QCOMPARE(fx.link.socket().state(),
-             yes ? SocketComponent::State::Closed : SocketComponent::State::Connected);
+             yes ? ServerSocket::State::Closed : ServerSocket::State::Connected);
     QCOMPARE(fx.tray.icon() != nullptr, !yes);
     QApplication::processEvents();
     QCOMPARE(tray->isVisible(), !yes);

@@ -18,7 +18,7 @@ struct SocketResult {
 // The TCP client of the server link over QTcpSocket, with the Windows Sockets error numbers the
 // boxes show and a connect timeout of its own. Operations return at once; outcomes arrive as
 // the signals connected, closedByPeer, readyRead and errorOccurred.
-class SocketComponent : public QObject {
+class ServerSocket : public QObject {
     Q_OBJECT
 public:
     // Windows Sockets error numbers.
@@ -33,8 +33,8 @@ public:
     };
     enum class State { Closed, Connecting, Connected, Closing, Failed };
 
-    explicit SocketComponent(QObject* parent = nullptr);
-    ~SocketComponent() override;
+    explicit ServerSocket(QObject* parent = nullptr);
+    ~ServerSocket() override;
 
     // Closes any connection first; host and port are the texts the user typed.
     void connectToServer(const QString& host, const QString& port);
