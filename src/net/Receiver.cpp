@@ -29,13 +29,8 @@ Receiver::Receiver(ServerSocket& socket, ServerLog& log, Dispatch dispatch, QObj
     , m_dispatch(std::move(dispatch))
     , m_framer(limit)
 {
-    connect(&m_socket, &ServerSocket::readyRead, this, [this] { onReadyRead(); });
+    connect(&m_socket, &ServerSocket::received, this, &Receiver::receive);
     connect(&m_socket, &ServerSocket::connected, this, [this] { startConnection(); });
-}
-
-void Receiver::onReadyRead()
-{
-    receive(m_socket.readAll());
 }
 
 void Receiver::receive(QByteArrayView windows1251)

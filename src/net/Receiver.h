@@ -40,7 +40,6 @@ public:
     void setDispatchSlice(std::chrono::milliseconds slice) { m_slice = slice; }
 
 private:
-    void onReadyRead();
     void startConnection();
     void dispatchWaiting();
     void continueLater();

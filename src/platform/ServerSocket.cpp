@@ -158,7 +158,7 @@ void ServerSocket::onDisconnected()
 void ServerSocket::announceData()
 {
     if (m_socket && m_socket->bytesAvailable() > 0)
-        Q_EMIT readyRead();
+        Q_EMIT received(m_socket->readAll());
 }
 
 void ServerSocket::reportError(int number, const QString& description)
@@ -194,11 +194,6 @@ SocketResult ServerSocket::send(const QString& text)
     // Out now rather than from the event loop's next turn, which may first lay out and paint.
     m_socket->flush();
     return {};
-}
-
-QByteArray ServerSocket::readAll()
-{
-    return m_socket ? m_socket->readAll() : QByteArray();
 }
 
 QString ServerSocket::localAddress() const

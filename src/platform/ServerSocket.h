@@ -17,7 +17,7 @@ struct SocketResult {
 
 // The TCP client of the server link over QTcpSocket, with the Windows Sockets error numbers the
 // boxes show and a connect timeout of its own. Operations return at once; outcomes arrive as
-// the signals connected, closedByPeer, readyRead and errorOccurred.
+// the signals connected, closedByPeer, received and errorOccurred.
 class ServerSocket : public QObject {
     Q_OBJECT
 public:
@@ -42,8 +42,6 @@ public:
     void close();
     // Sends the text in Windows-1251.
     SocketResult send(const QString& text);
-    // The bytes received and not read yet.
-    QByteArray readAll();
     // This machine's IPv4 address as dotted text.
     QString localAddress() const;
     State state() const { return m_state; }
@@ -59,7 +57,8 @@ Q_SIGNALS:
     void connected();
     // The server closed the connection.
     void closedByPeer();
-    void readyRead();
+    // Bytes have arrived, in Windows-1251.
+    void received(const QByteArray& windows1251);
     void errorOccurred(int number, const QString& description);
 
 private:

@@ -87,18 +87,9 @@ void CalculationWindow::showDishes(const DishList& dishes)
     show();
 }
 
-void CalculationWindow::showComposition(const CurrentDish& dish)
+void CalculationWindow::showComposition(const CurrentDish& dish, bool arrived)
 {
-    showCompositionLine(compositionLine(dish, true, m_weightBox->text()));
-}
-
-void CalculationWindow::updateCompositionLine()
-{
-    showCompositionLine(compositionLine(m_dishes.currentDish, false, m_weightBox->text()));
-}
-
-void CalculationWindow::showCompositionLine(const CompositionLine& line)
-{
+    const CompositionLine line = compositionLine(dish, arrived, m_weightBox->text());
     switch (line.outcome) {
     case LineOutcome::NotLoaded:
         showCompositionNotLoaded(m_prompter);

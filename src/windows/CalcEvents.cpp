@@ -133,7 +133,7 @@ void CalculationWindow::requestComposition()
 void CalculationWindow::weightChanged()
 {
     if (!m_writingWeight)
-        updateCompositionLine();
+        showComposition(m_dishes.currentDish, false);
 }
 
 void CalculationWindow::writeWeight(const QString& text)

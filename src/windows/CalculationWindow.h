@@ -22,7 +22,6 @@ class QuickFind;
 class ServerLink;
 class Settings;
 struct BaseList;
-struct CompositionLine;
 struct CurrentDish;
 struct DishList;
 struct DishState;
@@ -44,8 +43,9 @@ public:
     // The lists from the server.
     void showBases(const BaseList& bases);
     void showDishes(const DishList& dishes);
-    // The composition line of a dish that has just arrived: the weight box gets its own yield.
-    void showComposition(const CurrentDish& dish);
+    // The composition line of a dish: one that has just arrived puts its own yield into the
+    // weight box; otherwise the line follows the weight in the box.
+    void showComposition(const CurrentDish& dish, bool arrived = true);
 
     // The last norm table received: stored, then the KFA chooser is filled from it. The host
     // sets it with every norm message; nothing else does.
@@ -110,9 +110,6 @@ private:
     void requestDishes();
     void requestComposition();
     void weightChanged();
-    // The composition line of the current dish for the weight in the box.
-    void updateCompositionLine();
-    void showCompositionLine(const CompositionLine& line);
     // The program's own writes: the box shows the text from its first character, all of it
     // selected, and its change handler does not run for it.
     void writeWeight(const QString& text);
