@@ -1,7 +1,7 @@
 #include "SendCommand.h"
 
 #include "Framer.h"
-#include "Helpers.h"
+#include "ErrorBox.h"
 #include "NetLogging.h"
 #include "Prompter.h"
 #include "ServerSocket.h"

@@ -1,6 +1,6 @@
 #include "ServerLink.h"
 
-#include "Helpers.h"
+#include "ErrorBox.h"
 #include "Prompter.h"
 #include "SendCommand.h"
 #include "ServerCommands.h"

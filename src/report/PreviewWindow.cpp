@@ -1,6 +1,6 @@
 #include "PreviewWindow.h"
 
-#include "Helpers.h"
+#include "ErrorBox.h"
 #include "PageView.h"
 #include "PreviewIcons.h"
 #include "PrinterAccess.h"

@@ -6,7 +6,7 @@
 #include "Composition.h"
 #include "DishLists.h"
 #include "DishState.h"
-#include "Helpers.h"
+#include "ErrorBox.h"
 #include "NormTable.h"
 #include "Prompter.h"
 #include "ServerLink.h"

@@ -4,7 +4,7 @@
 
 #include "CalcList.h"
 #include "DishState.h"
-#include "Helpers.h"
+#include "ErrorBox.h"
 #include "NumericKeyFilter.h"
 #include "PreviewWindow.h"
 #include "Prompter.h"

@@ -3,7 +3,7 @@
 #include "CalculationWindow.h"
 #include "DishLists.h"
 #include "DishState.h"
-#include "Helpers.h"
+#include "ErrorBox.h"
 #include "NormTable.h"
 
 CalculationHost::CalculationHost(ServerLink& link, DishState& dishes, Settings& settings,

@@ -1,6 +1,5 @@
 #include "ConnectionWindow.h"
 
-#include "Helpers.h"
 #include "NumericKeyFilter.h"
 #include "Prompter.h"
 #include "Regional.h"
@@ -330,7 +329,10 @@ bool ConnectionWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_addressBox || watched == m_portBox || watched == m_fontSizeBox) {
         if (event->type() == QEvent::FocusIn) {
             // After the focus event settles, so the click that gave the focus keeps the selection.
-            QTimer::singleShot(0, this, [] { selectAllText(QApplication::focusWidget()); });
+            QTimer::singleShot(0, this, [] {
+                if (auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+                    box->selectAll();
+            });
         }
     }
     return QWidget::eventFilter(watched, event);

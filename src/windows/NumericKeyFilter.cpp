@@ -1,9 +1,18 @@
 #include "NumericKeyFilter.h"
 
-#include "Helpers.h"
-
 #include <QKeyEvent>
 #include <QWidget>
+
+bool isNumericKey(char32_t typed, bool wide)
+{
+    if (typed <= 26)
+        return true;
+    if (typed >= U'0' && typed <= U'9')
+        return true;
+    if (typed == U',')
+        return true;
+    return wide && (typed == U'/' || typed == U'\\');
+}
 
 std::optional<char32_t> typedCharacter(const QKeyEvent& key)
 {

@@ -7,6 +7,10 @@
 class QKeyEvent;
 class QWidget;
 
+// The character filter of the numeric boxes: control characters up to U+001A pass; then the
+// digits and "," in narrow mode, and also "\\" and "/" in wide mode.
+bool isNumericKey(char32_t typed, bool wide);
+
 // The character a key types as the desktop gives it to a box: Ctrl with a letter types its
 // control code (Ctrl+C 3, Ctrl+V 22), Ctrl+Backspace types DEL (127), Backspace 8, Escape 27;
 // a key that only moves or edits (arrows, Delete, Tab) types nothing.

@@ -1,5 +1,5 @@
 #include "DishLists.h"
-#include "Helpers.h"
+#include "ErrorBox.h"
 
 #include <QtTest>
 

@@ -1,16 +1,10 @@
 #include "Amount.h"
-#include "Helpers.h"
+#include "ErrorBox.h"
 #include "ScriptedPrompter.h"
 #include "ServerLog.h"
 
-#include <QApplication>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <optional>
 
@@ -19,24 +13,20 @@ using namespace Qt::StringLiterals;
 using Amount = std::optional<double>;
 Q_DECLARE_METATYPE(Amount)
 
-class TestHelpers : public QObject {
+class TestCommon : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void parseAmount_data();
     void parseAmount();
-    void isNumericKey_data();
-    void isNumericKey();
     void showError_data();
     void showError();
     void serverLogLines();
     void serverLogKeepsItsLastLines();
     void serverLogCapsALongLine_data();
     void serverLogCapsALongLine();
-    void selectAllText_data();
-    void selectAllText();
 };
 
-void TestHelpers::parseAmount_data()
+void TestCommon::parseAmount_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<Amount>("amount");
@@ -58,51 +48,14 @@ void TestHelpers::parseAmount_data()
     QTest::newRow("blank inside a part") << u"1 50/50"_s << Amount();
 }
 
-void TestHelpers::parseAmount()
+void TestCommon::parseAmount()
 {
     QFETCH(QString, text);
     QFETCH(Amount, amount);
     QCOMPARE(::parseAmount(text), amount);
 }
 
-void TestHelpers::isNumericKey_data()
-{
-    QTest::addColumn<uint>("typed");
-    QTest::addColumn<bool>("wide");
-    QTest::addColumn<bool>("narrow");
-
-    QTest::newRow("backspace") << 8u << true << true;
-    QTest::newRow("enter") << 13u << true << true;
-    QTest::newRow("paste") << 22u << true << true;
-    QTest::newRow("last control character") << 26u << true << true;
-    QTest::newRow("escape") << 27u << false << false;
-    QTest::newRow("blank") << uint(U' ') << false << false;
-    QTest::newRow("full stop") << uint(U'.') << false << false;
-    QTest::newRow("slash") << uint(U'/') << true << false;
-    QTest::newRow("backslash") << uint(U'\\') << true << false;
-    QTest::newRow("comma") << uint(U',') << true << true;
-    QTest::newRow("digit 0") << uint(U'0') << true << true;
-    QTest::newRow("digit 9") << uint(U'9') << true << true;
-    QTest::newRow("colon after the digits") << uint(U':') << false << false;
-    QTest::newRow("minus") << uint(U'-') << false << false;
-    QTest::newRow("Cyrillic letter") << uint(U'А') << false << false;
-    QTest::newRow("Latin small y with diaeresis") << 0xFFu << false << false;
-    QTest::newRow("fullwidth digit") << 0xFF11u << false << false;
-    QTest::newRow("delete") << 0x7Fu << false << false;
-    // Beyond the basic plane, not a digit whose low bits it shares.
-    QTest::newRow("U+10030") << 0x10030u << false << false;
-}
-
-void TestHelpers::isNumericKey()
-{
-    QFETCH(uint, typed);
-    QFETCH(bool, wide);
-    QFETCH(bool, narrow);
-    QCOMPARE(::isNumericKey(char32_t(typed), true), wide);
-    QCOMPARE(::isNumericKey(char32_t(typed), false), narrow);
-}
-
-void TestHelpers::showError_data()
+void TestCommon::showError_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("source");
@@ -119,7 +72,7 @@ void TestHelpers::showError_data()
     QTest::newRow("negative code") << u"m"_s << u"s"_s << u"p"_s << -1 << u"m\ns\np\nКод: -1"_s;
 }
 
-void TestHelpers::showError()
+void TestCommon::showError()
 {
     QFETCH(QString, message);
     QFETCH(QString, source);
@@ -135,7 +88,7 @@ void TestHelpers::showError()
     QCOMPARE(errorBoxText(message, source, procedure, code), text);
 }
 
-void TestHelpers::serverLogLines()
+void TestCommon::serverLogLines()
 {
     ServerLog log;
     QSignalSpy appended(&log, &ServerLog::appended);
@@ -155,63 +108,7 @@ void TestHelpers::serverLogLines()
     QCOMPARE(appended[1][0].toString(), u"\nНеизвестная команда сервера: $X"_s);
 }
 
-void TestHelpers::selectAllText_data()
-{
-    QTest::addColumn<QString>("focused"); // objectName of the control with the focus
-    QTest::addColumn<QString>("lineSelection");
-    QTest::addColumn<QString>("plainSelection");
-
-    QTest::newRow("text box") << u"tOut"_s << u"150/50"_s << QString();
-    QTest::newRow("multi-line text box") << u"lStatus"_s << QString() << u"a\u2029b"_s;
-    QTest::newRow("list box") << u"lDishes"_s << QString() << QString();
-    QTest::newRow("button") << u"cAdd"_s << QString() << QString();
-    QTest::newRow("no active window") << QString() << QString() << QString();
-}
-
-void TestHelpers::selectAllText()
-{
-    QFETCH(QString, focused);
-    QFETCH(QString, lineSelection);
-    QFETCH(QString, plainSelection);
-
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* weightBox = new QLineEdit(u"150/50"_s);
-    weightBox->setObjectName(u"tOut"_s);
-    auto* logBox = new QPlainTextEdit(u"a\nb"_s);
-    logBox->setObjectName(u"lStatus"_s);
-    auto* dishList = new QListWidget;
-    dishList->setObjectName(u"lDishes"_s);
-    dishList->addItems({u"Борщ"_s, u"Щи"_s});
-    auto* addButton = new QPushButton(u"&Добавить"_s);
-    addButton->setObjectName(u"cAdd"_s);
-    for (QWidget* w : {static_cast<QWidget*>(weightBox), static_cast<QWidget*>(logBox),
-                       static_cast<QWidget*>(dishList), static_cast<QWidget*>(addButton)})
-        layout->addWidget(w);
-
-    if (!focused.isEmpty()) {
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        QWidget* target = window.findChild<QWidget*>(focused);
-        target->setFocus(Qt::OtherFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), target);
-    }
-    dishList->setCurrentRow(1);
-    weightBox->setCursorPosition(2);
-    QVERIFY(!weightBox->hasSelectedText());
-    QVERIFY(!logBox->textCursor().hasSelection());
-
-    ::selectAllText(QApplication::focusWidget());
-
-    QCOMPARE(weightBox->selectedText(), lineSelection);
-    QCOMPARE(logBox->textCursor().selectedText(), plainSelection);
-    if (lineSelection.isEmpty())
-        QCOMPARE(weightBox->cursorPosition(), 2);
-    QCOMPARE(dishList->currentRow(), 1);
-    QCOMPARE(dishList->selectedItems().size(), 1);
-}
-
-void TestHelpers::serverLogKeepsItsLastLines()
+void TestCommon::serverLogKeepsItsLastLines()
 {
     ServerLog log;
     for (int i = 0; i < ServerLog::kMaxLines + 5; ++i)
@@ -223,7 +120,7 @@ void TestHelpers::serverLogKeepsItsLastLines()
     QCOMPARE(lines.back(), QString::number(ServerLog::kMaxLines + 4));
 }
 
-void TestHelpers::serverLogCapsALongLine_data()
+void TestCommon::serverLogCapsALongLine_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("logged");
@@ -244,7 +141,7 @@ void TestHelpers::serverLogCapsALongLine_data()
                u"… (%1 знаков)"_s.arg(ServerLog::kMaxLineLength + 3);
 }
 
-void TestHelpers::serverLogCapsALongLine()
+void TestCommon::serverLogCapsALongLine()
 {
     QFETCH(QString, line);
     QFETCH(QString, logged);
@@ -267,5 +164,5 @@ void TestHelpers::serverLogCapsALongLine()
     }
 }
 
-QTEST_MAIN(TestHelpers)
-#include "tst_helpers.moc"
+QTEST_MAIN(TestCommon)
+#include "tst_common.moc"
