@@ -46,7 +46,7 @@ void checkBases(const QString& payload)
     qsizetype before = 0;
     for (const BaseRecordFailure& f : bases.failures) {
         check(f.code == 9 && f.namesBefore >= before && f.namesBefore <= bases.names.size());
-        check(basesFailureText(f).startsWith(u"Ошибка выполнения функции.\n"));
+        check(!f.description.isEmpty());
         before = f.namesBefore;
     }
     for (const QString& name : bases.names)

@@ -57,8 +57,8 @@ void CalculationWindow::showBases(const BaseList& bases)
     for (const BaseRecordFailure& failure : bases.failures) {
         m_basesList->addItems(bases.names.mid(listed, failure.namesBefore - listed));
         listed = failure.namesBefore;
-        showError(m_prompter, basesFailureText(failure), basesErrorSource(), basesErrorProcedure(),
-                  failure.code);
+        showError(m_prompter, QStringLiteral("Ошибка выполнения функции.\n") + failure.description,
+                  QStringLiteral("Dish_Cli"), QStringLiteral("form_Bases_Bl"), failure.code);
     }
     m_basesList->addItems(bases.names.mid(listed));
 
@@ -76,7 +76,8 @@ void CalculationWindow::showDishes(const DishList& dishes)
     m_dishesList->setUpdatesEnabled(false);
     m_dishesList->clear();
     if (dishes.noDishes) {
-        m_dishesList->addItem(noDishesPlaceholder());
+        // A base without dishes: its one entry says so, and the list is off.
+        m_dishesList->addItem(QStringLiteral("База не содержит рецептур"));
         m_dishesList->setEnabled(false);
         m_dishesList->setUpdatesEnabled(true);
         return;

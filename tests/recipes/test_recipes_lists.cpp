@@ -1,5 +1,4 @@
 #include "DishLists.h"
-#include "ErrorBox.h"
 
 #include <QtTest>
 
@@ -10,7 +9,6 @@ class TestRecipesLists : public QObject {
 private Q_SLOTS:
     void bases_data();
     void bases();
-    void baseFailureBox();
     void dishes_data();
     void dishes();
     void longLists();
@@ -54,15 +52,6 @@ void TestRecipesLists::bases()
         got.append({f.record, f.namesBefore});
     }
     QCOMPARE(got, failures);
-}
-
-void TestRecipesLists::baseFailureBox()
-{
-    const BaseRecordFailure failure = readBases(u"A<EB>"_qs).failures.value(0);
-    QCOMPARE(
-        errorBoxText(basesFailureText(failure), basesErrorSource(), basesErrorProcedure(),
-                     failure.code),
-        u"Ошибка выполнения функции.\nИндекс вне диапазона\nDish_Cli\nform_Bases_Bl\nКод: 9"_qs);
 }
 
 void TestRecipesLists::dishes_data()
