@@ -1,7 +1,7 @@
 #include "SendCommand.h"
 
-#include "Framer.h"
 #include "ErrorBox.h"
+#include "Framer.h"
 #include "NetLogging.h"
 #include "Prompter.h"
 #include "ServerSocket.h"

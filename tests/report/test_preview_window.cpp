@@ -111,7 +111,8 @@ void TestPreviewWindow::emptyBasketWarnsOnceAndShowsTheHeader()
     PreviewWindow* w = open();
     QCOMPARE(m_prompter.boxes.size(), 1);
     const ScriptedPrompter::Box& box = m_prompter.boxes.first();
-    QCOMPARE(box, (ScriptedPrompter::Box{QStringLiteral("Не выбраны рецептуры!"), QStringLiteral("Tavrel"), BoxIcon::None, BoxButtons::Ok}));
+    QCOMPARE(box, (ScriptedPrompter::Box{QStringLiteral("Не выбраны рецептуры!"),
+                                         QStringLiteral("Tavrel"), BoxIcon::None, BoxButtons::Ok}));
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QCOMPARE(m_prompter.boxes.size(), 1);
