@@ -2,8 +2,9 @@
 # Tavrel's front door: installs what a fresh Debian 12 machine lacks, builds out of tree and
 # incrementally, then runs the program against the reference server, or runs every test.
 #   ./tavrel.sh run     the demo: reference server on a free local port and the client
-#   ./tavrel.sh test    build and run every test: headless, then the desktop group on a
-#                       private X desktop (scripts/desktop-session.sh)
+#   ./tavrel.sh test    build and run every test: headless (with the printing tests on a
+#                       private print spooler, scripts/print-spooler.sh), then the desktop group
+#                       on a private X desktop (scripts/desktop-session.sh)
 #   ./tavrel.sh bench   build and run the benchmarks
 #   ./tavrel.sh package build the Debian packages into build/ (Debian's default flags) and lint them
 #   ./tavrel.sh variants  build the program alone as Release with GCC and RelWithDebInfo with Clang
@@ -18,7 +19,8 @@ build="${TAVREL_BUILD_DIR:-$here/build}"
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-translations-l10n fonts-liberation2
           fonts-dejavu-core libgl-dev libbenchmark-dev poppler-utils desktop-file-utils appstream
           xvfb openbox trayer dbus-daemon dbus-bin at-spi2-core python3-pyatspi xdotool
-          x11-utils imagemagick procps)
+          x11-utils imagemagick procps
+          cups cups-client printer-driver-cups-pdf cups-filters libcups2-dev ghostscript)
 
 # install_missing [EXTRA...]: the packages above and the extra ones a command needs.
 install_missing() {

@@ -57,6 +57,10 @@ fuzz_one() { # binary seconds workdir [extra libFuzzer flags]
     corpus="$(corpus_of "$name")"
     mkdir -p "$work"
     echo "== $name: ${seconds}s"
+    # The rss libFuzzer prints grows for a long while with no leak: AddressSanitizer keeps
+    # 256 MiB of freed blocks, with their redzones, in quarantine to catch a use after free,
+    # and its size classes fill one by one. The live heap (__sanitizer_get_current_allocated_bytes)
+    # of one input run again and again stays the same to the byte.
     # shellcheck disable=SC2046
     "$bin" $(dict_args "$name") -max_total_time="$seconds" -rss_limit_mb=2048 \
         -print_final_stats=0 "$@" "$work" ${corpus:+"$corpus"} 2>&1 | tail -n 3

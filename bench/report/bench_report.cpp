@@ -114,7 +114,7 @@ std::vector<FloorText> floorTexts(const PagePicture& page)
         QFont font(t.family);
         font.setPointSizeF(t.pointSize);
         font.setBold(t.bold);
-        const int ascent = QFontMetrics(font, &page).ascent();
+        const int ascent = PagePicture::metrics(font).ascent();
         out.push_back({font, QPointF(t.x, t.top + ascent), t.text});
     }
     return out;
@@ -163,7 +163,7 @@ void drawPage(benchmark::State& state)
     const ReportSource source = reportSource(*fixture().calculation);
     for (auto _ : state) {
         PagePicture page = drawReportPage(source, kToday);
-        benchmark::DoNotOptimize(page.size());
+        benchmark::DoNotOptimize(page.texts().size());
     }
 }
 
@@ -186,23 +186,34 @@ void drawPageFloor(benchmark::State& state)
         return;
     const std::vector<FloorText>& texts = fixture().texts;
     for (auto _ : state) {
+        // The page keeps its texts as values: the floor keeps the same texts, laid out by hand.
         PagePicture page;
-        QPainter painter(&page);
-        drawFloor(painter, texts);
-        painter.end();
-        benchmark::DoNotOptimize(page.size());
+        for (const FloorText& t : texts)
+            page.addText(t.font, Qt::black, t.baseline, t.text);
+        benchmark::DoNotOptimize(page.texts().size());
     }
 }
 
 // No printer at all, so a click on print writes the page as a PDF file into a folder of ours.
+class NoPrinters final : public Spooler {
+public:
+    PrinterState learn(const ServiceDeadline&) override
+    {
+        return {PrinterState::Service::Answering, {}, {}};
+    }
+    SpoolerJob printOnDefault(const PrintablePage&, const QString&,
+                              const ServiceDeadline& deadline) override
+    {
+        return {SpoolerJob::Outcome::NoDefault, {}, {}, 0, learn(deadline)};
+    }
+};
+
 class PdfOnlyPrinters final : public PrinterAccess {
 public:
     explicit PdfOnlyPrinters(const QString& folder)
-        : PrinterAccess(folder)
+        : PrinterAccess(std::make_unique<NoPrinters>(), folder)
     {
     }
-    QString defaultPrinterName() const override { return QString(); }
-    QStringList printerNames() const override { return QStringList(); }
 };
 
 // A widget that paints the floor's texts over white, as the page view paints the page.
@@ -340,8 +351,8 @@ void printPdf(benchmark::State& state)
     PdfOnlyPrinters printers(dir.path());
     const PagePicture& page = fixture().page;
     for (auto _ : state) {
-        const PrintResult result = printers.printPage(page, reportpage::title());
-        if (result.kind != PrintResult::Kind::SavedAsPdf)
+        const QString path = printers.uniquePdfPath(reportpage::title());
+        if (!savePagePdf(page, path, reportpage::title()).isEmpty())
             state.SkipWithError("the PDF could not be written");
         state.PauseTiming();
         removePdfs(dir.path());

@@ -7,10 +7,21 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 const QByteArray kActivate("activate\n");
 const QByteArray kDone("ok\n");
+
+QString lockIn(const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral("tavrel.lock"));
+}
 
 QString serverNameIn(const QString& folder)
 {
@@ -24,15 +35,22 @@ QString serverNameIn(const QString& folder)
 #endif
 }
 
+// Where privateFolder() is, whether it is there or not.
+QString privateFolderName()
+{
+#ifdef Q_OS_UNIX
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("tavrel-%1").arg(qulonglong(::getuid())));
+#else
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("tavrel"));
+#endif
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString& folder, QObject* parent)
     : QObject(parent)
-    , m_lock(QDir(folder).filePath(QStringLiteral("tavrel.lock")))
-    , m_serverName(serverNameIn(folder))
+    , m_folder(folder)
 {
-    // The lock is held for the whole run: only a gone process makes it stale, never its age.
-    m_lock.setStaleLockTime(0);
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
 }
@@ -44,24 +62,95 @@ QString SingleInstance::userFolder()
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
+QString SingleInstance::privateFolder()
+{
+#ifdef Q_OS_UNIX
+    const uid_t user = ::getuid();
+    QString folder = privateFolderName();
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST)
+        return {};
+    // The temporary folder is everyone's: a name made there first by someone else is not ours.
+    struct stat info = {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != user)
+        return {};
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::chmod(path.constData(), S_IRWXU) != 0)
+        return {};
+    return folder;
+#else
+    // The temporary folder is the user's own here.
+    QString folder = privateFolderName();
+    return QDir().mkpath(folder) ? folder : QString();
+#endif
+}
+
 bool SingleInstance::claim()
 {
+    switch (claimIn(m_folder)) {
+    case Claim::Claimed:
+        return true;
+    case Claim::HeldByAnother:
+        return false;
+    case Claim::FolderUnusable:
+        break;
+    }
+    const QString fallback = privateFolder();
+    if (!fallback.isEmpty() && fallback != m_folder) {
+        qWarning("tavrel: the runtime folder \"%s\" cannot hold the instance lock; using \"%s\"",
+                 qUtf8Printable(m_folder), qUtf8Printable(fallback));
+        switch (claimIn(fallback)) {
+        case Claim::Claimed:
+            return true;
+        case Claim::HeldByAnother:
+            return false;
+        case Claim::FolderUnusable:
+            break;
+        }
+    }
+    qWarning("tavrel: no folder holds the instance lock; a second start will run too");
+    return true;
+}
+
+SingleInstance::Claim SingleInstance::claimIn(const QString& folder)
+{
+    // An empty name would put the lock wherever the program happens to be started.
+    if (folder.isEmpty())
+        return Claim::FolderUnusable;
+    m_lock = std::make_unique<QLockFile>(lockIn(folder));
+    m_serverName = serverNameIn(folder);
+    // The lock is held for the whole run: only a gone process makes it stale, never its age.
+    m_lock->setStaleLockTime(0);
     // tryLock takes over a lock whose process is gone.
-    if (!m_lock.tryLock(0))
-        return m_lock.error() != QLockFile::LockFailedError;
+    if (!m_lock->tryLock(0)) {
+        return m_lock->error() == QLockFile::LockFailedError ? Claim::HeldByAnother
+                                                             : Claim::FolderUnusable;
+    }
     // A socket left by a crashed run would keep the server from listening.
     QLocalServer::removeServer(m_serverName);
-    m_server.listen(m_serverName);
-    return true;
+    if (!m_server.listen(m_serverName)) {
+        // Later starts could never reach this one there.
+        qWarning("tavrel: cannot listen on \"%s\": %s", qUtf8Printable(m_serverName),
+                 qUtf8Printable(m_server.errorString()));
+        m_lock->unlock();
+        return Claim::FolderUnusable;
+    }
+    return Claim::Claimed;
 }
 
 bool SingleInstance::activateRunning(int timeoutMs)
 {
+    // The running program listens where its lock is; a start that found the runtime folder's
+    // lock held may meet a program that has just moved to the private folder.
+    QStringList names = {m_serverName};
+    if (const QString fallback = serverNameIn(privateFolderName()); !names.contains(fallback))
+        names << fallback;
     const QDeadlineTimer deadline(timeoutMs);
     do {
-        QLocalSocket socket;
-        socket.connectToServer(m_serverName);
-        if (socket.waitForConnected(int(deadline.remainingTime()))) {
+        for (const QString& name : std::as_const(names)) {
+            QLocalSocket socket;
+            socket.connectToServer(name);
+            if (!socket.waitForConnected(int(std::min<qint64>(deadline.remainingTime(), 1000))))
+                continue;
             socket.write(kActivate);
             while (socket.bytesAvailable() < kDone.size() &&
                    socket.waitForReadyRead(int(deadline.remainingTime()))) {

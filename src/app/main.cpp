@@ -1,6 +1,7 @@
 #include "ClientProgram.h"
 #include "PrinterAccess.h"
 #include "Prompter.h"
+#include "QuitSignals.h"
 #include "Settings.h"
 #include "SingleInstance.h"
 
@@ -80,6 +81,11 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // A session's end or a service manager's stop ends the program as its own exit does.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app,
+                     [] { QCoreApplication::exit(0); });
+
     // Qt's own buttons and shortcuts in Russian (Да, Нет, ОК, Отмена) whatever the machine's
     // language, as the rest of the interface is.
     QTranslator qtTranslation;
@@ -94,6 +100,8 @@ int main(int argc, char* argv[])
 
     const std::unique_ptr<QSettings> userStore = Settings::openUserStore();
     Settings settings(*userStore);
+    // Whatever ends the event loop, the last changes are written before anything goes.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &settings, &Settings::sync);
     QtPrompter prompter;
 
     PrinterAccess printers;
@@ -105,7 +113,9 @@ int main(int argc, char* argv[])
     // The end of the desktop session is a close request like any other: it asks its question,
     // and No keeps the program (and, where the session allows it, the session) going.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
-                     [&program](QSessionManager& manager) {
+                     [&program, &settings](QSessionManager& manager) {
+                         // The session may end the program without another word.
+                         settings.sync();
                          ConnectionWindow& connectionWindow = program.connectionWindow();
                          if (connectionWindow.asksBeforeClosing() && !manager.allowsInteraction())
                              return;

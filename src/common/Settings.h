@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -13,9 +14,12 @@ class QSettings;
 // Values are stored as text under the sections and keys earlier versions used, so an existing
 // settings file reads and writes unchanged.
 //
-// Every change goes to the store at once; the file follows within syncDelay. While changes keep
-// coming (a window edge dragged, a box typed into) the file is written at most once per
-// syncDelay, and once more when this object goes, so a crash loses at most the last syncDelay.
+// Every change is kept here at once and written to the store within syncDelay: while changes
+// keep coming (a window edge dragged, a box typed into) the file is written at most once per
+// syncDelay, and once more by sync() or when this object goes. The program calls sync() when it
+// is asked to end (a signal, the session's end, the event loop's end), so only a crash loses
+// the last syncDelay. A store that cannot be written is reported once by storeFailed; the
+// values stay here and the program goes on with them.
 class Settings : public QObject {
     Q_OBJECT
 public:
@@ -51,17 +55,24 @@ public:
     // Writes what changed to the file now.
     void sync();
 
-Q_SIGNALS:
-    // The file has just been written.
-    void synced();
+    // Where the values are stored: a file's path, or the registry key on Windows.
+    QString location() const;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+Q_SIGNALS:
+    // The file has just been written, or its write failed.
+    void synced();
+    // The store could not be written: emitted once, for the first failure.
+    void storeFailed(const QString& location, const QString& reason);
 
 private:
     QString value(QStringView path, const QString& defaultValue) const;
     void setValue(QStringView path, const QString& value);
+    void checkStatus();
 
     QSettings& m_store;
     QTimer m_syncTimer;
+    // Values set since the last sync, by path; after it the store holds them, in memory even
+    // where its file cannot be written.
+    QHash<QString, QString> m_unwritten;
+    bool m_failureReported = false;
 };

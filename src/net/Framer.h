@@ -48,6 +48,9 @@ public:
     // being dropped.
     QString pending() const;
     bool isEmpty() const { return m_discarding || m_head == m_buffer.size(); }
+    // Characters received and not taken yet (complete messages and the unfinished rest),
+    // without copying them.
+    qsizetype waiting() const { return m_discarding ? 0 : m_buffer.size() - m_head; }
     bool isDiscarding() const { return m_discarding; }
     qsizetype limit() const { return m_limit; }
     // Characters of storage held, slack included.

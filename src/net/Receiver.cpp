@@ -29,8 +29,39 @@ Receiver::Receiver(ServerSocket& socket, ServerLog& log, Dispatch dispatch, QObj
     , m_dispatch(std::move(dispatch))
     , m_framer(limit)
 {
-    connect(&m_socket, &ServerSocket::received, this, &Receiver::receive);
+    connect(&m_socket, &ServerSocket::readyRead, this, [this] { onReadyRead(); });
     connect(&m_socket, &ServerSocket::connected, this, [this] { startConnection(); });
+    // What the server sent before it closed is all there is: it is read whatever waits.
+    connect(&m_socket, &ServerSocket::closedByPeer, this, [this] { readSocket(); });
+}
+
+void Receiver::onReadyRead()
+{
+    if (m_framer.waiting() >= m_waitingLimit) {
+        if (!m_readingHeld)
+            qCDebug(lcNet) << "holding the socket:" << m_framer.waiting() << "characters wait";
+        m_readingHeld = true;
+        return;
+    }
+    readSocket();
+}
+
+void Receiver::readSocket()
+{
+    m_readingHeld = false;
+    receive(m_socket.readAll());
+}
+
+void Receiver::readOnLater()
+{
+    if (!m_readingHeld || m_readOnPosted || m_framer.waiting() >= m_waitingLimit)
+        return;
+    m_readOnPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        m_readOnPosted = false;
+        if (m_readingHeld)
+            onReadyRead();
+    });
 }
 
 void Receiver::receive(QByteArrayView windows1251)
@@ -48,6 +79,7 @@ void Receiver::startConnection()
         m_log.addLine(
             QStringLiteral("Отброшен незавершённый остаток сообщения (знаков: %1)").arg(dropped));
     }
+    readOnLater();
 }
 
 void Receiver::dispatchWaiting()
@@ -73,6 +105,7 @@ void Receiver::dispatchWaiting()
         logDropped();
         if (!message)
             return;
+        readOnLater();
         qCDebug(lcNet) << "dispatching" << message->size() << "characters at depth" << m_nesting;
         m_dispatch(*message);
         if (slice.elapsed() >= m_slice.count()) {

@@ -3,100 +3,111 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QMutexLocker>
 #include <QStandardPaths>
 
-void PagePicture::playAtNaturalSize(QPainter& painter) const
+PrinterAccess::PrinterAccess(QString pdfFolder, QObject* parent)
+    : PrinterAccess(makeSystemSpooler(), std::move(pdfFolder), parent)
 {
-    // Replaying scales by the device's dpi over the default dpi (the dpi a plain QPicture
-    // reports); scaling first by the default dpi over ours makes one page pixel 1/96 inch.
-    const QPicture plain;
-    painter.save();
-    painter.scale(double(plain.logicalDpiX()) / kDpi, double(plain.logicalDpiY()) / kDpi);
-    painter.drawPicture(0, 0, *this);
-    painter.restore();
 }
 
-void PagePicture::clipTo(QPainter& painter, const QRect& rect)
+PrinterAccess::PrinterAccess(std::unique_ptr<Spooler> spooler, QString pdfFolder, QObject* parent)
+    : QObject(parent)
+    , m_spooler(std::move(spooler))
+    , m_pdfFolder(std::move(pdfFolder))
 {
-    painter.setClipRect(rect);
-    m_clip = rect;
+    // A refresh and a few prints may each wait on a service that does not answer.
+    m_pool.setMaxThreadCount(4);
 }
 
-void PagePicture::drawText(QPainter& painter, const QPointF& baseline, const QString& text)
+PrinterAccess::~PrinterAccess()
 {
-    painter.drawText(baseline, text);
-    m_texts.append({painter.font(), painter.pen().color(), baseline, text});
+    m_cancelled = true;
+    m_pool.waitForDone();
 }
 
-void PagePicture::drawTextsStraight(QPainter& painter) const
+void PrinterAccess::refresh()
 {
-    painter.save();
-    if (!m_clip.isNull())
-        painter.setClipRect(m_clip, Qt::IntersectClip);
-    const Text* previous = nullptr;
-    for (const Text& t : m_texts) {
-        if (!previous || previous->font != t.font)
-            painter.setFont(t.font);
-        if (!previous || previous->ink != t.ink)
-            painter.setPen(t.ink);
-        painter.drawText(t.baseline, t.text);
-        previous = &t;
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    m_pool.start([this] {
+        const PrinterState state = m_spooler->learn(ServiceDeadline(kServiceWait, m_cancelled));
+        QMetaObject::invokeMethod(
+            this,
+            [this, state] {
+                m_refreshing = false;
+                learned(state);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PrinterAccess::print(const PrintablePage& page, const QString& documentName, QObject* context,
+                          std::function<void(const PrintResult&)> done)
+{
+    const int id = ++m_nextPrint;
+    m_pending.insert(id, {context, std::move(done)});
+    std::shared_ptr<const PrintablePage> copy = page.detachedCopy();
+    m_pool.start([this, id, copy, documentName] {
+        const SpoolerJob job = m_spooler->printOnDefault(
+            *copy, documentName, ServiceDeadline(kServiceWait, m_cancelled));
+        const PrintResult result = finishJob(*copy, documentName, job);
+        QMetaObject::invokeMethod(
+            this, [this, id, result, state = job.state] { printed(id, result, state); },
+            Qt::QueuedConnection);
+    });
+}
+
+PrintResult PrinterAccess::finishJob(const PrintablePage& page, const QString& documentName,
+                                     const SpoolerJob& job)
+{
+    PrintResult result;
+    result.printer = job.printer;
+    result.reason = job.reason;
+    result.jobId = job.jobId;
+    switch (job.outcome) {
+    case SpoolerJob::Outcome::Accepted:
+        result.kind = PrintResult::Kind::Printed;
+        return result;
+    case SpoolerJob::Outcome::Refused:
+        result.kind = PrintResult::Kind::Refused;
+        break;
+    case SpoolerJob::Outcome::NoDefault:
+        result.kind = job.state.printers.isEmpty() ? PrintResult::Kind::NoPrinters
+                                                   : PrintResult::Kind::NoDefault;
+        break;
+    case SpoolerJob::Outcome::NotRunning:
+        result.kind = PrintResult::Kind::NotRunning;
+        break;
+    case SpoolerJob::Outcome::NotAnswering:
+        result.kind = PrintResult::Kind::NotAnswering;
+        break;
     }
-    painter.restore();
+    // The name is chosen and the file written under one lock, so two pages saved in the same
+    // second do not take the same name.
+    const QMutexLocker lock(&m_pdfNames);
+    result.pdfPath = uniquePdfPath(documentName);
+    if (!QDir().mkpath(QFileInfo(result.pdfPath).absolutePath()))
+        result.pdfError = QStringLiteral("не удалось создать папку");
+    else
+        result.pdfError = savePagePdf(page, result.pdfPath, documentName);
+    return result;
 }
 
-int PagePicture::metric(PaintDeviceMetric metric) const
+void PrinterAccess::learned(const PrinterState& state)
 {
-    switch (metric) {
-    case PdmDpiX:
-    case PdmDpiY:
-    case PdmPhysicalDpiX:
-    case PdmPhysicalDpiY:
-        return kDpi;
-    default:
-        return QPicture::metric(metric);
-    }
+    m_state = state;
+    Q_EMIT stateChanged();
 }
 
-bool printPageOn(QPrinter& printer, const PagePicture& page, const QString& documentName)
+void PrinterAccess::printed(int id, const PrintResult& result, const PrinterState& state)
 {
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setCopyCount(1);
-    printer.setDocName(documentName);
-    printer.setFullPage(false); // the painter's origin is the printable area's top-left corner
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    page.playAtNaturalSize(painter);
-    return painter.end();
-}
-
-PrinterAccess::PrinterAccess(QString pdfFolder)
-    : m_pdfFolder(std::move(pdfFolder))
-{
-}
-
-QString PrinterAccess::defaultPrinterName() const
-{
-    return QPrinterInfo::defaultPrinterName();
-}
-
-QStringList PrinterAccess::printerNames() const
-{
-    return QPrinterInfo::availablePrinterNames();
-}
-
-PrinterSetup PrinterAccess::setup() const
-{
-    if (!defaultPrinterName().isEmpty())
-        return PrinterSetup::Default;
-    return printerNames().isEmpty() ? PrinterSetup::NoPrinters : PrinterSetup::NoDefault;
+    const Pending pending = m_pending.take(id);
+    if (state.service != PrinterState::Service::Unknown)
+        learned(state);
+    if (pending.context && pending.done)
+        pending.done(result);
 }
 
 QString PrinterAccess::pdfFolder() const
@@ -104,30 +115,6 @@ QString PrinterAccess::pdfFolder() const
     if (!m_pdfFolder.isEmpty())
         return m_pdfFolder;
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-}
-
-PrintResult PrinterAccess::printPage(const PagePicture& page, const QString& documentName)
-{
-    const QString printer = defaultPrinterName();
-    if (!printer.isEmpty()) {
-        const bool ok = printOnPrinter(printer, page, documentName);
-        return {ok ? PrintResult::Kind::Printed : PrintResult::Kind::PrinterFailed, printer,
-                PrinterSetup::Default};
-    }
-    const QString path = uniquePdfPath(documentName);
-    QPrinter pdf(QPrinter::HighResolution);
-    pdf.setOutputFormat(QPrinter::PdfFormat);
-    pdf.setOutputFileName(path);
-    const bool ok = QDir().mkpath(QFileInfo(path).absolutePath()) &&
-                    printPageOn(pdf, page, documentName) && QFileInfo::exists(path);
-    return {ok ? PrintResult::Kind::SavedAsPdf : PrintResult::Kind::PdfFailed, path, setup()};
-}
-
-bool PrinterAccess::printOnPrinter(const QString& printerName, const PagePicture& page,
-                                   const QString& documentName)
-{
-    QPrinter printer(QPrinterInfo::printerInfo(printerName), QPrinter::HighResolution);
-    return printPageOn(printer, page, documentName);
 }
 
 QString PrinterAccess::uniquePdfPath(const QString& documentName) const

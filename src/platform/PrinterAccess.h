@@ -1,110 +1,93 @@
 #pragma once
 
-#include <QColor>
-#include <QFont>
-#include <QList>
-#include <QPicture>
-#include <QPointF>
-#include <QRect>
-#include <QString>
-#include <QStringList>
+#include "Spooler.h"
 
-class QPainter;
-class QPrinter;
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QThreadPool>
 
-// A page recorded once in pixels of a 96-dpi page, whatever the screen's resolution, and
-// replayed at its natural size on any device: the screen, a printer or a PDF file. The text
-// stays text, so a PDF of the page can be searched and copied from.
-//
-// A page drawn through clipTo() and drawText() also keeps its texts as plain values: replaying
-// the picture lays out and shapes every text again, while drawing the kept texts straight on a
-// screen image paints the same pixels for a fraction of the cost.
-class PagePicture : public QPicture {
-public:
-    static constexpr int kDpi = 96;
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
 
-    // One text as it was drawn: the painter's font on the page and pen colour, and the
-    // baseline's start.
-    struct Text {
-        QFont font;
-        QColor ink;
-        QPointF baseline;
-        QString text;
-    };
-
-    // Replays the page with its top-left corner at the painter's origin, one page pixel being
-    // 1/96 inch on the painter's device.
-    void playAtNaturalSize(QPainter& painter) const;
-
-    // Draws with a painter open on this page and keeps what was drawn.
-    void clipTo(QPainter& painter, const QRect& rect);
-    void drawText(QPainter& painter, const QPointF& baseline, const QString& text);
-
-    // Draws the kept texts straight with their top-left corner at the painter's origin, one page
-    // pixel being one pixel of the painter's device: on a 96-dpi image this paints what
-    // playAtNaturalSize() does.
-    void drawTextsStraight(QPainter& painter) const;
-
-protected:
-    // Recording sees a 96-dpi device, so font sizes and line heights do not depend on the
-    // screen the program runs on.
-    int metric(PaintDeviceMetric metric) const override;
-
-private:
-    QRect m_clip;
-    QList<Text> m_texts;
-};
-
-// Where a click on print sends the page.
-enum class PrinterSetup {
-    Default,    // a default printer: the page goes to it
-    NoDefault,  // printers installed, none of them the default: the page goes to a PDF file
-    NoPrinters, // no printer installed: the page goes to a PDF file
-};
-
+// What a click on print came to.
 struct PrintResult {
     enum class Kind {
-        Printed,       // handed to the printer named by target
-        PrinterFailed, // the printer named by target could not take the page
-        SavedAsPdf,    // no default printer: written to the PDF file at target
-        PdfFailed,     // no default printer, and the PDF file at target could not be written
+        Printed,      // the default printer's queue took the page
+        Refused,      // the default printer did not take it, for reason
+        NoDefault,    // printers installed, none of them the default
+        NoPrinters,   // no printer installed
+        NotRunning,   // the print service is not running
+        NotAnswering, // the print service did not answer in time
     };
-    Kind kind = Kind::PrinterFailed;
-    QString target;
-    PrinterSetup setup = PrinterSetup::Default; // why a PDF was written instead
+    Kind kind = Kind::NotAnswering;
+    QString printer;
+    QString reason;
+    int jobId = 0;
+    // Unless printed, the page was saved here as a PDF file, or, with pdfError, could not be.
+    QString pdfPath;
+    QString pdfError;
 };
 
-// The system's printers: the default printer, the installed printers in the system's order, and
-// printing one page on the default printer. The program never selects another printer.
-class PrinterAccess {
+// The system's printers as the program sees them: the last known state of the print service
+// (the default printer and the installed ones), learned in the background, and printing one page
+// on the default printer in the background within a bounded wait. The program never selects
+// another printer. Whatever does not reach a printer is saved as a PDF file in the documents
+// folder, so a report the user asked for is never lost.
+class PrinterAccess : public QObject {
+    Q_OBJECT
 public:
-    // pdfFolder: where a page goes as a PDF file when there is no default printer; empty means
-    // the user's documents folder.
-    explicit PrinterAccess(QString pdfFolder = QString());
-    virtual ~PrinterAccess() = default;
+    // How long one talk with the print service may take before it counts as not answering.
+    static constexpr std::chrono::milliseconds kServiceWait{10000};
 
-    // Empty when there is no default printer.
-    virtual QString defaultPrinterName() const;
-    virtual QStringList printerNames() const;
-    PrinterSetup setup() const;
+    // pdfFolder: where a page goes as a PDF file when it is not printed; empty means the user's
+    // documents folder. The system's print service.
+    explicit PrinterAccess(QString pdfFolder = QString(), QObject* parent = nullptr);
+    PrinterAccess(std::unique_ptr<Spooler> spooler, QString pdfFolder, QObject* parent = nullptr);
+    // Ends the talks in progress at once and waits for their threads.
+    ~PrinterAccess() override;
 
-    // One copy of the page on A4 at high quality, no dialogue, at its natural size from the
-    // top-left corner of the printable area. Without a default printer the same page is written
-    // as a PDF file named after the document, the date and the time, so the click is not lost.
-    PrintResult printPage(const PagePicture& page, const QString& documentName);
+    // The last state learned; Unknown until the first answer.
+    const PrinterState& state() const { return m_state; }
+    // Learns the state again in the background, unless that is already under way; stateChanged
+    // follows when it is known.
+    void refresh();
+
+    // Hands the page to the default printer in the background. done runs on this object's
+    // thread with the result, unless context is gone by then; the state is learned afresh on
+    // the way and stateChanged follows.
+    void print(const PrintablePage& page, const QString& documentName, QObject* context,
+               std::function<void(const PrintResult&)> done);
 
     QString pdfFolder() const;
 
-protected:
-    virtual bool printOnPrinter(const QString& printerName, const PagePicture& page,
-                                const QString& documentName);
-
-private:
+    // The folder's free name for a page's PDF file: the document's name, the date and the time.
     QString uniquePdfPath(const QString& documentName) const;
 
-    QString m_pdfFolder;
-};
+Q_SIGNALS:
+    void stateChanged();
 
-// Sets the printer to A4 and one copy and prints the page on it as one document. High quality is
-// the printer's mode: make it with QPrinter::HighResolution. False when it could not be opened.
-bool printPageOn(QPrinter& printer, const PagePicture& page, const QString& documentName);
+private:
+    struct Pending {
+        QPointer<QObject> context;
+        std::function<void(const PrintResult&)> done;
+    };
+
+    PrintResult finishJob(const PrintablePage& page, const QString& documentName,
+                          const SpoolerJob& job);
+    void learned(const PrinterState& state);
+    void printed(int id, const PrintResult& result, const PrinterState& state);
+
+    std::unique_ptr<Spooler> m_spooler;
+    QString m_pdfFolder;
+    PrinterState m_state;
+    bool m_refreshing = false;
+    int m_nextPrint = 0;
+    QHash<int, Pending> m_pending;
+    std::atomic_bool m_cancelled{false};
+    QMutex m_pdfNames; // two pages saved at once get two names
+    QThreadPool m_pool;
+};

@@ -110,6 +110,9 @@ void ServerSocket::connectToServer(const QString& host, const QString& port)
     }
     m_socket = new QTcpSocket(this);
     QTcpSocket* s = m_socket;
+    // What is not read stays in the system's socket buffer, so a reader that stops reading
+    // holds the server back through TCP's flow control instead of piling the bytes up here.
+    s->setReadBufferSize(kReadBufferSize);
     connect(s, &QTcpSocket::connected, this, [this] {
         m_connectTimer.stop();
         m_state = State::Connected;
@@ -158,7 +161,7 @@ void ServerSocket::onDisconnected()
 void ServerSocket::announceData()
 {
     if (m_socket && m_socket->bytesAvailable() > 0)
-        Q_EMIT received(m_socket->readAll());
+        Q_EMIT readyRead();
 }
 
 void ServerSocket::reportError(int number, const QString& description)
@@ -194,6 +197,11 @@ SocketResult ServerSocket::send(const QString& text)
     // Out now rather than from the event loop's next turn, which may first lay out and paint.
     m_socket->flush();
     return {};
+}
+
+QByteArray ServerSocket::readAll()
+{
+    return m_socket ? m_socket->readAll() : QByteArray();
 }
 
 QString ServerSocket::localAddress() const

@@ -17,7 +17,7 @@ struct SocketResult {
 
 // The TCP client of the server link over QTcpSocket, with the Windows Sockets error numbers the
 // boxes show and a connect timeout of its own. Operations return at once; outcomes arrive as
-// the signals connected, closedByPeer, received and errorOccurred.
+// the signals connected, closedByPeer, readyRead and errorOccurred.
 class ServerSocket : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +32,8 @@ public:
         InvalidArgument = 40014,
     };
     enum class State { Closed, Connecting, Connected, Closing, Failed };
+    // The most received bytes held here before they are read.
+    static constexpr qint64 kReadBufferSize = 1024 * 1024;
 
     explicit ServerSocket(QObject* parent = nullptr);
     ~ServerSocket() override;
@@ -42,6 +44,8 @@ public:
     void close();
     // Sends the text in Windows-1251.
     SocketResult send(const QString& text);
+    // The bytes received and not read yet.
+    QByteArray readAll();
     // This machine's IPv4 address as dotted text.
     QString localAddress() const;
     State state() const { return m_state; }
@@ -57,8 +61,7 @@ Q_SIGNALS:
     void connected();
     // The server closed the connection.
     void closedByPeer();
-    // Bytes have arrived, in Windows-1251.
-    void received(const QByteArray& windows1251);
+    void readyRead();
     void errorOccurred(int number, const QString& description);
 
 private:

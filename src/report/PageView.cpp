@@ -44,7 +44,7 @@ const QImage& PageView::rendered()
     m_rendered.fill(Qt::white);
     QPainter painter(&m_rendered);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    m_page.drawTextsStraight(painter);
+    m_page.paint(painter);
     return m_rendered;
 }
 

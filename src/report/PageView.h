@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PrinterAccess.h"
+#include "PagePicture.h"
 
 #include <QImage>
 #include <QWidget>
@@ -8,9 +8,8 @@
 // The page area of the preview: white, showing the drawn page at its natural size on the
 // screen. It keeps the page it was given, whatever happens to the basket afterwards.
 //
-// The view draws the page's kept texts straight into an image of its own, once, and paints from
-// that: a scroll step or an uncovered strip then costs a copy of the pixels it shows. Replaying
-// the picture instead would lay out and shape every text again for the same pixels.
+// The view draws the page into an image of its own, once, and paints from that: a scroll step or
+// an uncovered strip then costs a copy of the pixels it shows, not a new layout of every text.
 class PageView : public QWidget {
     Q_OBJECT
 public:
@@ -29,7 +28,8 @@ protected:
 
 private:
     // The page's texts drawn over white into an image of the view's size in device pixels, in the
-    // format the window's pixels have, so that it holds exactly what a replay would paint.
+    // format the window's pixels have, so that it holds exactly what painting the page straight
+    // would.
     const QImage& rendered();
 
     PagePicture m_page;

@@ -65,6 +65,9 @@ PreviewWindow::PreviewWindow(const ReportSource& source, Prompter& prompter,
 
     setWindowState(windowState() | Qt::WindowMaximized);
     m_pageView->setFocus();
+    // The printers are learned in the background; the tooltip shows the last state known.
+    connect(&m_printers, &PrinterAccess::stateChanged, this, &PreviewWindow::updatePrintToolTip);
+    updatePrintToolTip();
 }
 
 void PreviewWindow::createControls()
@@ -132,26 +135,37 @@ void PreviewWindow::initScrollBars()
 
 bool PreviewWindow::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate)
+    if (event->type() == QEvent::WindowActivate) {
         updatePrintToolTip();
+        m_printers.refresh();
+    }
     return QWidget::event(event);
 }
 
 void PreviewWindow::updatePrintToolTip()
 {
-    switch (m_printers.setup()) {
-    case PrinterSetup::Default:
-        m_printButton->setToolTip(m_printers.defaultPrinterName());
+    const PrinterState& state = m_printers.state();
+    QString tip;
+    switch (state.service) {
+    case PrinterState::Service::Unknown:
+        tip = QStringLiteral("Поиск принтеров…");
         break;
-    case PrinterSetup::NoDefault:
-        m_printButton->setToolTip(
-            QStringLiteral("Принтер по умолчанию не задан: отчет будет сохранен в PDF"));
+    case PrinterState::Service::NotRunning:
+        tip = QStringLiteral("Служба печати не запущена: отчет будет сохранен в PDF");
         break;
-    case PrinterSetup::NoPrinters:
-        m_printButton->setToolTip(
-            QStringLiteral("Принтер не установлен: отчет будет сохранен в PDF"));
+    case PrinterState::Service::NotAnswering:
+        tip = QStringLiteral("Служба печати не отвечает");
+        break;
+    case PrinterState::Service::Answering:
+        if (!state.defaultPrinter.isEmpty())
+            tip = state.defaultPrinter;
+        else if (!state.printers.isEmpty())
+            tip = QStringLiteral("Принтер по умолчанию не задан: отчет будет сохранен в PDF");
+        else
+            tip = QStringLiteral("Принтер не установлен: отчет будет сохранен в PDF");
         break;
     }
+    m_printButton->setToolTip(tip);
 }
 
 void PreviewWindow::resizeEvent(QResizeEvent* event)
@@ -208,37 +222,49 @@ void PreviewWindow::stepByArrowKey(int key)
 
 void PreviewWindow::printPage()
 {
-    const PrintResult result = m_printers.printPage(m_pageView->page(), reportpage::title());
-    // The box waits until the click has returned to the event loop, so whatever pressed the
-    // button (a screen reader's press action as well as the mouse) is not held by the box.
-    if (result.kind != PrintResult::Kind::Printed)
-        QMetaObject::invokeMethod(
-            this, [this, result] { showPrintResult(result); }, Qt::QueuedConnection);
+    // The page goes to the print service in the background; the result comes back through the
+    // event loop, so whatever pressed the button (a screen reader's press action as well as the
+    // mouse) is not held by the box, and the window keeps answering while the service is slow.
+    m_printers.print(m_pageView->page(), reportpage::title(), this,
+                     [this](const PrintResult& result) { showPrintResult(result); });
 }
 
 void PreviewWindow::showPrintResult(const PrintResult& result)
 {
-    const QString noPrinter = result.setup == PrinterSetup::NoDefault
-                                  ? QStringLiteral("Принтер по умолчанию не задан")
-                                  : QStringLiteral("Принтер не установлен");
-    const QString procedure = QStringLiteral("cmdPrint_Click");
+    // A page the queue took is the spooler's from here on: nothing to say.
+    QString why;
     switch (result.kind) {
     case PrintResult::Kind::Printed:
+        return;
+    case PrintResult::Kind::Refused:
+        why = QStringLiteral("Принтер ") + result.printer + QStringLiteral(" не принял отчет: ") +
+              result.reason;
         break;
-    case PrintResult::Kind::SavedAsPdf:
-        m_prompter.message(noPrinter + QStringLiteral(". Отчет сохранен в файл:\n") + result.target,
-                           applicationTitle(), BoxIcon::Information, BoxButtons::Ok);
+    case PrintResult::Kind::NoDefault:
+        why = QStringLiteral("Принтер по умолчанию не задан");
         break;
-    case PrintResult::Kind::PrinterFailed:
-        showError(m_prompter,
-                  QStringLiteral("Не удалось напечатать отчет на принтере ") + result.target,
-                  objectName(), procedure, 0);
+    case PrintResult::Kind::NoPrinters:
+        why = QStringLiteral("Принтер не установлен");
         break;
-    case PrintResult::Kind::PdfFailed:
-        showError(m_prompter,
-                  noPrinter + QStringLiteral(", и не удалось сохранить отчет в файл:\n") +
-                      result.target,
-                  objectName(), procedure, 0);
+    case PrintResult::Kind::NotRunning:
+        why = QStringLiteral("Служба печати не запущена");
+        break;
+    case PrintResult::Kind::NotAnswering:
+        why = QStringLiteral("Служба печати не отвечает");
         break;
     }
+    const QString procedure = QStringLiteral("cmdPrint_Click");
+    if (!result.pdfError.isEmpty()) {
+        showError(m_prompter,
+                  why + QStringLiteral(", и не удалось сохранить отчет в файл:\n") +
+                      result.pdfPath + QStringLiteral("\n") + result.pdfError,
+                  objectName(), procedure, 0);
+        return;
+    }
+    const QString saved = why + QStringLiteral(". Отчет сохранен в файл:\n") + result.pdfPath;
+    // A printer that refused is a failure of its own; no printer or no service is a notice.
+    if (result.kind == PrintResult::Kind::Refused)
+        showError(m_prompter, saved, objectName(), procedure, 0);
+    else
+        m_prompter.message(saved, applicationTitle(), BoxIcon::Information, BoxButtons::Ok);
 }

@@ -5,7 +5,6 @@
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -57,27 +56,26 @@ struct CellLine {
 // in the same way. Line heights are those of the 96-dpi page.
 class PageWriter {
 public:
-    PageWriter(QPainter& painter, PagePicture& page)
-        : m_painter(painter)
-        , m_page(page)
+    explicit PageWriter(PagePicture& page)
+        : m_page(page)
     {
     }
 
     void setFont(const QFont& font)
     {
-        m_painter.setFont(font);
-        const QFontMetrics metrics(m_painter.font(), &m_page);
+        m_font = font;
+        const QFontMetrics metrics = PagePicture::metrics(m_font);
         m_lineHeight = metrics.height();
-        m_ascent = metrics.ascent();
+        // The font's exact ascent, so that a text's top lies exactly on y at any resolution.
+        m_ascent = PagePicture::exactMetrics(m_font).ascent();
     }
 
     void print(const QString& text)
     {
         for (const QString& line : text.split(u'\r')) {
-            // A replayed picture finds a text's top from its baseline by the whole-pixel
-            // ascent, so the top lands exactly on y.
+            // A text's top lies on y: its baseline is the ascent below.
             if (!line.isEmpty())
-                m_page.drawText(m_painter, QPointF(x, y + m_ascent), line);
+                m_page.addText(m_font, Qt::black, QPointF(x, y + m_ascent), line);
             x = 0;
             y += m_lineHeight;
         }
@@ -108,10 +106,10 @@ public:
     // Whole pixels the text takes in the font on the page.
     int widthOf(const QString& text, const QFont& font) const
     {
-        return QFontMetrics(font, &m_page).horizontalAdvance(text);
+        return PagePicture::metrics(font).horizontalAdvance(text);
     }
 
-    const QFont& font() const { return m_painter.font(); }
+    const QFont& font() const { return m_font; }
 
     // The current y rounded to a whole pixel, where a row's cells line up.
     double rowY() const { return std::nearbyint(y); }
@@ -122,22 +120,16 @@ public:
 private:
     void drawInSize(const QPointF& baseline, const QString& text, double pointSize)
     {
-        if (pointSize == m_painter.font().pointSizeF()) {
-            m_page.drawText(m_painter, baseline, text);
-            return;
-        }
-        m_painter.save();
-        QFont smaller = m_painter.font();
-        smaller.setPointSizeF(pointSize);
-        m_painter.setFont(smaller);
-        m_page.drawText(m_painter, baseline, text);
-        m_painter.restore();
+        QFont font = m_font;
+        if (pointSize != font.pointSizeF())
+            font.setPointSizeF(pointSize);
+        m_page.addText(font, Qt::black, baseline, text);
     }
 
-    QPainter& m_painter;
     PagePicture& m_page;
+    QFont m_font;
     int m_lineHeight = 0;
-    int m_ascent = 0;
+    double m_ascent = 0;
 };
 
 QString text(const char16_t* literal)
@@ -318,12 +310,9 @@ QString wrapDishName(const QString& name, int indent)
 PagePicture drawReportPage(const ReportSource& source, const QDate& today)
 {
     PagePicture page;
-    QPainter painter(&page);
-    painter.setPen(Qt::black);
     // Nothing is drawn beyond the page's edges.
-    page.clipTo(painter, QRect(0, 0, reportpage::kWidthPx, reportpage::kHeightPx));
-    PageWriter out(painter, page);
+    page.setClip(QRect(0, 0, reportpage::kWidthPx, reportpage::kHeightPx));
+    PageWriter out(page);
     drawReport(out, source, today);
-    painter.end();
     return page;
 }

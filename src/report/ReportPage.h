@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PrinterAccess.h"
+#include "PagePicture.h"
 
 #include <QDate>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "ClientProgram.h"
 
 #include "CalculationWindow.h"
+#include "SettingsFailureBox.h"
 
 #include <QCoreApplication>
 
@@ -11,6 +12,7 @@ ClientProgram::ClientProgram(Prompter& prompter, Settings& settings, PrinterAcce
     , m_host(m_link, m_dishes, settings, prompter, printers)
 {
     m_link.setCommandTarget(&m_host);
+    showSettingsFailures(settings, prompter);
 
     // The program ends: the icon and the connection go, and the calculation window closes
     // without its own question.

@@ -14,7 +14,7 @@ int main(int argc, char* argv[])
     SingleInstance instance(QString::fromLocal8Bit(argv[1]));
     QTextStream out(stdout);
     if (!instance.claim())
-        return instance.activateRunning(2000) ? 0 : 1;
+        return instance.activateRunning(10000) ? 0 : 1;
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, [&out] {
         out << "activated\n";
         out.flush();

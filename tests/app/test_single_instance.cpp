@@ -2,6 +2,7 @@
 // hears of every later start, a later start ends at once, and a lock left by a crashed run
 // does not keep the next start from running.
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
@@ -12,6 +13,14 @@
 #include <QtTest>
 
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -40,7 +49,7 @@ Started startProbe(const QString& folder)
 QByteArray nextLine(QProcess& p, int timeoutMs = 5000)
 {
     QDeadlineTimer deadline(timeoutMs);
-    while (!p.canReadLine() && !deadline.hasExpired())
+    while (!p.canReadLine() && !deadline.hasExpired() && p.state() != QProcess::NotRunning)
         p.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
     return p.canReadLine() ? p.readLine().trimmed() : QByteArray();
 }
@@ -81,6 +90,8 @@ private Q_SLOTS:
     void aCrashedRunDoesNotBlock();
     void aRunningProgramThatDoesNotAnswer();
     void theProgramItself();
+    void twentyStartsAtOnceWithoutARuntimeFolder_data();
+    void twentyStartsAtOnceWithoutARuntimeFolder();
 };
 
 void TestSingleInstance::laterStartsBringTheRunningOneForward()
@@ -120,7 +131,7 @@ void TestSingleInstance::aRunningProgramThatDoesNotAnswer()
     // A live process holds the lock but listens nowhere.
     QLockFile held(QDir(folder.path()).filePath(QStringLiteral("tavrel.lock")));
     QVERIFY(held.tryLock(0));
-    QCOMPARE(laterStart(folder.path(), 10000), 1);
+    QCOMPARE(laterStart(folder.path(), 30000), 1);
 }
 
 void TestSingleInstance::theProgramItself()
@@ -187,6 +198,107 @@ void TestSingleInstance::theProgramItself()
     QVERIFY(fourth.process->waitForFinished(10000));
     QCOMPARE(fourth.process->exitCode(), 0);
     QCOMPARE(third.process->state(), QProcess::Running);
+}
+
+void TestSingleInstance::twentyStartsAtOnceWithoutARuntimeFolder_data()
+{
+    QTest::addColumn<QString>("runtime");
+    QTest::newRow("read-only") << u"read-only"_s;
+    QTest::newRow("not a folder") << u"not a folder"_s;
+    QTest::newRow("none") << QString();
+    // A local socket's name holds at most 107 bytes; the lock's has room.
+    QTest::newRow("too long for a socket") << u"long"_s;
+}
+
+// Twenty starts at the same moment where the runtime folder cannot hold the lock or the
+// socket: one runs, from the user's private folder, and the nineteen others bring it forward
+// and end.
+void TestSingleInstance::twentyStartsAtOnceWithoutARuntimeFolder()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the runtime folder is a Unix desktop's");
+#else
+    QFETCH(QString, runtime);
+    QTemporaryDir home;
+    QDir root(home.path());
+    QVERIFY(root.mkpath(u"tmp"_s) && root.mkpath(u"work"_s) && root.mkpath(u"run"_s));
+    QString folder;
+    if (runtime == u"read-only"_s) {
+        folder = root.filePath(u"run"_s);
+    } else if (runtime == u"not a folder"_s) {
+        QFile file(root.filePath(u"file"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        folder = root.filePath(u"file/run"_s);
+    } else if (runtime == u"long"_s) {
+        folder = root.filePath(u"run-"_s + QString(110, u'x'));
+        QVERIFY(root.mkpath(folder));
+    }
+    // Root may write anywhere: the starts run as nobody then, in a tree given to nobody.
+    const bool asNobody = ::geteuid() == 0;
+    constexpr uid_t kNobody = 65534;
+    if (asNobody) {
+        QDirIterator it(root.path(), QDir::AllEntries | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        QStringList paths = {root.path()};
+        while (it.hasNext())
+            paths << it.next();
+        for (const QString& path : std::as_const(paths))
+            QVERIFY(::chown(QFile::encodeName(path).constData(), kNobody, kNobody) == 0);
+    }
+    QVERIFY(QFile::setPermissions(root.filePath(u"run"_s),
+                                  QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"TMPDIR"_s, root.filePath(u"tmp"_s));
+
+    std::vector<Started> starts(20);
+    for (Started& start : starts) {
+        start.process->setProcessEnvironment(env);
+        start.process->setWorkingDirectory(root.filePath(u"work"_s));
+        if (asNobody) {
+            start.process->setChildProcessModifier([] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
+                    ::setuid(kNobody) != 0)
+                    ::_exit(125);
+            });
+        }
+    }
+    for (Started& start : starts)
+        start.process->start(QStringLiteral(PROBE_PATH), {folder});
+
+    // Each start either runs, saying so, or ends.
+    Started* running = nullptr;
+    int ended = 0;
+    for (Started& start : starts) {
+        const QByteArray line = nextLine(*start.process, 60000);
+        if (line == "running") {
+            QVERIFY2(!running, "two starts run");
+            running = &start;
+            continue;
+        }
+        QVERIFY2(line.isEmpty(), line.constData());
+        QVERIFY(start.process->state() == QProcess::NotRunning ||
+                start.process->waitForFinished(60000));
+        QCOMPARE(start.process->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(start.process->exitCode(), 0);
+        ++ended;
+    }
+    QVERIFY2(running, "no start runs");
+    QCOMPARE(ended, 19);
+    for (int later = 0; later < 19; ++later)
+        QCOMPARE(nextLine(*running->process), QByteArray("activated"));
+    QCOMPARE(running->process->state(), QProcess::Running);
+
+    const QString fallback = root.filePath(u"tmp/tavrel-%1"_s.arg(asNobody ? kNobody : ::getuid()));
+    QVERIFY(QFile::exists(fallback + u"/tavrel.lock"_s));
+    QCOMPARE(QFileInfo(fallback).permissions() &
+                 ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY(!QFile::exists(root.filePath(u"work/tavrel.lock"_s)));
+    running->process->kill();
+    running->process->waitForFinished(5000);
+    QFile::setPermissions(root.filePath(u"run"_s),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

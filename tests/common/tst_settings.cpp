@@ -1,4 +1,7 @@
+#include "Regional.h"
+#include "ScriptedPrompter.h"
 #include "Settings.h"
+#include "SettingsFailureBox.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -7,10 +10,20 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+
+#include <QDeadlineTimer>
+#include <QDirIterator>
+#include <QProcess>
+#include <QRandomGenerator>
 
 #include <memory>
 #include <set>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -38,6 +51,11 @@ private Q_SLOTS:
     void aWriteWaitsForTheSyncDelay();
     void aBurstOfWritesSyncsAtMostOncePerDelay();
     void theEndWritesThePendingChanges();
+    void handEditedTextWithACommaReadsAsWritten_data();
+    void handEditedTextWithACommaReadsAsWritten();
+    void anUnwritableStoreIsReportedOnceAndTheValuesStay_data();
+    void anUnwritableStoreIsReportedOnceAndTheValuesStay();
+    void killedWhileWritingLeavesTheOldOrTheNewFile();
 
 private:
     void reopen(std::chrono::milliseconds delay = Settings::kSyncDelay);
@@ -288,6 +306,192 @@ void TestSettings::theEndWritesThePendingChanges()
     m_settings.reset();
     QVERIFY(fileBytes().contains("Quosten.FontSize=14"));
     QVERIFY(fileBytes().contains("DefaultIPQuosten=127.0.0.1"));
+}
+
+void TestSettings::handEditedTextWithACommaReadsAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<double>("fontSize");
+    QTest::newRow("decimal comma") << QByteArray("Quosten.FontSize=12,5") << u"localhost"_s << 12.5;
+    QTest::newRow("address with a comma")
+        << QByteArray("DefaultIPQuosten=host,1") << u"host,1"_s << 24.0;
+    QTest::newRow("blanks around commas")
+        << QByteArray("DefaultIPQuosten= a , b,,c ") << u"a , b,,c"_s << 24.0;
+    QTest::newRow("quoted") << QByteArray("DefaultIPQuosten=\"a, b\"") << u"a, b"_s << 24.0;
+}
+
+// A user's own edit of the file, its value unquoted: the program's start-up writes back what it
+// read, so reading it wrong would overwrite the user's value.
+void TestSettings::handEditedTextWithACommaReadsAsWritten()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, address);
+    QFETCH(double, fontSize);
+    m_settings.reset();
+    m_store.reset();
+    const QByteArray section = line.startsWith("Quosten") ? "[UserInterface]\n" : "[User]\n";
+    {
+        QFile file(m_file);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Data]\nServer.Port=4001\n\n" + section + line + "\n");
+    }
+    reopen();
+    for (int run = 0; run < 2; ++run) {
+        QCOMPARE(m_settings->serverAddress(), address);
+        QCOMPARE(m_settings->fontSize(), fontSize);
+        QCOMPARE(m_settings->serverPort(), u"4001"_s);
+        // The connection window's start-up fill.
+        m_settings->setServerAddress(m_settings->serverAddress());
+        m_settings->setFontSize(regional::formatGeneral(m_settings->fontSize()));
+        reopen();
+    }
+}
+
+namespace {
+
+#ifdef Q_OS_UNIX
+// Root passes every permission check: a case about read-only files runs as nobody while it
+// lasts, in a tree given to nobody.
+class UnprivilegedScope {
+public:
+    explicit UnprivilegedScope(const QString& tree)
+    {
+        if (geteuid() != 0)
+            return;
+        constexpr uid_t kNobody = 65534;
+        QDirIterator it(tree, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        QVERIFY(::chown(QFile::encodeName(tree).constData(), kNobody, kNobody) == 0);
+        while (it.hasNext())
+            QVERIFY(::chown(QFile::encodeName(it.next()).constData(), kNobody, kNobody) == 0);
+        QVERIFY(setegid(kNobody) == 0 && seteuid(kNobody) == 0);
+        m_dropped = true;
+    }
+    ~UnprivilegedScope()
+    {
+        if (m_dropped && (seteuid(0) != 0 || setegid(0) != 0))
+            qFatal("cannot take back the test's own user");
+    }
+    UnprivilegedScope(const UnprivilegedScope&) = delete;
+    UnprivilegedScope& operator=(const UnprivilegedScope&) = delete;
+
+private:
+    bool m_dropped = false;
+};
+#endif
+
+} // namespace
+
+void TestSettings::anUnwritableStoreIsReportedOnceAndTheValuesStay_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the folder is a file") << u"folder is a file"_s;
+#ifdef Q_OS_UNIX
+    QTest::newRow("read-only file") << u"read-only file"_s;
+    QTest::newRow("read-only folder") << u"read-only folder"_s;
+#endif
+}
+
+void TestSettings::anUnwritableStoreIsReportedOnceAndTheValuesStay()
+{
+    QFETCH(QString, how);
+    m_settings.reset();
+    m_store.reset();
+    const QString folder = m_dir->filePath(u"config"_s);
+    if (how == u"folder is a file"_s) {
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QDir().mkpath(folder));
+    }
+    m_file = folder + u"/store.ini"_s;
+    if (how == u"read-only file"_s) {
+        QFile file(m_file);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Data]\nServer.Port=4001\n");
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner));
+    } else if (how == u"read-only folder"_s) {
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+#ifdef Q_OS_UNIX
+    UnprivilegedScope unprivileged(m_dir->path());
+#endif
+    reopen(std::chrono::milliseconds(1));
+    ScriptedPrompter prompter;
+    showSettingsFailures(*m_settings, prompter);
+    QSignalSpy failed(m_settings.get(), &Settings::storeFailed);
+    QSignalSpy synced(m_settings.get(), &Settings::synced);
+    for (int change = 1; change <= 3; ++change) {
+        m_settings->setServerPort(QString::number(5000 + change));
+        QVERIFY(synced.wait(5000));
+    }
+    m_settings->sync();
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), m_file);
+    const QString reason = failed.at(0).at(1).toString();
+    QVERIFY(!reason.isEmpty());
+    QTRY_COMPARE(prompter.boxes.size(), 1);
+    const ScriptedPrompter::Box& box = prompter.boxes.at(0);
+    QVERIFY2(box.text.contains(m_file) && box.text.contains(reason), qPrintable(box.text));
+    QCOMPARE(box.icon, BoxIcon::Critical);
+    QCOMPARE(box.title, u"Tavrel"_s);
+    // The program goes on with what the user chose.
+    QCOMPARE(m_settings->serverPort(), u"5003"_s);
+    QVERIFY(!fileBytes().contains("5003"));
+    m_settings.reset();
+    m_store.reset();
+#ifdef Q_OS_UNIX
+    // Given back, so the temporary folder can go.
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+#endif
+}
+
+// The real process, killed outright 200 times at random moments while it changes and writes
+// its settings: each time the file reads whole, with a value of one moment, never older than
+// the one the file held before.
+void TestSettings::killedWhileWritingLeavesTheOldOrTheNewFile()
+{
+    const QString folder = m_dir->filePath(u"config"_s);
+    const QString file = folder + u"/Кводима.conf"_s;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_CONFIG_HOME"_s, folder);
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    qInfo("random moments from seed %u", seed);
+    int before = 0;
+    for (int run = 1; run <= 200; ++run) {
+        QProcess probe;
+        probe.setProcessEnvironment(env);
+        probe.start(QStringLiteral(PROBE_PATH), {});
+        QVERIFY(probe.waitForStarted(10000));
+        const QDeadlineTimer deadline(20000);
+        while (!probe.canReadLine() && probe.state() == QProcess::Running && !deadline.hasExpired())
+            probe.waitForReadyRead(100);
+        QVERIFY2(probe.readLine() == "writing\n",
+                 qPrintable(u"run %1 did not write: %2"_s.arg(run).arg(
+                     QString::fromLocal8Bit(probe.readAllStandardError()))));
+        // The moment: anywhere in the next 20 ms of changes and writes.
+        QThread::usleep(random.bounded(20000));
+        probe.kill();
+        QVERIFY(probe.waitForFinished(10000));
+
+        QFile raw(file);
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        const QByteArray bytes = raw.readAll();
+        const QString what = u"run %1, seed %2: "_s.arg(run).arg(seed) + QString::fromUtf8(bytes);
+        QVERIFY2(bytes.endsWith('\n'), qPrintable(what));
+        QSettings read(file, QSettings::IniFormat);
+        QVERIFY2(read.status() == QSettings::NoError, qPrintable(what));
+        QCOMPARE(read.allKeys(), QStringList({u"Data/Server.Port"_s, u"User/DefaultIPQuosten"_s}));
+        bool number = false;
+        const int port = read.value(u"Data/Server.Port"_s).toString().toInt(&number);
+        QVERIFY2(number && port > before && port > 400, qPrintable(what));
+        QCOMPARE(read.value(u"User/DefaultIPQuosten"_s).toString(), u"host-%1"_s.arg(port));
+        before = port;
+    }
 }
 
 QTEST_MAIN(TestSettings)

@@ -197,7 +197,7 @@ class Client:
     """The real program with settings of its own pointing at 127.0.0.1:port.
 
     Its home, configuration and documents folders are fresh temporary ones, so nothing of the
-    user's is read or written.
+    user's is read or written; it reaches no print service but one the test starts.
     """
 
     def __init__(self, port, display=None):
@@ -216,6 +216,10 @@ class Client:
             f.write(f"[Data]\nServer.Port={self.port}\n\n[User]\nDefaultIPQuosten=127.0.0.1\n")
         env = dict(os.environ, DISPLAY=self.display, HOME=home, XDG_CONFIG_HOME=config,
                    QT_QPA_PLATFORM="xcb", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        # The machine's print service is not the test's: a print service socket that nobody
+        # listens on, unless the test names one of its own.
+        env.setdefault("CUPS_SERVER", os.path.join(self.dir, "no-print-service.sock"))
+        env.setdefault("CUPS_SERVERROOT", self.dir)
         self.log = open(os.path.join(self.dir, "client.log"), "wb")
         self.process = subprocess.Popen([CLIENT], env=env, stdout=self.log,
                                         stderr=subprocess.STDOUT)

@@ -1,3 +1,4 @@
+#include "Codec1251.h"
 #include "Framer.h"
 #include "LoopbackPeer.h"
 #include "Receiver.h"
@@ -11,11 +12,35 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Whether the system probes the peer's zero receive window for this sending socket: the peer
+// stopped taking bytes and TCP's flow control holds this side back. Where that cannot be seen,
+// a client that holds its reading counts as holding the server back.
+bool probingAZeroWindow(QTcpSocket* sender)
+{
+#ifdef Q_OS_LINUX
+    tcp_info info = {};
+    socklen_t size = sizeof info;
+    return ::getsockopt(int(sender->socketDescriptor()), IPPROTO_TCP, TCP_INFO, &info, &size) ==
+               0 &&
+           info.tcpi_probes > 0;
+#else
+    Q_UNUSED(sender);
+    return true;
+#endif
+}
 
 class NoTarget final : public ServerCommandTarget {
 public:
@@ -35,6 +60,7 @@ struct Link {
     NoTarget target;
     QStringList dispatched;
     QStringList logLines;
+    std::function<void()> onDispatch;
     std::unique_ptr<Receiver> receiver;
 
     explicit Link(qsizetype limit = Framer::kDefaultLimit)
@@ -42,6 +68,8 @@ struct Link {
         receiver = std::make_unique<Receiver>(
             socket, log,
             [this](const QString& message) {
+                if (onDispatch)
+                    onDispatch();
                 dispatched << message;
                 dispatchServerCommand(message, target, prompter, log);
             },
@@ -76,6 +104,7 @@ private Q_SLOTS:
     void newConnectionDropsTheUnfinishedRest_data();
     void newConnectionDropsTheUnfinishedRest();
     void nestingStopsAtSixteenOpenBoxes();
+    void aFloodPastOpenBoxesWaitsWithTheServer();
     void longRunsLetTheEventLoopIn_data();
     void longRunsLetTheEventLoopIn();
     void traceIsOffByDefault();
@@ -231,6 +260,81 @@ void TestReceiveLoop::newConnectionDropsTheUnfinishedRest()
 
 // Boxes nobody answers: the 17th message waits until a box closes instead of opening a box
 // inside the 16th; then every message comes once, in order.
+// Boxes open and the server goes on sending: past the bound on what waits undispatched the
+// client stops reading, so the rest stays with the server, held back by TCP's flow control;
+// as the boxes close everything is dispatched, once and in order.
+void TestReceiveLoop::aFloodPastOpenBoxesWaitsWithTheServer()
+{
+    constexpr qsizetype kMessageLimit = 1024 * 1024;
+    constexpr qsizetype kWaitingLimit = 4 * 1024 * 1024;
+    Link link(kMessageLimit);
+    link.receiver->setWaitingLimit(kWaitingLimit);
+    QVERIFY(link.open());
+    // What waits undispatched, seen at every dispatch: after each arrival the first one comes.
+    qsizetype mostWaiting = 0;
+    link.onDispatch = [&] { mostWaiting = std::max(mostWaiting, link.receiver->waiting()); };
+    bool closing = false;
+    int open = 0;
+    link.prompter.whileOpen = [&](const ScriptedPrompter::Box&) {
+        ++open;
+        QVERIFY(QTest::qWaitFor([&] { return closing; }, 60000));
+        --open;
+    };
+    // Sixteen boxes, then 64 MiB: more than the bound and the system's socket buffers on both
+    // sides together (up to 32 MiB and 4 MiB here). The server writes as its socket drains.
+    constexpr int kBoxes = 16;
+    constexpr int kFlood = 1024;
+    const QString filler(64 * 1024, u'x');
+    const auto message = [&](int i) {
+        return i < kBoxes ? u"$Mess=box %1"_s.arg(i) : u"$Flood=%1 "_s.arg(i) + filler;
+    };
+    const int total = kBoxes + kFlood;
+    int written = 0;
+    QTcpSocket* server = link.peer.client();
+    const auto writeMore = [&] {
+        while (written < total && server->bytesToWrite() < 1024 * 1024) {
+            server->write(codec1251::encode(message(written++) + u"<Ґ>"_s));
+        }
+    };
+    connect(server, &QTcpSocket::bytesWritten, this, writeMore);
+    writeMore();
+
+    // Watched from inside the boxes' event loops: the test's own is below them all.
+    bool heldBack = false;
+    qsizetype waitingWhenHeld = -1;
+    int writtenWhenHeld = 0;
+    int openWhenHeld = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] {
+        if (closing)
+            return;
+        // A client that never stops reading has taken it all.
+        if (written == total && server->bytesToWrite() == 0)
+            closing = true;
+        if (!link.receiver->isReadingHeld() || !probingAZeroWindow(server))
+            return;
+        waitingWhenHeld = link.receiver->pending().size();
+        writtenWhenHeld = written;
+        openWhenHeld = open;
+        heldBack = true;
+        closing = true;
+    });
+    tick.start(5);
+    QVERIFY(QTest::qWaitFor([&] { return link.dispatched.size() == total; }, 60000));
+
+    QVERIFY2(heldBack, "the client took everything the server sent while its boxes were open");
+    QVERIFY(openWhenHeld >= 1);
+    QVERIFY2(waitingWhenHeld >= kWaitingLimit, qPrintable(QString::number(waitingWhenHeld)));
+    QVERIFY2(mostWaiting <= kWaitingLimit + ServerSocket::kReadBufferSize,
+             qPrintable(QString::number(mostWaiting)));
+    QVERIFY2(writtenWhenHeld < total, "the server was not held back");
+    for (int i = 0; i < total; ++i)
+        QVERIFY2(link.dispatched.at(i) == message(i), qPrintable(QString::number(i)));
+    QCOMPARE(link.prompter.boxes.size(), kBoxes);
+    QCOMPARE(open, 0);
+    QVERIFY(!link.receiver->isReadingHeld());
+}
+
 void TestReceiveLoop::nestingStopsAtSixteenOpenBoxes()
 {
     Link link;

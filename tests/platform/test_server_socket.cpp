@@ -24,8 +24,8 @@ struct Events {
                              log << u"error %1"_s.arg(number);
                              descriptions << description;
                          });
-        QObject::connect(&socket, &ServerSocket::received, &socket,
-                         [this](const QByteArray& bytes) { data += codec1251::decode(bytes); });
+        QObject::connect(&socket, &ServerSocket::readyRead, &socket,
+                         [this, &socket] { data += codec1251::decode(socket.readAll()); });
     }
     QStringList log;
     QStringList descriptions;

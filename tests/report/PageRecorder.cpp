@@ -1,6 +1,6 @@
 #include "PageRecorder.h"
 
-#include "PrinterAccess.h"
+#include "PagePicture.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -30,7 +30,8 @@ public:
     {
         const QFont font = item.font();
         const QTransform toDevice = painter()->combinedTransform();
-        const QPointF topLeft = toDevice.map(baseline - QPointF(0, QFontMetricsF(font).ascent()));
+        const QPointF topLeft =
+            toDevice.map(baseline - QPointF(0, QFontMetricsF(font, paintDevice()).ascent()));
         const double end = toDevice.map(baseline + QPointF(item.width(), 0)).x();
         // One drawn text reaches the engine in pieces, one per script ("Группа I"): a piece
         // that starts where the last one ended, on its line and in its font, continues it.
@@ -99,16 +100,15 @@ QList<PrintedText> recordTexts(const PagePicture& page)
 {
     RecordingDevice device;
     QPainter painter(&device);
-    page.playAtNaturalSize(painter);
+    page.paint(painter);
     painter.end();
     return device.engine.texts;
 }
 
 int lineHeight(int pointSize, bool bold)
 {
-    const PagePicture page;
     QFont font(QStringLiteral("Times New Roman"));
     font.setPointSize(pointSize);
     font.setBold(bold);
-    return QFontMetrics(font, &page).height();
+    return PagePicture::metrics(font).height();
 }

@@ -118,7 +118,7 @@ void TestPreviewControls::controlsAsDesigned()
     QVERIFY(control);
     QCOMPARE(control->geometry(),
              fromTwips(twips.left(), twips.top(), twips.width(), twips.height()));
-    QCOMPARE(control->toolTip(), toolTip);
+    QTRY_COMPARE(control->toolTip(), toolTip); // the printers are learned in the background
 
     const auto* button = qobject_cast<QToolButton*>(control);
     const auto* bar = qobject_cast<QScrollBar*>(control);
@@ -200,7 +200,7 @@ void TestPreviewControls::pageIsDrawnOnScreen()
     expected.fill(Qt::white);
     QPainter painter(&expected);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    view->page().playAtNaturalSize(painter);
+    view->page().paint(painter);
     painter.end();
 
     // The title's place holds ink, and the screen shows the page pixel for pixel.

@@ -271,10 +271,15 @@ void TestPreviewWindow::tooltipNamesThePrinterOnEveryActivation()
     auto* print = w->findChild<QToolButton*>(QStringLiteral("cmdPrint"));
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(w, &activate);
-    QCOMPARE(print->toolTip(), QStringLiteral("Офис"));
+    // Learned in the background: the tooltip follows once the service has answered.
+    QTRY_COMPARE(print->toolTip(), QStringLiteral("Офис"));
     m_printers->defaultName = QStringLiteral("Бухгалтерия");
     QCoreApplication::sendEvent(w, &activate);
-    QCOMPARE(print->toolTip(), QStringLiteral("Бухгалтерия"));
+    QTRY_COMPARE(print->toolTip(), QStringLiteral("Бухгалтерия"));
+    // A service that stops answering leaves the tooltip saying so, not that there is no printer.
+    m_printers->service = PrinterState::Service::NotAnswering;
+    QCoreApplication::sendEvent(w, &activate);
+    QTRY_COMPARE(print->toolTip(), QStringLiteral("Служба печати не отвечает"));
 }
 
 void TestPreviewWindow::printsOnTheDefaultPrinter()
@@ -285,8 +290,9 @@ void TestPreviewWindow::printsOnTheDefaultPrinter()
     auto* print = w->findChild<QToolButton*>(QStringLiteral("cmdPrint"));
     QTest::mouseClick(print, Qt::LeftButton);
     QTest::mouseClick(print, Qt::LeftButton);
+    QTRY_COMPARE(m_printers->printedOn(),
+                 (QStringList{QStringLiteral("Офис"), QStringLiteral("Офис")}));
     QCoreApplication::processEvents(); // a box would come now
-    QCOMPARE(m_printers->printedOn, (QStringList{QStringLiteral("Офис"), QStringLiteral("Офис")}));
     QVERIFY(m_prompter.boxes.isEmpty());
     QVERIFY(QDir(m_dir.path()).isEmpty());
 
@@ -295,7 +301,12 @@ void TestPreviewWindow::printsOnTheDefaultPrinter()
     QTest::mouseClick(print, Qt::LeftButton);
     QTRY_COMPARE(m_prompter.boxes.size(), 1);
     QCOMPARE(m_prompter.boxes.first().icon, BoxIcon::Critical);
-    QVERIFY(m_prompter.boxes.first().text.contains(QStringLiteral("Офис")));
+    QVERIFY(m_prompter.boxes.first().text.contains(
+        QStringLiteral("Принтер Офис не принял отчет: принтер не принимает задания. Отчет "
+                       "сохранен в файл:\n")));
+    // The report is kept where the box says.
+    const QString path = m_prompter.boxes.first().text.section(u'\n', 1, 1);
+    QVERIFY2(QFileInfo(path).isFile(), qPrintable(m_prompter.boxes.first().text));
 }
 
 void TestPreviewWindow::withoutPrinterWritesAPdf()
@@ -398,7 +409,7 @@ void TestPreviewWindow::withoutDefaultPrinterSaysWhy()
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(w, &activate);
     auto* print = w->findChild<QToolButton*>(QStringLiteral("cmdPrint"));
-    QCOMPARE(print->toolTip(), toolTip);
+    QTRY_COMPARE(print->toolTip(), toolTip);
 
     QTest::mouseClick(print, Qt::LeftButton);
     QTRY_COMPARE(m_prompter.boxes.size(), 1);
@@ -407,7 +418,7 @@ void TestPreviewWindow::withoutDefaultPrinterSaysWhy()
     QVERIFY2(box.text.contains(boxStart), qPrintable(box.text));
     // Where the PDF went, or was to go.
     QVERIFY2(box.text.contains(folder), qPrintable(box.text));
-    QVERIFY(m_printers->printedOn.isEmpty());
+    QVERIFY(m_printers->printedOn().isEmpty());
 }
 
 void TestPreviewWindow::pressActionReturnsBeforeTheBox()
@@ -424,10 +435,11 @@ void TestPreviewWindow::pressActionReturnsBeforeTheBox()
         QAccessibleActionInterface::pressAction()));
 
     button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    // The page went to the printer inside the action; its box was not asked for yet.
-    QCOMPARE(m_printers->printedOn, QStringList{QStringLiteral("Офис")});
+    // The action has returned; the page goes to the printer in the background and its box
+    // comes through the event loop.
     QVERIFY(m_prompter.boxes.isEmpty());
     QTRY_COMPARE(m_prompter.boxes.size(), 1);
+    QCOMPARE(m_printers->printedOn(), QStringList{QStringLiteral("Офис")});
     QTest::qWait(50);
     QCOMPARE(m_prompter.boxes.size(), 1);
     QVERIFY(m_prompter.boxes.first().text.contains(QStringLiteral("Офис")));

@@ -1,103 +1,101 @@
 #include "PageRecorder.h"
-#include "PrinterAccess.h"
+#include "PdfInspect.h"
 #include "ReportFixtures.h"
 #include "ReportPage.h"
+#include "Spooler.h"
 
-#include <QPageLayout>
-#include <QPrinter>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
+#include <QBuffer>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
+#include <csignal>
+#include <sys/resource.h>
 
-struct Word {
-    double xMin = 0;
-    double yMin = 0;
-};
-
-// The words of a PDF's first page with their boxes in points, as poppler reads them.
-QMultiMap<QString, Word> pdfWords(const QString& pdftotext, const QString& path)
-{
-    QProcess reader;
-    reader.start(pdftotext, {QStringLiteral("-bbox"), path, QStringLiteral("-")});
-    reader.waitForFinished(30000);
-    const QString html = QString::fromUtf8(reader.readAllStandardOutput());
-    static const QRegularExpression word(QStringLiteral(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"));
-    QMultiMap<QString, Word> words;
-    for (const QRegularExpressionMatch& m : word.globalMatch(html))
-        words.insert(m.captured(3), {m.captured(1).toDouble(), m.captured(2).toDouble()});
-    return words;
-}
-
-QString pdfPageSize(const QString& path)
-{
-    QProcess info;
-    info.start(QStandardPaths::findExecutable(QStringLiteral("pdfinfo")), {path});
-    info.waitForFinished(30000);
-    for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split(u'\n')) {
-        if (line.startsWith(QStringLiteral("Page size:")))
-            return line;
-    }
-    return QString();
-}
-
-} // namespace
-
+// The page as a PDF file, the form it takes without a printer and on its way to one.
 class TestPrinting : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void pageAtNaturalSizeOnA4FromThePrintableArea_data();
-    void pageAtNaturalSizeOnA4FromThePrintableArea();
+    void pdfHoldsThePageAtItsPlacesAndSizes_data();
+    void pdfHoldsThePageAtItsPlacesAndSizes();
+    void fullDiskLeavesNoFile();
 };
 
-void TestPrinting::pageAtNaturalSizeOnA4FromThePrintableArea_data()
+void TestPrinting::pdfHoldsThePageAtItsPlacesAndSizes_data()
 {
-    QTest::addColumn<QMarginsF>("margins"); // millimetres; negative: the printer's own
-    QTest::newRow("the printer's own margins") << QMarginsF(-1, -1, -1, -1);
+    QTest::addColumn<QMarginsF>("margins"); // points: the printable area's edges
+    QTest::newRow("the whole sheet") << QMarginsF();
     QTest::newRow("wide uneven margins") << QMarginsF(31, 47, 13, 19);
 }
 
-void TestPrinting::pageAtNaturalSizeOnA4FromThePrintableArea()
+void TestPrinting::pdfHoldsThePageAtItsPlacesAndSizes()
 {
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
-        QSKIP("pdftotext and pdfinfo (poppler-utils) are not installed");
-
+    if (!pdfinspect::toolsInstalled())
+        QSKIP("poppler-utils and ghostscript are not installed");
     QFETCH(QMarginsF, margins);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("page.pdf"));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    // Whatever the printer was set to before, the page goes out on A4 in one copy.
-    printer.setPageSize(QPageSize(QPageSize::Letter));
-    printer.setCopyCount(3);
-    if (margins.left() >= 0)
-        QVERIFY(printer.setPageMargins(margins, QPageLayout::Millimeter));
+    const PagePicture page = drawReportPage(reportOf({borsch()}), QDate(2026, 12, 22));
+    if (margins.isNull()) {
+        QCOMPARE(savePagePdf(page, path, reportpage::title()), QString());
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(writePagePdf(page, file, reportpage::title(), margins));
+    }
 
-    QVERIFY(printPageOn(printer, drawReportPage(reportOf({borsch()}), QDate(2026, 12, 22)),
-                        reportpage::title()));
-    QCOMPARE(printer.copyCount(), 1);
-    QVERIFY2(pdfPageSize(path).contains(QStringLiteral("(A4)")), qPrintable(pdfPageSize(path)));
-
+    QCOMPARE(pdfinspect::pageCount(path), 1);
+    QVERIFY2(pdfinspect::pageSize(path).contains(QStringLiteral("(A4)")),
+             qPrintable(pdfinspect::pageSize(path)));
     // Page pixels are 1/96 inch, 0.75 pt, from the printable area's top-left corner.
-    // The printable area as the printer was set up before the page went out.
-    QRectF printable = printer.pageLayout().paintRectPoints();
-    if (margins.left() >= 0)
-        printable.moveTopLeft(QPointF(margins.left(), margins.top()) * 72 / 25.4);
-    const QMultiMap<QString, Word> words = pdfWords(pdftotext, path);
+    const QMultiMap<QString, pdfinspect::Word> words = pdfinspect::words(path);
     QVERIFY2(words.contains(QStringLiteral("Расчет")),
              qPrintable(QStringList(words.keys()).join(u' ')));
-    const Word title = words.value(QStringLiteral("Расчет"));
-    const Word date = words.value(QStringLiteral("Дата"));
-    QVERIFY(qAbs(title.xMin - (printable.left() + 300 * 0.75)) < 0.5);
-    QVERIFY(qAbs(title.yMin - (printable.top() + 70 * 0.75)) < 0.5);
-    QVERIFY(qAbs(date.xMin - (printable.left() + 70 * 0.75)) < 0.5);
-    QVERIFY(qAbs(date.yMin - (printable.top() + (70 + lineHeight(14)) * 0.75)) < 0.5);
+    const pdfinspect::Word title = words.value(QStringLiteral("Расчет"));
+    const pdfinspect::Word date = words.value(QStringLiteral("Дата"));
+    QVERIFY2(qAbs(title.xMin - (margins.left() + 300 * 0.75)) < 0.5,
+             qPrintable(QString::number(title.xMin)));
+    QVERIFY(qAbs(title.yMin - (margins.top() + 70 * 0.75)) < 0.5);
+    QVERIFY(qAbs(date.xMin - (margins.left() + 70 * 0.75)) < 0.5);
+    QVERIFY(qAbs(date.yMin - (margins.top() + (70 + lineHeight(14)) * 0.75)) < 0.5);
+    // The page's own sizes, not whole pixels of a screen (9.75, 13.5, 7.5 pt).
+    const QList<double> sizes = pdfinspect::fontSizes(path);
+    QStringList shown;
+    for (const double size : sizes)
+        shown.append(QString::number(size));
+    // Whole pixels would give 7.5, 9.75 and 13.5 pt; reading sizes back is exact to 0.05 pt.
+    const QList<double> expected{8, 10, 14};
+    QCOMPARE(sizes.size(), expected.size());
+    for (qsizetype i = 0; i < sizes.size(); ++i)
+        QVERIFY2(qAbs(sizes[i] - expected[i]) < 0.05, qPrintable(shown.join(u' ')));
+    const QMap<QString, bool> fonts = pdfinspect::fontsEmbedded(path);
+    QVERIFY(!fonts.isEmpty());
+    for (auto font = fonts.cbegin(); font != fonts.cend(); ++font)
+        QVERIFY2(font.value(), qPrintable(font.key()));
+}
+
+void TestPrinting::fullDiskLeavesNoFile()
+{
+    // A disk that fills up after 4 KiB: every write beyond fails, as on a full documents folder.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    const PagePicture page = drawReportPage(reportOf({borsch(), borsch()}), QDate(2026, 12, 22));
+    rlimit before{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 4096;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const QString error = savePagePdf(page, path, reportpage::title());
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+
+    QVERIFY2(!error.isEmpty(), qPrintable(QString::number(QFileInfo(path).size())));
+    // Neither the file nor a piece of it is left behind.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    // With room again, the same page is written whole.
+    QCOMPARE(savePagePdf(page, path, reportpage::title()), QString());
+    QVERIFY(QFileInfo(path).size() > 4096);
 }
 
 QTEST_MAIN(TestPrinting)

@@ -33,8 +33,17 @@ struct ProgramFixture {
     // The stored address and port of a server on 127.0.0.1, as a user's earlier run would have
     // left them.
     void storeServer(quint16 port);
-    bool stored(const QString& path) const { return qsettings.contains(path); }
-    QString value(const QString& path) const { return qsettings.value(path).toString(); }
+    // What the store holds once the settings' latest changes are written.
+    bool stored(const QString& path)
+    {
+        store.sync();
+        return qsettings.contains(path);
+    }
+    QString value(const QString& path)
+    {
+        store.sync();
+        return qsettings.value(path).toString();
+    }
     // Starts the program against the peer and waits until the connection is open and the
     // greeting has arrived.
     bool startConnected(LoopbackPeer& peer);

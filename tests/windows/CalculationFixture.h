@@ -78,12 +78,15 @@ struct CalcFixture {
         m_sent.clear();
     }
 
+    // Settings keeps a change until its next write: these go through the store itself.
     void storeSetting(const QString& key, const QString& value)
     {
+        store.sync();
         qsettings.setValue(QStringLiteral("UserInterface/") + key, value);
     }
     QString storedSetting(const QString& key)
     {
+        store.sync();
         return qsettings.value(QStringLiteral("UserInterface/") + key, QStringLiteral("<none>"))
             .toString();
     }
