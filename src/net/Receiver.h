@@ -50,8 +50,9 @@ public:
     bool isReadingHeld() const { return m_readingHeld; }
 
 private:
-    void onReadyRead();
-    void readSocket();
+    // Room: only while less than the waiting limit waits; Always: whatever waits.
+    enum class ReadWhen { Room, Always };
+    void readSocket(ReadWhen when);
     void readOnLater();
     void startConnection();
     void dispatchWaiting();

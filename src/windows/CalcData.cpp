@@ -106,7 +106,8 @@ void CalculationWindow::showComposition(const CurrentDish& dish, bool arrived)
     }
     // The window's own write: the box's change handler does not run for it.
     writeWeight(line.weight);
-    setCompositionText(line.caption);
+    m_compositionLabel->setText(line.caption);
+    m_compositionLabel->setAccessibleDescription(line.caption);
 }
 
 void CalculationWindow::requestNorms()

@@ -153,12 +153,6 @@ void CalculationWindow::selectWholeWeight()
     m_weightBox->setSelection(length, -length);
 }
 
-void CalculationWindow::setCompositionText(const QString& text)
-{
-    m_compositionLabel->setText(text);
-    m_compositionLabel->setAccessibleDescription(text);
-}
-
 void CalculationWindow::clearWeight()
 {
     const bool focused = m_weightBox->hasFocus();

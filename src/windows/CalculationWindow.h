@@ -114,7 +114,6 @@ private:
     // selected, and its change handler does not run for it.
     void writeWeight(const QString& text);
     void selectWholeWeight();
-    void setCompositionText(const QString& text);
     void clearWeight();
     enum class BoxTiming { Now, Later };
     void addToBasket(BoxTiming timing);
