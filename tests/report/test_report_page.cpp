@@ -5,7 +5,7 @@
 #include <QMap>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(ReportRow)
+Q_DECLARE_METATYPE(BasketEntry)
 
 using Cells = QMap<int, QString>; // x -> text of one row
 
@@ -230,26 +230,26 @@ void TestReportPage::wrappedNamesMakeTallerRows()
 
 void TestReportPage::cellValues_data()
 {
-    QTest::addColumn<QList<ReportRow>>("dishes");
+    QTest::addColumn<QList<BasketEntry>>("dishes");
     QTest::addColumn<double>("need");
     QTest::addColumn<QList<Cells>>("rows");
     QTest::addColumn<Cells>("totals");
 
-    const ReportRow kkal100_4{QStringLiteral("Каша"), QStringLiteral("100"), 25.1, 0, 0, 0, 100};
+    const BasketEntry kkal100_4{QStringLiteral("Каша"), QStringLiteral("100"), 25.1, 0, 0, 0, 100};
     QTest::newRow("rows rounded, total from the nutrients")
-        << QList<ReportRow>{kkal100_4, kkal100_4} << 2000.0
+        << QList<BasketEntry>{kkal100_4, kkal100_4} << 2000.0
         << QList<Cells>{{{520, QStringLiteral("100")}}, {{520, QStringLiteral("100")}}}
         << Cells{{320, QStringLiteral("50,2")},
                  {520, QStringLiteral("201")},
                  {620, QStringLiteral("10%")}};
-    QTest::newRow("500 of 2000") << QList<ReportRow>{{QStringLiteral("Плов"), QStringLiteral("300"),
-                                                      125, 0, 0, 0, 500}}
+    QTest::newRow("500 of 2000") << QList<BasketEntry>{{QStringLiteral("Плов"),
+                                                        QStringLiteral("300"), 125, 0, 0, 0, 500}}
                                  << 2000.0 << QList<Cells>{{{620, QStringLiteral("25%")}}}
                                  << Cells{{520, QStringLiteral("500")},
                                           {620, QStringLiteral("25%")}};
     QTest::newRow("one decimal, halves away from zero")
-        << QList<ReportRow>{{QStringLiteral("Суп"), QStringLiteral("250"), 12.345, 0.05, 1.25, 1.2,
-                             67}}
+        << QList<BasketEntry>{{QStringLiteral("Суп"), QStringLiteral("250"), 12.345, 0.05, 1.25,
+                               1.2, 67}}
         << 2450.0
         << QList<Cells>{{{320, QStringLiteral("12,3")},
                          {380, QStringLiteral("0,1")},
@@ -257,25 +257,25 @@ void TestReportPage::cellValues_data()
         << Cells{{320, QStringLiteral("12,3")},
                  {380, QStringLiteral("0,1")},
                  {450, QStringLiteral("2,5")}};
-    const ReportRow tiny{QStringLiteral("Соль"), QStringLiteral("1"), 0.04, 0, 0, 0, 0};
+    const BasketEntry tiny{QStringLiteral("Соль"), QStringLiteral("1"), 0.04, 0, 0, 0, 0};
     QTest::newRow("totals sum unrounded nutrients")
-        << QList<ReportRow>{tiny, tiny} << 2450.0
+        << QList<BasketEntry>{tiny, tiny} << 2450.0
         << QList<Cells>{{{320, QStringLiteral("0,0")}}, {{320, QStringLiteral("0,0")}}}
         << Cells{{320, QStringLiteral("0,1")}, {620, QStringLiteral("0%")}};
     // 24,6 kcal: the row's share from its rounded 25, the total's from the unrounded sum.
     QTest::newRow("total share from the unrounded total")
-        << QList<ReportRow>{{QStringLiteral("Чай"), QStringLiteral("200"), 6.15, 0, 0, 0, 25}}
+        << QList<BasketEntry>{{QStringLiteral("Чай"), QStringLiteral("200"), 6.15, 0, 0, 0, 25}}
         << 1000.0 << QList<Cells>{{{520, QStringLiteral("25")}, {620, QStringLiteral("3%")}}}
         << Cells{{520, QStringLiteral("25")}, {620, QStringLiteral("2%")}};
     QTest::newRow("no daily need: dashes, no inf or nan")
-        << QList<ReportRow>{{QStringLiteral("Плов"), QStringLiteral("300"), 125, 0, 0, 0, 500}}
+        << QList<BasketEntry>{{QStringLiteral("Плов"), QStringLiteral("300"), 125, 0, 0, 0, 500}}
         << 0.0 << QList<Cells>{{{520, QStringLiteral("500")}, {620, QStringLiteral("—")}}}
         << Cells{{520, QStringLiteral("500")}, {620, QStringLiteral("—")}};
 }
 
 void TestReportPage::cellValues()
 {
-    QFETCH(QList<ReportRow>, dishes);
+    QFETCH(QList<BasketEntry>, dishes);
     QFETCH(double, need);
     QFETCH(QList<Cells>, rows);
     QFETCH(Cells, totals);
@@ -358,20 +358,20 @@ void TestReportPage::wideYieldsGoOnOverTheRow()
 
 void TestReportPage::nothingOverlaps_data()
 {
-    QTest::addColumn<QList<ReportRow>>("dishes");
+    QTest::addColumn<QList<BasketEntry>>("dishes");
 
-    const QList<ReportRow> sample = sampleDishes();
+    const QList<BasketEntry> sample = sampleDishes();
     QVERIFY(sample.size() > 25);
     QTest::newRow("sample dishes 1-25") << sample.mid(0, 25);
     QTest::newRow("sample dishes 26-") << sample.mid(25, 25);
 
-    QList<ReportRow> hostile;
+    QList<BasketEntry> hostile;
     const auto add = [&](const QString& name, const QString& yield) {
         hostile.append({name, yield, 12345.67, 9876.54, 1234.5, 123.45, 99999});
     };
     add(QStringLiteral("Чай"), QStringLiteral("200/15/7"));
     QString longName; // the sample's longest, which wraps onto three lines
-    for (const ReportRow& row : sample)
+    for (const BasketEntry& row : sample)
         longName = row.name.size() > longName.size() ? row.name : longName;
     add(longName.left(30), QStringLiteral("1/2/3/4/5/6/7/8/9/10/11/12/13/14/15"));
     add(QStringLiteral("Суп"), QString(60, u'0'));
@@ -386,7 +386,7 @@ void TestReportPage::nothingOverlaps_data()
 
 void TestReportPage::nothingOverlaps()
 {
-    QFETCH(QList<ReportRow>, dishes);
+    QFETCH(QList<BasketEntry>, dishes);
     const QList<PrintedText> texts = recordTexts(drawReportPage(reportOf(dishes), kToday));
     for (qsizetype i = 0; i < texts.size(); ++i) {
         for (qsizetype j = i + 1; j < texts.size(); ++j) {
