@@ -70,10 +70,10 @@ void TestTextSplit::lineFeeds_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("program");
 
-    QTest::newRow("CR LF") << u"a\nb"_s << u"a\nb"_s;
-    QTest::newRow("lone CR") << u"a\nb\n\nc"_s << u"a\nb\n\nc"_s;
+    QTest::newRow("CR LF") << u"a\r\nb"_s << u"a\nb"_s;
+    QTest::newRow("lone CR") << u"a\rb\r\rc"_s << u"a\nb\n\nc"_s;
     QTest::newRow("LF stays") << u"a\nb"_s << u"a\nb"_s;
-    QTest::newRow("LF CR is two ends") << u"a\n\nb"_s << u"a\n\nb"_s;
+    QTest::newRow("LF CR is two ends") << u"a\n\rb"_s << u"a\n\nb"_s;
     QTest::newRow("none") << u"Щи"_s << u"Щи"_s;
 }
 
