@@ -17,9 +17,9 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${TAVREL_BUILD_DIR:-$here/build}"
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-translations-l10n fonts-liberation2
-          fonts-dejavu-core libgl-dev libbenchmark-dev poppler-utils desktop-file-utils appstream
-          xvfb openbox trayer dbus-daemon dbus-bin at-spi2-core python3-pyatspi xdotool
-          x11-utils imagemagick procps
+          fonts-dejavu-core libgl-dev libx11-dev libbenchmark-dev poppler-utils desktop-file-utils
+          appstream xvfb openbox trayer dbus-daemon dbus-bin at-spi2-core python3-pyatspi xdotool
+          x11-utils imagemagick procps orca
           cups cups-client printer-driver-cups-pdf cups-filters libcups2-dev ghostscript)
 
 # install_missing [EXTRA...]: the packages above and the extra ones a command needs.

@@ -1,4 +1,6 @@
 #include "ClientProgram.h"
+#include "FocusFrameStyle.h"
+#include "KeyRepeat.h"
 #include "PrinterAccess.h"
 #include "Prompter.h"
 #include "QuitSignals.h"
@@ -94,6 +96,10 @@ int main(int argc, char* argv[])
         QApplication::installTranslator(&qtTranslation);
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 
+    // The focused button or check box plainly framed.
+    QApplication::setStyle(new FocusFrameStyle);
+    // A held arrow in a list moves on press by press, and its search once, at the real release.
+    reportHeldKeysAsPresses();
     // The program lives in the tray: hiding its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QIcon(new ProgramIconEngine));

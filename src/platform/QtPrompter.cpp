@@ -1,11 +1,14 @@
 #include "Prompter.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,6 +26,29 @@ QMessageBox::Icon qtIcon(BoxIcon icon)
         break;
     }
     return QMessageBox::NoIcon;
+}
+
+// The width a box needs for the window manager to show its whole title: the title in a bold
+// title-bar font, beside room for the window's icon and its buttons.
+int titleWidth(const QString& title)
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int button = metrics.height() + 8;
+    return metrics.horizontalAdvance(title) + 5 * button;
+}
+
+// A message box lays itself out to its text; a strut across its grid keeps it as wide as its
+// title.
+void fitTitle(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    grid->addItem(new QSpacerItem(titleWidth(box.windowTitle()), 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 } // namespace
@@ -55,6 +81,7 @@ BoxAnswer QtPrompter::message(const QString& text, const QString& title, BoxIcon
         box.setStandardButtons(QMessageBox::Ok);
     }
     box.setWindowModality(Qt::ApplicationModal);
+    fitTitle(box);
     const int result = box.exec();
     if (buttons == BoxButtons::Ok)
         return BoxAnswer::Ok;

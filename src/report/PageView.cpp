@@ -1,5 +1,8 @@
 #include "PageView.h"
 
+#include "PageViewAccessible.h"
+
+#include <QAccessible>
 #include <QBackingStore>
 #include <QKeyEvent>
 #include <QPainter>
@@ -10,13 +13,19 @@ PageView::PageView(QWidget* parent)
     setObjectName(QStringLiteral("PI"));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    installPageViewAccessible();
 }
 
 void PageView::setPage(const PagePicture& page)
 {
+    const QString before = QAccessible::isActive() ? readPage(m_page).text : QString();
     m_page = page;
     m_rendered = QImage();
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleTextUpdateEvent event(this, 0, before, readPage(m_page).text);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void PageView::paintEvent(QPaintEvent* event)

@@ -10,6 +10,7 @@
 #include "Twips.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QToolButton>
@@ -57,6 +58,7 @@ PreviewWindow::PreviewWindow(const ReportSource& source, Prompter& prompter,
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
+    m_printButton->installEventFilter(this);
 
     if (source.rows.isEmpty())
         m_prompter.message(emptyBasketText(), applicationTitle(), BoxIcon::None, BoxButtons::Ok);
@@ -166,6 +168,19 @@ void PreviewWindow::updatePrintToolTip()
         break;
     }
     m_printButton->setToolTip(tip);
+}
+
+bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter presses the focused print button, as Space does.
+    if (watched == m_printButton && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_printButton->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PreviewWindow::resizeEvent(QResizeEvent* event)

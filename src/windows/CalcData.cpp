@@ -27,6 +27,7 @@ void refill(QComboBox* box, const QStringList& entries)
     box->clear();
     box->addItems(entries);
     box->setCurrentIndex(-1);
+    box->setAccessibleDescription(QString());
 }
 
 // Whether the chooser holds exactly these entries with the first one chosen, where a refill
@@ -107,7 +108,6 @@ void CalculationWindow::showComposition(const CurrentDish& dish, bool arrived)
     // The window's own write: the box's change handler does not run for it.
     writeWeight(line.weight);
     m_compositionLabel->setText(line.caption);
-    m_compositionLabel->setAccessibleDescription(line.caption);
 }
 
 void CalculationWindow::requestNorms()

@@ -2,6 +2,7 @@
 // quick search, the weight box and the buttons.
 #include "CalculationWindow.h"
 
+#include "Announcer.h"
 #include "CalcList.h"
 #include "DishState.h"
 #include "ErrorBox.h"
@@ -12,6 +13,7 @@
 #include "ServerLink.h"
 #include "TextSplit.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -81,6 +83,16 @@ void CalculationWindow::connectControls()
         if (index >= 0)
             fillAges();
     });
+    // A chooser's value is its description, which a screen reader speaks with its name on the
+    // focus (the toolkit's combo box tells no value).
+    // The toolkit's own change events carry no text a screen reader can speak: a value the user
+    // changes is announced as well.
+    for (QComboBox* box : {m_activityBox, m_ageBox})
+        connect(box, &QComboBox::currentIndexChanged, this, [this, box] {
+            box->setAccessibleDescription(box->currentText());
+            if (box->hasFocus() && !box->currentText().isEmpty())
+                m_announcer->announce(box->currentText());
+        });
     connect(m_basesList, &CalcList::itemSelectionChanged, this, [this] { requestDishes(); });
     connect(m_dishesList, &CalcList::itemSelectionChanged, this, [this] { requestComposition(); });
     connect(m_weightBox, &QLineEdit::textChanged, this, [this] { weightChanged(); });
@@ -142,7 +154,12 @@ void CalculationWindow::writeWeight(const QString& text)
         return;
     const QScopedValueRollback writing(m_writingWeight, true);
     m_weightBox->setText(text);
-    selectWholeWeight();
+    // A selection is shown only while the box has the focus; otherwise the view stands at the
+    // first character.
+    if (m_weightBox->hasFocus())
+        selectWholeWeight();
+    else
+        m_weightBox->setCursorPosition(0);
 }
 
 // Selected from the end back to the start, so the cursor and with it the view stand at the
@@ -170,6 +187,8 @@ void CalculationWindow::addToBasket(BoxTiming timing)
         m_dishes.basket.add(m_dishes.currentDish, m_weightBox->text());
     if (!refusal) {
         m_addButton->setText(addCaption(m_dishes.basket.size()));
+        // Once the focus has gone where it goes after the adding.
+        QTimer::singleShot(0, this, [this] { announceCount(); });
         return;
     }
     const auto showRefusal = [this, box = refusalBox(*refusal)] {
@@ -182,6 +201,14 @@ void CalculationWindow::addToBasket(BoxTiming timing)
         QTimer::singleShot(0, this, showRefusal);
     else
         showRefusal();
+}
+
+// The focus has moved to the bases list, or stays on the button: either way the toolkit's name
+// change of the button carries no text a screen reader can speak.
+void CalculationWindow::announceCount()
+{
+    m_announcer->announce(
+        QAccessible::queryAccessibleInterface(m_addButton)->text(QAccessible::Name));
 }
 
 void CalculationWindow::clearBasket()

@@ -1,5 +1,6 @@
 #include "CalcList.h"
 
+#include <QKeyEvent>
 #include <QStringListModel>
 
 CalcList::CalcList(QWidget* parent)
@@ -13,6 +14,7 @@ CalcList::CalcList(QWidget* parent)
     setUniformItemSizes(true);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { Q_EMIT itemSelectionChanged(); });
+    showFocusInSelection(false);
 }
 
 int CalcList::count() const
@@ -84,4 +86,52 @@ int CalcList::selectedRow() const
 {
     const QModelIndex current = currentIndex();
     return current.isValid() && selectionModel()->isSelected(current) ? current.row() : -1;
+}
+
+// From no selection, one down is the first entry and one up the last. Qt would move on from the
+// entry it made current, unselected, when the list took the focus.
+void CalcList::keyPressEvent(QKeyEvent* event)
+{
+    const bool down = event->key() == Qt::Key_Down;
+    if ((down || event->key() == Qt::Key_Up) && event->modifiers() == Qt::NoModifier &&
+        selectedRow() < 0 && count() > 0) {
+        // Current again, so that the entry takes the focus for a screen reader too.
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        setCurrentRow(down ? 0 : count() - 1);
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void CalcList::focusInEvent(QFocusEvent* event)
+{
+    showFocusInSelection(true);
+    QListView::focusInEvent(event);
+}
+
+void CalcList::focusOutEvent(QFocusEvent* event)
+{
+    showFocusInSelection(false);
+    QListView::focusOutEvent(event);
+}
+
+void CalcList::showFocusInSelection(bool focused)
+{
+    const QPalette standard = parentWidget() ? parentWidget()->palette() : QPalette();
+    QPalette shown = standard;
+    if (!focused) {
+        // Where the style gives both states one colour, the unfocused selection is grey.
+        QColor background = standard.color(QPalette::Inactive, QPalette::Highlight);
+        QColor text = standard.color(QPalette::Inactive, QPalette::HighlightedText);
+        if (background == standard.color(QPalette::Active, QPalette::Highlight)) {
+            background = standard.color(QPalette::Active, QPalette::Midlight);
+            text = standard.color(QPalette::Active, QPalette::WindowText);
+        }
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            shown.setColor(group, QPalette::Highlight, background);
+            shown.setColor(group, QPalette::HighlightedText, text);
+        }
+    }
+    setPalette(shown);
 }

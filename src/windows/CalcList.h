@@ -28,12 +28,20 @@ public:
     // has chosen in yet) is no choice.
     int selectedRow() const;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 Q_SIGNALS:
     // The selected entry changed: a click, a key, or the program's own setCurrentRow.
     void itemSelectionChanged();
 
 private:
     void layoutBeforePaint();
+    // The selection in the active colour while the list has the focus, in the inactive one
+    // otherwise, so the focused list stands out.
+    void showFocusInSelection(bool focused);
 
     QStringListModel* m_model;
     bool m_layoutQueued = false;

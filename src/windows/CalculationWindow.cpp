@@ -1,9 +1,11 @@
 #include "CalculationWindow.h"
 
+#include "Announcer.h"
 #include "CalcList.h"
 #include "DishState.h"
 #include "Prompter.h"
 #include "QuickFind.h"
+#include "ScreenFit.h"
 #include "ServerLink.h"
 #include "Settings.h"
 #include "Twips.h"
@@ -82,6 +84,7 @@ CalculationWindow::CalculationWindow(ServerLink& link, DishState& dishes, Settin
     createControls();
     connectControls();
     loadSteps();
+    keepWithinScreen(this);
 }
 
 template <class Control> Control* CalculationWindow::makePart(CalcPart part, double pointSize)
@@ -103,7 +106,8 @@ QPushButton* CalculationWindow::makeButtonPart(CalcPart part, const QString& cap
 {
     auto* button = makePart<QPushButton>(part);
     button->setText(caption);
-    button->setAutoDefault(false);
+    // Enter presses the focused button, as Space does.
+    button->setAutoDefault(true);
     return button;
 }
 
@@ -159,6 +163,7 @@ void CalculationWindow::createControls()
             twips::place(m_parts[i], r.left, r.top, r.width, r.height);
         }
     }
+    m_announcer = new Announcer(this);
 
     // Each label's access key goes to the control it stands beside.
     m_activityLabel->setBuddy(m_activityBox);
@@ -173,8 +178,9 @@ void CalculationWindow::createControls()
 }
 
 // What a screen reader speaks for the controls whose caption says too little or nothing: the
-// gender boxes' one-letter captions, the lists and the labels whose text changes. The choosers
-// and the weight box take their names from their labels.
+// gender boxes' one-letter captions and the lists. The choosers and the weight box take their
+// names from their labels. A label the program writes is named by what it shows (its text, the
+// toolkit's default), and what it stands for is its description.
 void CalculationWindow::nameForAccessibility()
 {
     m_menBox->setAccessibleName(QStringLiteral("Мужчины"));
@@ -184,10 +190,10 @@ void CalculationWindow::nameForAccessibility()
     m_ageBox->view()->setAccessibleName(QStringLiteral("Возраст"));
     m_basesList->setAccessibleName(QStringLiteral("Базы"));
     m_dishesList->setAccessibleName(QStringLiteral("Блюда"));
-    m_basesSearchLabel->setAccessibleName(QStringLiteral("Поиск в базах"));
-    m_dishesSearchLabel->setAccessibleName(QStringLiteral("Поиск в блюдах"));
+    m_basesSearchLabel->setAccessibleDescription(QStringLiteral("Поиск в базах"));
+    m_dishesSearchLabel->setAccessibleDescription(QStringLiteral("Поиск в блюдах"));
     m_clearWeightButton->setAccessibleName(QStringLiteral("Стереть выход"));
-    m_compositionLabel->setAccessibleName(QStringLiteral("Пищевая ценность"));
+    m_compositionLabel->setAccessibleDescription(QStringLiteral("Пищевая ценность"));
 }
 
 void CalculationWindow::loadSteps()

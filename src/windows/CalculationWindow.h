@@ -9,6 +9,7 @@
 
 #include <array>
 
+class Announcer;
 class CalcList;
 class Prompter;
 class PrinterAccess;
@@ -118,6 +119,8 @@ private:
     enum class BoxTiming { Now, Later };
     void addToBasket(BoxTiming timing);
     void clearBasket();
+    // The add button's new count for a screen reader, wherever the focus is.
+    void announceCount();
     void openPreview();
     void addAndGoToBases();
     bool listKeyPress(CalcList* list, const QKeyEvent& key);
@@ -151,6 +154,7 @@ private:
     QuickFind* m_dishesSearch = nullptr;
     // The controls above by their part of the design table.
     std::array<QWidget*, kCalcPartCount> m_parts{};
+    Announcer* m_announcer = nullptr;
 
     ServerLink& m_link;
     DishState& m_dishes;

@@ -26,7 +26,9 @@ void QuickFind::restart()
 
 bool QuickFind::keyPress(const QKeyEvent& key)
 {
-    switch (key.key()) {
+    // Ctrl+H types the Backspace character, and is Backspace here as it is on Windows.
+    const bool ctrlH = key.key() == Qt::Key_H && key.modifiers() == Qt::ControlModifier;
+    switch (ctrlH ? int(Qt::Key_Backspace) : key.key()) {
     case Qt::Key_Escape:
         m_searchText.clear();
         break;
@@ -34,7 +36,7 @@ bool QuickFind::keyPress(const QKeyEvent& key)
         // With nothing typed the key is the list's.
         if (m_searchText.isEmpty())
             return false;
-        if (key.modifiers() & Qt::ControlModifier)
+        if (!ctrlH && (key.modifiers() & Qt::ControlModifier))
             m_searchText.clear();
         else
             m_searchText.chop(1);
@@ -60,7 +62,8 @@ bool QuickFind::keyPress(const QKeyEvent& key)
 
 bool QuickFind::keyRelease(const QKeyEvent& key)
 {
-    if (m_searchText.isEmpty())
+    // A held key's repeats are presses: only its real release moves on to a match.
+    if (key.isAutoRepeat() || m_searchText.isEmpty())
         return false;
     int step = 0;
     if (key.key() == Qt::Key_Down)
@@ -83,7 +86,6 @@ bool QuickFind::keyRelease(const QKeyEvent& key)
 void QuickFind::showSearchText()
 {
     m_label.setText(m_searchText);
-    m_label.setAccessibleDescription(m_searchText);
     m_label.adjustSize();
 }
 

@@ -58,7 +58,9 @@ QStringList unnamedReachableNodes(QObject* root)
 {
     QStringList unnamed;
     for (const AccessibleNode& node : accessibleTree(root)) {
-        if ((node.focusable || node.visible) && !isPlainContainer(node) &&
+        // A label named by what it shows says nothing while it shows nothing.
+        const bool blankLabel = node.role == QAccessible::StaticText && !node.focusable;
+        if ((node.focusable || node.visible) && !isPlainContainer(node) && !blankLabel &&
             node.name.trimmed().isEmpty())
             unnamed.append(QStringLiteral("role %1 at %2").arg(int(node.role)).arg(node.path));
     }

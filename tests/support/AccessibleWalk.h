@@ -22,5 +22,6 @@ QList<AccessibleNode> accessibleTree(QObject* root);
 
 // The nodes a user can reach (focusable or visible) that have no name a screen reader could
 // speak, each described by its role and path; empty when every such node is named. Plain
-// containers that take no focus (viewports, scroll bar frames) are no such nodes.
+// containers that take no focus (viewports, scroll bar frames) are no such nodes, nor are labels
+// that show nothing, as a label is named by what it shows.
 QStringList unnamedReachableNodes(QObject* root);

@@ -183,6 +183,13 @@ void TestCalcControls::accessibleNames()
     QCOMPARE(root->text(QAccessible::Name), w.windowTitle());
     const QStringList unnamed = unnamedReachableNodes(&w);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_qs)));
+
+    // The labels that show data get some to show.
+    f.host.compositionReceived(shchiComposition());
+    w.dishesList()->setFocus();
+    typeText(w.dishesList(), u"бо"_qs);
+    w.basesList()->setFocus();
+    typeText(w.basesList(), u"са"_qs);
     QMap<QString, QString> names;
     for (const AccessibleNode& node : accessibleTree(&w))
         if (!node.objectName.isEmpty() && !node.name.isEmpty())
@@ -201,16 +208,16 @@ void TestCalcControls::accessibleNames()
     QCOMPARE(names[u"lBases"_qs], u"Базы"_qs);
     QCOMPARE(names[u"lDishes"_qs], u"Блюда"_qs);
 
-    // A label whose text changes keeps its name and tells its text as its description.
-    f.host.compositionReceived(shchiComposition());
-    QAccessibleInterface* composition = QAccessible::queryAccessibleInterface(w.compositionLabel());
-    QCOMPARE(composition->text(QAccessible::Name), u"Пищевая ценность"_qs);
-    QCOMPARE(composition->text(QAccessible::Description), w.compositionLabel()->text());
-    w.dishesList()->setFocus();
-    typeText(w.dishesList(), u"бо"_qs);
-    QAccessibleInterface* search = QAccessible::queryAccessibleInterface(w.dishesSearchLabel());
-    QCOMPARE(search->text(QAccessible::Name), u"Поиск в блюдах"_qs);
-    QCOMPARE(search->text(QAccessible::Description), u"Бо"_qs);
+    // A label that shows data is named by it; what it stands for is its description.
+    const auto description = [](QWidget* c) {
+        return QAccessible::queryAccessibleInterface(c)->text(QAccessible::Description);
+    };
+    QCOMPARE(names[u"lHS"_qs], u"Белки-10,0г, Жиры-5,0г, Углеводы-30,5г, Калорийность-204ккал"_qs);
+    QCOMPARE(description(w.compositionLabel()), u"Пищевая ценность"_qs);
+    QCOMPARE(names[u"lFindD"_qs], u"Бо"_qs);
+    QCOMPARE(description(w.dishesSearchLabel()), u"Поиск в блюдах"_qs);
+    QCOMPARE(names[u"lFindBB"_qs], u"Са"_qs);
+    QCOMPARE(description(w.basesSearchLabel()), u"Поиск в базах"_qs);
 }
 
 QTEST_MAIN(TestCalcControls)

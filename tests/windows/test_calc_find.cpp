@@ -1,5 +1,6 @@
 #include "QuickFind.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -304,7 +305,7 @@ void TestCalcFind::focusEmptiesLabel()
     QVERIFY(w.label->text().isEmpty());
     QVERIFY(w.search->searchText().isEmpty());
     // What the label shows is what a screen reader reads for it.
-    QVERIFY(w.label->accessibleDescription().isEmpty());
+    QVERIFY(QAccessible::queryAccessibleInterface(w.label)->text(QAccessible::Name).isEmpty());
 }
 
 void TestCalcFind::labelSizesItselfToCaption()
@@ -317,7 +318,8 @@ void TestCalcFind::labelSizesItselfToCaption()
     for (const Key& k : typed(u"гороховый"_qs))
         press(w.list, k);
     QCOMPARE(w.label->text(), u"Гороховый"_qs);
-    QCOMPARE(w.label->accessibleDescription(), u"Гороховый"_qs);
+    QCOMPARE(QAccessible::queryAccessibleInterface(w.label)->text(QAccessible::Name),
+             u"Гороховый"_qs);
     QVERIFY(w.label->width() > empty.width());
     QCOMPARE(w.label->size(), w.label->sizeHint());
 }

@@ -91,7 +91,8 @@ void TestCalcWindow::creation()
     QVERIFY(!w.isVisible());
     // Each control once, under its control name.
     QVERIFY(!controls(w).contains(nullptr));
-    QCOMPARE(w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), kControlNames.size());
+    // Beside them only the announcer that tells a screen reader the basket's count.
+    QCOMPARE(w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), kControlNames.size() + 1);
 
     // Load: the basket is reset, and cMan's steps ask for the men's norms once.
     QVERIFY(f.dishes.basket.isEmpty());
@@ -336,7 +337,7 @@ void TestCalcWindow::longYieldShowsItsStart_data()
 }
 
 // The box is narrower than "200/15/7": whenever the program writes it or selects its text, the
-// view starts at the first character, with the whole text selected.
+// view starts at the first character, with the whole text selected while the box has the focus.
 void TestCalcWindow::longYieldShowsItsStart()
 {
     QFETCH(QString, how);
@@ -369,8 +370,14 @@ void TestCalcWindow::longYieldShowsItsStart()
     }
 
     QCOMPARE(box->text(), yield);
-    QTRY_COMPARE(box->selectedText(), yield);
-    QCOMPARE(box->cursorPosition(), 0);
+    if (how == u"server"_qs) {
+        // Without the focus nothing is selected: a selection would look like the focus.
+        QVERIFY(!box->hasFocus());
+        QVERIFY(!box->hasSelectedText());
+    } else {
+        QTRY_COMPARE(box->selectedText(), yield);
+    }
+    QTRY_COMPARE(box->cursorPosition(), 0);
     // The view scrolls as the box is painted: the cursor, and so the first character, is at the
     // box's left edge.
     box->grab();
