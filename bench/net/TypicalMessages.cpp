@@ -3,7 +3,6 @@
 #include "CalcList.h"
 #include "CalculationWindow.h"
 #include "Codec1251.h"
-#include "Framer.h"
 #include "TextViews.h"
 
 #include <QComboBox>
@@ -194,11 +193,9 @@ private:
 Typical typicalMessages(ReceivingProgram& program)
 {
     Typical typical;
-    QByteArray all;
     for (int n = 0; n < kTypicalCount; ++n)
-        all += wire(typicalMessage(n));
-    typical.bytes = all.size();
-    typical.chunks = cut(all, kSegment);
+        typical.bytes += onTheWire(typicalMessage(n));
+    typical.lastLine = kUnknownHead + unknownMessage(kTypicalCount - 1);
     CalculationWindow& window = program.scene.window();
     for (int k = 0; k < 5; ++k) {
         program.scene.dispatch(compositionMessage(k));
@@ -216,19 +213,30 @@ Shown shown(ReceivingProgram& program)
             entries(*w.activityBox()), entries(*w.ageBox()),         w.dishesList()->entries()};
 }
 
-void typicalFloorRun(ReceivingProgram& program, const Typical& typical)
+struct TypicalFloor::Updates : FloorUpdates {
+    using FloorUpdates::FloorUpdates;
+};
+
+TypicalFloor::TypicalFloor(ReceivingProgram& program, const Typical& typical)
+    : m_updates(std::make_unique<Updates>(program, typical))
 {
-    FloorUpdates updates(program, typical);
-    QString text;
-    int n = 0;
-    for (const QByteArray& chunk : typical.chunks) {
-        codec1251::decodeAppend(chunk, text);
-        qsizetype start = 0;
-        for (qsizetype end; (end = QStringView(text).indexOf(kTerminator, start)) >= 0;
-             start = end + kTerminator.size())
-            updates.handle(QStringView(text).sliced(start, end - start), n++);
-        text.remove(0, start);
-    }
-    updates.finish();
-    settle();
+}
+
+TypicalFloor::~TypicalFloor() = default;
+
+void TypicalFloor::handle(QStringView message)
+{
+    m_updates->handle(message, m_handled++);
+    if (m_handled == kTypicalCount)
+        m_updates->finish();
+}
+
+bool TypicalFloor::done() const
+{
+    return m_handled == kTypicalCount;
+}
+
+void TypicalFloor::restart()
+{
+    m_handled = 0;
 }

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 inline constexpr int kTypicalCount = 100000;
@@ -21,14 +22,14 @@ struct CompositionTexts {
 };
 
 struct Typical {
-    QList<QByteArray> chunks;
-    qsizetype bytes = 0;
+    QByteArray bytes; // all the messages on the wire, one after another
+    QString lastLine; // the line the last message leaves in the log
     // The texts the window shows for each composition, read off the real window beforehand;
     // the floor sets them where the real window does.
     std::vector<CompositionTexts> compositions;
 };
 
-// The messages in segments; the texts of the compositions are read off the real window.
+// The messages; the texts of the compositions are read off the real window.
 Typical typicalMessages(ReceivingProgram& program);
 
 // What the windows show that the messages set.
@@ -39,5 +40,19 @@ struct Shown {
 };
 Shown shown(ReceivingProgram& program);
 
-// The floor once over the messages, the event loop run to idle after it.
-void typicalFloorRun(ReceivingProgram& program, const Typical& typical);
+// The floor's handling: each message split once and its texts set on the same widgets directly,
+// the log box given its last lines once after the last message.
+class TypicalFloor {
+public:
+    TypicalFloor(ReceivingProgram& program, const Typical& typical);
+    ~TypicalFloor();
+    // One message, in the order they were made; after the last the log box is filled.
+    void handle(QStringView message);
+    bool done() const;
+    void restart();
+
+private:
+    struct Updates;
+    std::unique_ptr<Updates> m_updates;
+    int m_handled = 0;
+};

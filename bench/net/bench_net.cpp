@@ -1,15 +1,20 @@
-// The receive path through the real program beside floors measured in the same run over the same
-// bytes. The program is the one main() builds, connected to a peer on 127.0.0.1, its calculation
-// and connection windows shown offscreen. The first two cases hand the bytes to the program's
-// receive loop (Receiver::receive, the call every socket arrival makes with the bytes read) in
-// 1460-byte segments, so the time is the program's own and not the loopback's; its messages go
-// to the program's dispatcher, handlers, windows and server log, and the event loop is run to
-// idle afterwards, so the log box and the windows are laid out and painted. The third case is
-// the whole way over the socket: how soon the window answers the message after a 16 MiB one,
-// and how much memory that one costs.
+// The receive path through the real program, from bytes a peer sends over TCP on 127.0.0.1 to
+// the windows painted, beside floors in plain Qt that receive the same bytes over their own TCP
+// connection; each round times the path once and its floor once, in turns. The program is the
+// one main() builds, its calculation and connection windows shown offscreen.
+//  - one 16 MiB unknown command, to its line in the painted log box, against a QTcpSocket, a
+//    256-entry table decode, the terminator search, the same capped line appended to a shown
+//    QPlainTextEdit of the log box's size, painted;
+//  - 100,000 typical messages (compositions, norm tables, dish lists of ten names, unknown
+//    commands) into the shown windows, against each message split once and the same texts set on
+//    the same widgets;
+//  - after a 16 MiB unknown command has arrived up to its terminator: how soon the next message
+//    is in the log box once the terminator and that message come, and the process's peak
+//    memory over the message's size on the wire (the storage the receive path keeps between
+//    long messages counted in).
 
 #include "Codec1251.h"
-#include "FastestRunReporter.h"
+#include "Interleaved.h"
 #include "ReceivingProgram.h"
 #include "TypicalMessages.h"
 
@@ -17,163 +22,193 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPlainTextEdit>
-#include <QTcpSocket>
 #include <QTextBlock>
 
-#include <cstdio>
-#include <cstring>
 #include <memory>
-#include <string>
 
 namespace {
 
-ReceivingProgram* program = nullptr;
+double elapsedMs(const QElapsedTimer& clock)
+{
+    return double(clock.nsecsElapsed()) / 1e6;
+}
 
-// One 16 MiB message
+// The log line of an unknown command, capped as the log caps it.
+QString cappedLine(QStringView message)
+{
+    const qsizetype length = kUnknownHead.size() + message.size();
+    if (length <= ServerLog::kMaxLineLength)
+        return kUnknownHead + message.toString();
+    QString line = kUnknownHead;
+    line += message.first(ServerLog::kMaxLineLength - kUnknownHead.size());
+    line += QStringLiteral("… (%1 знаков)").arg(length);
+    return line;
+}
 
-struct BigMessage {
-    QList<QByteArray> chunks;
-    qsizetype bytes = 0;
-    QString logLine; // what the log must show for it
+struct Scenes {
+    ReceivingProgram program;
+    FloorLink link;
+    QWidget floorWindow;
+    QPlainTextEdit* floorBox = new QPlainTextEdit(&floorWindow);
+    std::function<void(QStringView)> floorHandler;
+
+    Scenes()
+    {
+        QPlainTextEdit& real = program.logBox();
+        floorWindow.resize(program.connection().size());
+        floorBox->setGeometry(real.geometry());
+        floorBox->setFont(real.font());
+        floorBox->setReadOnly(true);
+        floorWindow.show();
+        link.onMessage = [this](QStringView message) { floorHandler(message); };
+        settle();
+    }
+    bool ready() const { return program.scene.failure.isEmpty() && link.connected(); }
 };
 
-BigMessage bigMessage()
+std::unique_ptr<Scenes> theScenes;
+
+Scenes& scenes()
 {
-    // Exactly 16 MiB on the wire; the message itself stays within the limit.
-    const QString message = longCommand(16 * kMiB - kTerminator.size());
-    const QByteArray bytes = wire(message);
-    const QString line = kUnknownHead + message;
-    return {cut(bytes, kSegment), bytes.size(),
-            line.left(ServerLog::kMaxLineLength) +
-                QStringLiteral("… (%1 знаков)").arg(line.size())};
+    if (!theScenes)
+        theScenes = std::make_unique<Scenes>();
+    return *theScenes;
 }
 
-void bigReal(benchmark::State& state, const BigMessage* big)
+interleaved::Round failing()
 {
-    for (auto _ : state) {
-        const qsizetype before = program->logged;
-        program->receive(big->chunks);
-        if (program->logged != before + 1 || program->lastLogged != big->logLine) {
-            state.SkipWithError("the message was not logged as it should be");
-            return;
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * big->bytes);
+    return [] { return -1.0; };
 }
 
-// Each byte decoded once into one fresh string, the terminator found with memchr.
-void bigFloor(benchmark::State& state, const BigMessage* big)
+// One 16 MiB unknown command
+
+struct Big {
+    QString message = longCommand(16 * kMiB - 3);
+    QByteArray bytes = onTheWire(message);
+    QString line = cappedLine(message);
+};
+
+interleaved::Round bigPath(std::shared_ptr<Big> big)
 {
-    const char middle = codec1251::encode(kTerminator)[1];
-    qsizetype found = 0;
-    for (auto _ : state) {
-        found = 0;
-        QString text;
-        text.reserve(big->bytes);
-        qsizetype unchecked = -1; // a middle letter at a chunk's end, its right neighbour unseen
-        for (const QByteArray& chunk : big->chunks) {
-            const qsizetype base = text.size();
-            codec1251::decodeAppend(chunk, text);
-            if (unchecked >= 0 && text[unchecked + 1] == kTerminator[2])
-                ++found;
-            unchecked = -1;
-            const char* at = chunk.constData();
-            const char* end = at + chunk.size();
-            while ((at = static_cast<const char*>(std::memchr(at, middle, end - at)))) {
-                const qsizetype p = base + (at - chunk.constData());
-                if (p > 0 && text[p - 1] == kTerminator[0]) {
-                    if (p + 1 == text.size())
-                        unchecked = p;
-                    else if (text[p + 1] == kTerminator[2])
-                        ++found;
-                }
-                ++at;
-            }
-        }
-        benchmark::DoNotOptimize(text.constData());
-    }
-    if (found != 1)
-        state.SkipWithError("wrong number of terminators found");
-    state.SetBytesProcessed(state.iterations() * big->bytes);
+    return [big] {
+        ReceivingProgram& program = scenes().program;
+        settle();
+        const qsizetype before = program.logged;
+        QElapsedTimer clock;
+        clock.start();
+        program.scene.peer.send(big->bytes);
+        if (!spinUntil([&] { return program.logged > before; }))
+            return -1.0;
+        settle();
+        const double ms = elapsedMs(clock);
+        const bool shown = program.logged == before + 1 && program.lastLogged == big->line &&
+                           program.logBox().document()->lastBlock().text() == big->line;
+        return shown ? ms : -1.0;
+    };
+}
+
+interleaved::Round bigFloor(std::shared_ptr<Big> big)
+{
+    return [big] {
+        Scenes& s = scenes();
+        bool done = false;
+        s.floorHandler = [&](QStringView message) {
+            s.floorBox->appendPlainText(cappedLine(message));
+            done = true;
+        };
+        settle();
+        QElapsedTimer clock;
+        clock.start();
+        s.link.peer.send(big->bytes);
+        if (!spinUntil([&] { return done; }))
+            return -1.0;
+        settle();
+        const double ms = elapsedMs(clock);
+        return s.floorBox->document()->lastBlock().text() == big->line ? ms : -1.0;
+    };
 }
 
 // 100,000 typical messages
 
-void typicalReal(benchmark::State& state, const Typical* typical)
+interleaved::Round typicalPath(std::shared_ptr<Typical> typical)
 {
-    for (auto _ : state)
-        program->receive(typical->chunks);
-    if (program->scene.prompter.boxes != 0)
-        state.SkipWithError("a message box came up");
-    state.SetItemsProcessed(state.iterations() * kTypicalCount);
-    state.SetBytesProcessed(state.iterations() * typical->bytes);
-}
-
-void typicalFloor(benchmark::State& state, const Typical* typical)
-{
-    for (auto _ : state)
-        typicalFloorRun(*program, *typical);
-    state.SetItemsProcessed(state.iterations() * kTypicalCount);
-    state.SetBytesProcessed(state.iterations() * typical->bytes);
-}
-
-// The long-line log, end to end over the socket
-
-void longLine(benchmark::State& state)
-{
-    const qsizetype length = 16 * kMiB - kTerminator.size();
-    const QString message = longCommand(length);
-    const QByteArray body = codec1251::encode(message);
-    const QString next = QStringLiteral("$Состояние=после длинного");
-    const QByteArray rest = codec1251::encode(kTerminator) + wire(next);
-    const QString nextLine = kUnknownHead + next;
-    const QString longLine = QStringLiteral("… (%1 знаков)").arg(kUnknownHead.size() + length);
-    LoopbackPeer& peer = program->scene.peer;
-    QPlainTextEdit& box = program->logBox();
-    double slowestMs = 0;
-    double highestPeak = 0;
-    for (auto _ : state) {
+    return [typical] {
+        ReceivingProgram& program = scenes().program;
         settle();
-        restartPeak();
-        const qint64 before = resident().now;
-        const qsizetype logged = program->logged;
-        // The long message up to its terminator: all of it in the client before the clock starts.
-        peer.send(body);
-        if (!QTest::qWaitFor([&] { return peer.client()->bytesToWrite() == 0; })) {
-            state.SkipWithError("the message did not go out");
-            return;
-        }
+        program.lastLogged.clear();
+        QElapsedTimer clock;
+        clock.start();
+        program.scene.peer.send(typical->bytes);
+        if (!spinUntil([&] { return program.lastLogged == typical->lastLine; }))
+            return -1.0;
+        settle();
+        const double ms = elapsedMs(clock);
+        return program.scene.prompter.boxes == 0 ? ms : -1.0;
+    };
+}
+
+interleaved::Round typicalFloor(std::shared_ptr<Typical> typical)
+{
+    auto floor = std::make_shared<TypicalFloor>(scenes().program, *typical);
+    return [typical, floor] {
+        Scenes& s = scenes();
+        s.floorHandler = [&](QStringView message) { floor->handle(message); };
+        floor->restart();
         settle();
         QElapsedTimer clock;
         clock.start();
-        peer.send(rest);
-        while (box.document()->lastBlock().text() != nextLine && clock.elapsed() < 5000)
-            QCoreApplication::processEvents();
+        s.link.peer.send(typical->bytes);
+        if (!spinUntil([&] { return floor->done(); }))
+            return -1.0;
         settle();
-        const double ms = clock.nsecsElapsed() / 1e6;
-        const double peak = double(resident().peak - before);
-        if (program->logged != logged + 2 || !box.toPlainText().contains(longLine) ||
-            box.document()->lastBlock().text() != nextLine) {
-            state.SkipWithError("the messages were not logged as they should be");
-            return;
-        }
-        slowestMs = std::max(slowestMs, ms);
-        highestPeak = std::max(highestPeak, peak);
-    }
-    state.counters["answer_ms"] = slowestMs;
-    state.counters["peak_MiB"] = highestPeak / kMiB;
-    state.counters["peak_per_message"] = highestPeak / double(body.size() + rest.size());
+        return elapsedMs(clock);
+    };
 }
 
-void printCounter(const FastestRunReporter& reporter, const char* what, const std::string& name,
-                  const std::string& counter, const char* unit, double goal)
+// The next message after a 16 MiB one
+
+struct Answer {
+    QByteArray body; // the long message without its terminator
+    QByteArray rest = onTheWire(QStringLiteral("$Состояние=после длинного"));
+    QString nextLine = kUnknownHead + QStringLiteral("$Состояние=после длинного");
+    qint64 baseline = 0; // resident before the first long message
+    Answer()
+    {
+        body = codec1251::encode(longCommand(16 * kMiB - 3));
+        rest.prepend(codec1251::encode(u"<\u0490>"));
+    }
+};
+
+// Returns the time to the next message's line, or the peak memory over the message's size.
+double nextAfterLong(Answer& answer, bool memory)
 {
-    if (reporter.fastest(name, counter) <= 0)
-        return;
-    std::printf("  %-48s %.2f%s-%.2f%s (min-median; goal: at most %.0f%s)\n", what,
-                reporter.fastest(name, counter), unit, reporter.median(name, counter), unit, goal,
-                unit);
+    ReceivingProgram& program = scenes().program;
+    LoopbackPeer& peer = program.scene.peer;
+    QPlainTextEdit& box = program.logBox();
+    settle();
+    if (answer.baseline == 0) {
+        restartPeak();
+        answer.baseline = resident().now;
+    }
+    restartPeak();
+    // The long message up to its terminator: all of it in the client before the clock starts.
+    peer.send(answer.body);
+    if (!spinUntil([&] { return peer.client()->bytesToWrite() == 0; }))
+        return -1;
+    settle();
+    const qsizetype logged = program.logged;
+    QElapsedTimer clock;
+    clock.start();
+    peer.send(answer.rest);
+    if (!spinUntil([&] {
+            return program.logged == logged + 2 &&
+                   box.document()->lastBlock().text() == answer.nextLine;
+        }))
+        return -1;
+    const double ms = elapsedMs(clock);
+    settle();
+    const double peak = double(resident().peak - answer.baseline);
+    return memory ? peak / double(answer.body.size() + answer.rest.size()) : ms;
 }
 
 } // namespace
@@ -183,48 +218,59 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    auto scene = std::make_unique<ReceivingProgram>();
-    program = scene.get();
-    if (!program->scene.failure.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(program->scene.failure));
+    using interleaved::Case;
+    using interleaved::Round;
+
+    auto answer = std::make_shared<Answer>();
+    // First, while no long message has been through: the peak counts everything the first one
+    // leaves behind.
+    interleaved::add(
+        "long/next-message-memory",
+        Case{"16 MiB unknown command: peak memory / its wire size", "x", 0, 2.0, {}, {}, {}}, 7,
+        [answer] {
+            return scenes().ready() ? Round([answer] { return nextAfterLong(*answer, true); })
+                                    : failing();
+        },
+        {});
+    interleaved::add(
+        "long/next-message-time",
+        Case{"16 MiB unknown command -> the next message answered", "ms", 0, 20.0, {}, {}, {}}, 7,
+        [answer] {
+            return scenes().ready() ? Round([answer] { return nextAfterLong(*answer, false); })
+                                    : failing();
+        },
+        {});
+    auto big = std::make_shared<Big>();
+    interleaved::add(
+        "receive/16MiB",
+        Case{"one 16 MiB unknown command over TCP -> its log line painted",
+             "ms",
+             1.3,
+             0,
+             {},
+             {},
+             {}},
+        7, [big] { return scenes().ready() ? bigPath(big) : failing(); },
+        [big] { return bigFloor(big); });
+    auto typical = std::make_shared<Typical>();
+    interleaved::add(
+        "receive/typical",
+        Case{"100,000 typical messages over TCP -> the windows painted", "ms", 1.5, 0, {}, {}, {}},
+        7,
+        [typical] {
+            if (!scenes().ready())
+                return failing();
+            *typical = typicalMessages(scenes().program);
+            return typicalPath(typical);
+        },
+        [typical] { return typicalFloor(typical); });
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    }
-
-    const BigMessage big = bigMessage();
-    const Typical typical = typicalMessages(*program);
-
-    // The floor must leave the windows as the real path does.
-    program->receive(typical.chunks);
-    const Shown real = shown(*program);
-    typicalFloorRun(*program, typical);
-    if (!(shown(*program) == real)) {
-        std::fprintf(stderr, "the floor of the typical messages shows other texts\n");
-        return 1;
-    }
-
-    const std::string bigName = "one 16 MiB message in 1460-byte chunks";
-    const std::string typicalName = "100,000 typical messages in 1460-byte chunks";
-    for (auto* benchmark :
-         {benchmark::RegisterBenchmark(("receive/" + bigName).c_str(), bigReal, &big),
-          benchmark::RegisterBenchmark(("floor/" + bigName).c_str(), bigFloor, &big),
-          benchmark::RegisterBenchmark(("receive/" + typicalName).c_str(), typicalReal, &typical),
-          benchmark::RegisterBenchmark(("floor/" + typicalName).c_str(), typicalFloor, &typical)})
-        repeated(benchmark->Unit(benchmark::kMillisecond));
-    repeated(benchmark::RegisterBenchmark("long-line log/16 MiB then one more", longLine)
-                 ->Unit(benchmark::kMillisecond)
-                 ->Iterations(3));
-
-    FastestRunReporter reporter;
-    if (!runBenchmarks(argc, argv, reporter))
-        return 1;
-
-    std::printf("\nReceive path against its floor, min-median:\n");
-    reporter.printRatio(bigName, "receive/" + bigName, "floor/" + bigName, 1.3);
-    reporter.printRatio(typicalName, "receive/" + typicalName, "floor/" + typicalName, 1.5);
-    std::printf("The long-line log, over the socket:\n");
-    const std::string longName = "long-line log/16 MiB then one more";
-    printCounter(reporter, "the next message answered after", longName, "answer_ms", " ms", 100);
-    printCounter(reporter, "peak memory over the message size", longName, "peak_per_message", "x",
-                 3);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    interleaved::printTable("Receive path against its floors");
+    theScenes.reset();
     return 0;
 }

@@ -1,32 +1,43 @@
-#include "Composition.h"
-#include "NormTable.h"
+// The report's paths as a user's click takes them, in the program main() builds (connected to a
+// peer on 127.0.0.1, its calculation window holding 25 dishes and the men's norms), each beside
+// a floor in plain Qt measured in turns with it:
+//  - a click on "Печать" to the preview's first paint done and the event loop idle, against a
+//    window of the preview's size that draws the page's texts with QPainter, shown and painted;
+//  - a click on the preview's print button where the print service answers and has no printer
+//    (a private cupsd of the tests' spooler script, its queues taken away), to the PDF file
+//    written and its notice, against QPdfWriter writing the same texts on A4 at the printer
+//    resolution.
+
+#include "BenchScene.h"
+#include "Interleaved.h"
 #include "PageRecorder.h"
 #include "PageView.h"
 #include "PreviewWindow.h"
-#include "PrinterAccess.h"
-#include "Prompter.h"
-#include "ReportBasket.h"
-#include "ReportPage.h"
-#include "ReportSource.h"
+
+#include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QScrollBar>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 
-#include "FastestRunReporter.h"
-
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
+
+double elapsedMs(const QElapsedTimer& clock)
+{
+    return double(clock.nsecsElapsed()) / 1e6;
+}
 
 const QString kSc = QStringLiteral("<Sc>");
 const QString kStr = QStringLiteral("<Str>");
@@ -47,60 +58,8 @@ QList<QStringList> sampleRows(const QString& file)
     return rows;
 }
 
-// What the calculation window holds when its report opens: a basket of 25 sample dishes, each
-// added from the composition the server sends, at its own yield or at a typed weight, and the
-// men's norm table with its first group chosen.
-struct CalculationState {
-    ReportBasket basket;
-    norms::NormTable norms;
-    QString kfa;
-    QString age;
-};
-
-std::unique_ptr<CalculationState> fullCalculation()
-{
-    auto state = std::make_unique<CalculationState>();
-    const QList<QStringList> dishes = sampleRows(QStringLiteral("dishes.tsv"));
-    const QStringList typedWeights = {QString(), QStringLiteral("200"), QStringLiteral("120/30")};
-    for (int i = 0; i < ReportBasket::kMaxDishes && !dishes.isEmpty(); ++i) {
-        const QStringList& d = dishes[i % dishes.size()];
-        // base, dish, yield, proteins, fats, carb1, carb2
-        const QString composition =
-            QStringList{d[3], d[4], d[5], d[6]}.join(kSc) + kStr + d[1] + kSc + d[2];
-        const QString& typed = typedWeights[i % typedWeights.size()];
-        state->basket.add(readComposition(composition), typed.isEmpty() ? d[2] : typed);
-    }
-    QStringList records;
-    for (const QStringList& n : sampleRows(QStringLiteral("norms.tsv"))) {
-        // gender, group, description, kfa, age, kcal
-        if (n[0] == u"М")
-            records.append(
-                QStringList{QString::number(records.size() + 1), n[1], n[3], n[4], n[5]}.join(kSc));
-    }
-    state->norms = norms::readNormTable(records.join(kStr));
-    if (!state->norms.isEmpty()) {
-        state->kfa = state->norms.records.first().kfa;
-        state->age = state->norms.records.first().age;
-    }
-    return state;
-}
-
-// What the preview is given: the basket's rows and the chosen group, read as the calculation
-// window reads them when its report opens.
-ReportSource reportSource(const CalculationState& state)
-{
-    ReportSource source;
-    for (const BasketEntry& e : state.basket.entries())
-        source.rows.append({e.name, e.yield, e.protein, e.fat, e.carbs38, e.carbs41, e.kcal});
-    source.group = norms::groupText(state.norms, true, false, state.kfa, state.age).text;
-    source.dailyNeed = norms::energyNeed(state.norms, state.kfa, state.age).kcal;
-    return source;
-}
-
-const QDate kToday(2026, 12, 22);
-
-// The page's texts with their fonts and places, drawn straight with QPainter: the floor has
-// no basket, no formatting, no wrapping and no line arithmetic.
+// The page's texts with their fonts and places, drawn straight with QPainter: the floor has no
+// basket, no formatting, no wrapping and no line arithmetic.
 struct FloorText {
     QFont font;
     QPointF baseline;
@@ -132,99 +91,15 @@ void drawFloor(QPainter& painter, const std::vector<FloorText>& texts)
     }
 }
 
-// The shared data of every case: the calculation as the window holds it, its page, and that
-// page's texts recorded once for the floors.
-struct Fixture {
-    std::unique_ptr<CalculationState> calculation = fullCalculation();
-    PagePicture page = drawReportPage(reportSource(*calculation), kToday);
-    std::vector<FloorText> texts = floorTexts(page);
-};
-
-const Fixture& fixture()
-{
-    static const Fixture shared;
-    return shared;
-}
-
-bool checkFixture(benchmark::State& state)
-{
-    if (fixture().texts.size() < 25 * 6) {
-        state.SkipWithError("the sample data gave no full basket");
-        return false;
-    }
-    return true;
-}
-
-// The page drawn from the report source the calculation window hands the preview.
-void drawPage(benchmark::State& state)
-{
-    if (!checkFixture(state))
-        return;
-    const ReportSource source = reportSource(*fixture().calculation);
-    for (auto _ : state) {
-        PagePicture page = drawReportPage(source, kToday);
-        benchmark::DoNotOptimize(page.texts().size());
-    }
-}
-
-// What the window does before the page is drawn: the basket's rows and the group read out of it.
-// It has no floor; it says how much of opening the preview is not drawing.
-void readSource(benchmark::State& state)
-{
-    if (!checkFixture(state))
-        return;
-    const CalculationState& calculation = *fixture().calculation;
-    for (auto _ : state) {
-        ReportSource source = reportSource(calculation);
-        benchmark::DoNotOptimize(source.rows.size());
-    }
-}
-
-void drawPageFloor(benchmark::State& state)
-{
-    if (!checkFixture(state))
-        return;
-    const std::vector<FloorText>& texts = fixture().texts;
-    for (auto _ : state) {
-        // The page keeps its texts as values: the floor keeps the same texts, laid out by hand.
-        PagePicture page;
-        for (const FloorText& t : texts)
-            page.addText(t.font, Qt::black, t.baseline, t.text);
-        benchmark::DoNotOptimize(page.texts().size());
-    }
-}
-
-// No printer at all, so a click on print writes the page as a PDF file into a folder of ours.
-class NoPrinters final : public Spooler {
+// The floor's window: the texts over white, painted when shown.
+class FloorWindow final : public QWidget {
 public:
-    PrinterState learn(const ServiceDeadline&) override
-    {
-        return {PrinterState::Service::Answering, {}, {}};
-    }
-    SpoolerJob printOnDefault(const PrintablePage&, const QString&,
-                              const ServiceDeadline& deadline) override
-    {
-        return {SpoolerJob::Outcome::NoDefault, {}, {}, 0, learn(deadline)};
-    }
-};
-
-class PdfOnlyPrinters final : public PrinterAccess {
-public:
-    explicit PdfOnlyPrinters(const QString& folder)
-        : PrinterAccess(std::make_unique<NoPrinters>(), folder)
-    {
-    }
-};
-
-// A widget that paints the floor's texts over white, as the page view paints the page.
-class FloorPage final : public QWidget {
-public:
-    FloorPage(const std::vector<FloorText>& texts, QWidget* parent)
-        : QWidget(parent)
-        , m_texts(texts)
+    explicit FloorWindow(const std::vector<FloorText>& texts)
+        : m_texts(texts)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
+    int paints = 0;
 
 protected:
     void paintEvent(QPaintEvent* event) override
@@ -232,107 +107,144 @@ protected:
         QPainter painter(this);
         painter.fillRect(event->rect(), Qt::white);
         drawFloor(painter, m_texts);
+        ++paints;
     }
 
 private:
     const std::vector<FloorText>& m_texts;
 };
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QApplication::processEvents();
-}
+// Counts the paints of every page view, whichever window it is in.
+class PageViewPaints : public QObject {
+public:
+    PageViewPaints() { QCoreApplication::instance()->installEventFilter(this); }
+    int paints = 0;
 
-// The preview window as the report opens it; each iteration repaints its page view, as an
-// uncovered window does, with the scroll bars that lie above the page. With a first paint, the
-// view is given its page again each time, so it paints it as a newly opened preview does.
-void paintPreview(benchmark::State& state, bool firstPaint)
-{
-    if (!checkFixture(state))
-        return;
-    QTemporaryDir dir;
-    PdfOnlyPrinters printers(dir.path());
-    QtPrompter prompter;
-    auto* preview = new PreviewWindow(reportSource(*fixture().calculation), prompter, printers);
-    preview->show();
-    settle();
-    auto* view = preview->findChild<PageView*>();
-    if (!view) {
-        state.SkipWithError("the preview has no page view");
-        delete preview;
-        return;
-    }
-    const PagePicture page = view->page();
-    for (auto _ : state) {
-        if (firstPaint)
-            view->setPage(page);
-        view->repaint();
-    }
-    delete preview;
-}
-
-void repaintPreview(benchmark::State& state)
-{
-    paintPreview(state, false);
-}
-
-void paintOpenedPreview(benchmark::State& state)
-{
-    paintPreview(state, true);
-}
-
-// A bare Qt window showing what the preview shows: the floor's texts over white at the page's
-// place in a dark viewport, with scroll bars of the same size, range and value lying above it.
-// Repainting the page under the bars repaints them in both windows.
-struct FloorPreview {
-    QWidget window;
-    QWidget viewport{&window};
-    FloorPage page;
-    QScrollBar vertical{Qt::Vertical, &viewport};
-    QScrollBar horizontal{Qt::Horizontal, &viewport};
-
-    FloorPreview(const std::vector<FloorText>& texts, const QWidget& preview)
-        : page(texts, &viewport)
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        const auto* shownViewport = preview.findChild<QWidget*>(QStringLiteral("piBack"));
-        const auto* shownPage = preview.findChild<PageView*>();
-        const auto* shownVertical = preview.findChild<QScrollBar*>(QStringLiteral("VS"));
-        const auto* shownHorizontal = preview.findChild<QScrollBar*>(QStringLiteral("HS"));
-        window.resize(preview.size());
-        if (!shownViewport || !shownPage || !shownVertical || !shownHorizontal)
+        if (event->type() == QEvent::Paint && qobject_cast<PageView*>(watched))
+            ++paints;
+        return false;
+    }
+};
+
+PreviewWindow* openPreview()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* preview = qobject_cast<PreviewWindow*>(w); preview && preview->isVisible())
+            return preview;
+    }
+    return nullptr;
+}
+
+// The program with 25 sample dishes in its basket and the men's norms chosen.
+struct Scenes {
+    RealScene real{10};
+    PageViewPaints pageViewPaints;
+    std::vector<FloorText> texts; // the preview's page, recorded once
+    QSize previewSize;
+    QString failure;
+
+    Scenes()
+    {
+        if (!real.failure.isEmpty()) {
+            failure = real.failure;
             return;
-        viewport.setGeometry(shownViewport->geometry());
-        viewport.setAutoFillBackground(true);
-        viewport.setPalette(shownViewport->palette());
-        page.setGeometry(shownPage->geometry());
-        for (auto [bar, shown] :
-             {std::pair{&vertical, shownVertical}, std::pair{&horizontal, shownHorizontal}}) {
-            bar->setGeometry(shown->geometry());
-            bar->setRange(shown->minimum(), shown->maximum());
-            bar->setPageStep(shown->pageStep());
-            bar->setValue(shown->value());
         }
-        window.show();
+        QStringList norms;
+        for (const QStringList& n : sampleRows(QStringLiteral("norms.tsv"))) {
+            // gender, group, description, kfa, age, kcal
+            if (n[0] == u"М")
+                norms.append(
+                    QStringList{QString::number(norms.size() + 1), n[1], n[3], n[4], n[5]}.join(
+                        kSc));
+        }
+        real.dispatch(QStringLiteral("$Man_Norm=") + norms.join(kStr));
+        const QList<QStringList> dishes = sampleRows(QStringLiteral("dishes.tsv"));
+        auto* add = real.window().findChild<QPushButton*>(QStringLiteral("cAdd"));
+        for (int i = 0; i < 25 && add && !dishes.isEmpty(); ++i) {
+            const QStringList& d = dishes[i % dishes.size()];
+            // base, dish, yield, proteins, fats, carb1, carb2
+            real.dispatch(QStringLiteral("$HSDishes=") +
+                          QStringList{d[3], d[4], d[5], d[6]}.join(kSc) + kStr + d[1] + kSc + d[2]);
+            add->click();
+        }
+        settle();
+        if (add == nullptr || !add->text().contains(u"25") || real.prompter.boxes != 0) {
+            failure = QStringLiteral("the basket did not fill");
+            return;
+        }
+        // One preview opened and closed: its size and its page's texts for the floors.
+        if (!clickPrint()) {
+            failure = QStringLiteral("no preview opened");
+            return;
+        }
+        PreviewWindow* preview = openPreview();
+        previewSize = preview->size();
+        texts = floorTexts(preview->findChild<PageView*>()->page());
+        closePreview();
+    }
+
+    bool clickPrint()
+    {
+        auto* print = real.window().findChild<QPushButton*>(QStringLiteral("cPrint"));
+        const int before = pageViewPaints.paints;
+        QTest::mouseClick(print, Qt::LeftButton);
+        return spinUntil([&] { return pageViewPaints.paints > before; }) && openPreview();
+    }
+
+    static void closePreview()
+    {
+        if (PreviewWindow* preview = openPreview())
+            preview->close();
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         settle();
     }
 };
 
-void paintPreviewFloor(benchmark::State& state)
+std::unique_ptr<Scenes> theScenes;
+
+Scenes& scenes()
 {
-    if (!checkFixture(state))
-        return;
-    QTemporaryDir dir;
-    PdfOnlyPrinters printers(dir.path());
-    QtPrompter prompter;
-    PreviewWindow preview(reportSource(*fixture().calculation), prompter, printers);
-    preview.setAttribute(Qt::WA_DeleteOnClose, false);
-    preview.show();
+    if (!theScenes)
+        theScenes = std::make_unique<Scenes>();
+    return *theScenes;
+}
+
+interleaved::Round failing()
+{
+    return [] { return -1.0; };
+}
+
+double clickToFirstPaint()
+{
+    Scenes& s = scenes();
+    s.closePreview();
+    QElapsedTimer clock;
+    clock.start();
+    if (!s.clickPrint())
+        return -1;
     settle();
-    FloorPreview floor(fixture().texts, preview);
-    preview.hide();
-    for (auto _ : state)
-        floor.page.repaint();
+    return elapsedMs(clock);
+}
+
+double floorFirstPaint()
+{
+    Scenes& s = scenes();
+    QElapsedTimer clock;
+    clock.start();
+    auto window = std::make_unique<FloorWindow>(s.texts);
+    window->resize(s.previewSize);
+    window->show();
+    if (!spinUntil([&] { return window->paints > 0; }))
+        return -1;
+    settle();
+    const double ms = elapsedMs(clock);
+    window.reset();
+    settle();
+    return ms;
 }
 
 void removePdfs(const QString& folder)
@@ -342,55 +254,83 @@ void removePdfs(const QString& folder)
         dir.remove(file);
 }
 
-// A click on print without a printer: the page the preview holds written as a PDF file.
-void printPdf(benchmark::State& state)
+// A click on the open preview's print button with no printer: to the PDF file and its notice.
+double clickToPdf()
 {
-    if (!checkFixture(state))
-        return;
-    QTemporaryDir dir;
-    PdfOnlyPrinters printers(dir.path());
-    const PagePicture& page = fixture().page;
-    for (auto _ : state) {
-        const QString path = printers.uniquePdfPath(reportpage::title());
-        if (!savePagePdf(page, path, reportpage::title()).isEmpty())
-            state.SkipWithError("the PDF could not be written");
-        state.PauseTiming();
-        removePdfs(dir.path());
-        state.ResumeTiming();
-    }
+    Scenes& s = scenes();
+    if (!openPreview() && !s.clickPrint())
+        return -1;
+    settle();
+    const QString folder = s.real.dir.path();
+    removePdfs(folder);
+    auto* print = openPreview()->findChild<QToolButton*>(QStringLiteral("cmdPrint"));
+    const int boxes = s.real.prompter.boxes;
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(print, Qt::LeftButton);
+    const bool written = spinUntil([&] {
+        return s.real.prompter.boxes > boxes &&
+               !QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty();
+    });
+    settle();
+    const double ms = elapsedMs(clock);
+    return written ? ms : -1;
 }
 
-// The floor's texts written by Qt's PDF writer at the printer's resolution on A4.
-void printPdfFloor(benchmark::State& state)
+// The same texts written by Qt's PDF writer at the printer's resolution on A4.
+double floorPdf()
 {
-    if (!checkFixture(state))
-        return;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("floor.pdf"));
-    const std::vector<FloorText>& texts = fixture().texts;
-    for (auto _ : state) {
+    Scenes& s = scenes();
+    const QString path = QDir(s.real.dir.path()).filePath(QStringLiteral("floor.pdf"));
+    QElapsedTimer clock;
+    clock.start();
+    {
         QPdfWriter writer(path);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setResolution(1200);
         QPainter painter(&writer);
-        painter.scale(writer.resolution() / double(PagePicture::kDpi),
-                      writer.resolution() / double(PagePicture::kDpi));
-        drawFloor(painter, texts);
+        painter.scale(writer.resolution() / 96.0, writer.resolution() / 96.0);
+        drawFloor(painter, s.texts);
         if (!painter.end())
-            state.SkipWithError("the PDF could not be written");
-        state.PauseTiming();
-        QFile::remove(path);
-        state.ResumeTiming();
+            return -1;
     }
+    const double ms = elapsedMs(clock);
+    QFile::remove(path);
+    return ms;
 }
 
-struct Case {
-    const char* what;
-    const char* path;
-    const char* floor;
-    void (*pathRun)(benchmark::State&);
-    void (*floorRun)(benchmark::State&); // none where the case shares another case's floor
-    benchmark::TimeUnit unit;
+// A print service that answers and has no printer: a private cupsd of the tests' spooler script,
+// its queues taken away. The machine's own print service is never asked.
+class AnsweringSpooler {
+public:
+    AnsweringSpooler()
+    {
+        if (!m_dir.isValid() || !QFile::exists(QString::fromLocal8Bit(kSpoolerScript)))
+            return;
+        const QByteArray dir = m_dir.path().toLocal8Bit();
+        const QByteArray env = "CUPS_SERVER='" + dir + "/cups.sock' CUPS_SERVERROOT='" + dir + "' ";
+        const QByteArray start = "'" + QByteArray(kSpoolerScript) + "' start '" + dir +
+                                 "' >/dev/null && " + env + "lpadmin -x pdf && " + env +
+                                 "lpadmin -x laser";
+        m_running = std::system(start.constData()) == 0;
+        if (m_running) {
+            qputenv("CUPS_SERVER", dir + "/cups.sock");
+            qputenv("CUPS_SERVERROOT", dir);
+        }
+    }
+    ~AnsweringSpooler()
+    {
+        const QByteArray stop =
+            "'" + QByteArray(kSpoolerScript) + "' stop '" + m_dir.path().toLocal8Bit() + "'";
+        if (m_running)
+            std::system(stop.constData());
+    }
+    bool running() const { return m_running; }
+
+private:
+    static constexpr const char* kSpoolerScript = TAVREL_SOURCE_DIR "/scripts/print-spooler.sh";
+    QTemporaryDir m_dir;
+    bool m_running = false;
 };
 
 } // namespace
@@ -399,30 +339,38 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const AnsweringSpooler spooler;
     QApplication app(argc, argv);
-    const Case cases[] = {
-        {"the page of 25 dishes drawn", "page/25 dishes", "floor/page", drawPage, drawPageFloor,
-         benchmark::kMicrosecond},
-        {"the preview's page painted", "preview/25 dishes", "floor/preview", repaintPreview,
-         paintPreviewFloor, benchmark::kMicrosecond},
-        {"a new preview's first paint", "preview opened/25 dishes", "floor/preview",
-         paintOpenedPreview, nullptr, benchmark::kMicrosecond},
-        {"the page printed to a PDF file", "pdf/25 dishes", "floor/pdf", printPdf, printPdfFloor,
-         benchmark::kMillisecond},
-    };
-    for (const Case& c : cases) {
-        repeated(benchmark::RegisterBenchmark(c.path, c.pathRun)->Unit(c.unit));
-        if (c.floorRun)
-            repeated(benchmark::RegisterBenchmark(c.floor, c.floorRun)->Unit(c.unit));
-    }
-    repeated(benchmark::RegisterBenchmark("source/25 dishes", readSource)
-                 ->Unit(benchmark::kMicrosecond));
-    FastestRunReporter reporter;
-    if (!runBenchmarks(argc, argv, reporter))
-        return 1;
+    using interleaved::Case;
+    using interleaved::Round;
+    const auto ready = [] { return scenes().failure.isEmpty(); };
 
-    std::printf("\nThe report of 25 dishes against its floor, the same texts drawn straight:\n");
-    for (const Case& c : cases)
-        reporter.printRatio(c.what, c.path, c.floor, 1.3);
+    interleaved::add(
+        "report/click-to-first-paint",
+        Case{"click on Печать, 25 dishes -> preview's first paint done", "ms", 1.3, 0, {}, {}, {}},
+        9, [ready] { return ready() ? Round(clickToFirstPaint) : failing(); },
+        [] { return Round(floorFirstPaint); });
+    interleaved::add(
+        "report/no-printer-pdf",
+        Case{spooler.running() ? "print click, cupsd with no printer -> the PDF written"
+                               : "print click, no print service -> the PDF written",
+             "ms",
+             1.3,
+             0,
+             {},
+             {},
+             {}},
+        9, [ready] { return ready() ? Round(clickToPdf) : failing(); },
+        [] { return Round(floorPdf); });
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (theScenes && !theScenes->failure.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(theScenes->failure));
+    interleaved::printTable("The report against its floors");
+    theScenes.reset();
     return 0;
 }

@@ -1,9 +1,20 @@
+// Start-up of the shipped program against bare Qt programs, each round starting both afresh,
+// in turns, against listeners of their own on 127.0.0.1:
+//  - from the spawn to the first request's arrival, against a bare Widgets, Network and
+//    PrintSupport program that opens one window and sends one request;
+//  - the resident memory at its peak once each has settled (its processor time no longer
+//    growing after the first request: the deferred controls are built), the same pair;
+//  - from the bases message's sending to the calculation window's first paint done (and the
+//    event loop idle), in a fresh process set up as main() sets the program up, against a bare
+//    QApplication that on the same message shows a window with the same controls and font.
+#include "ConnectionWindow.h"
+#include "FirstPaintChild.h"
+#include "Interleaved.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
-
-#include "FastestRunReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,10 +27,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Codec1251.h"
+
+#include <fcntl.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,21 +72,31 @@ public:
 
     int port() const { return m_port; }
 
-    // Waits for a connection and its first bytes; false when none came within the timeout.
-    bool awaitFirstBytes(int timeoutMs) const
+    // Waits for a connection and its first bytes; false when none came within the timeout. With
+    // a reply, sends it once the request is in and keeps the connection in client.
+    bool awaitFirstBytes(int timeoutMs, const std::string& reply = std::string(),
+                         int* client = nullptr) const
     {
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         if (!waitReadable(m_fd, deadline))
             return false;
-        const int client = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0)
+        const int peer = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (peer < 0)
             return false;
         char buffer[256];
         const bool arrived =
-            waitReadable(client, deadline) && ::recv(client, buffer, sizeof buffer, 0) > 0;
-        ::close(client);
+            waitReadable(peer, deadline) && ::recv(peer, buffer, sizeof buffer, 0) > 0;
+        if (arrived && !reply.empty() && client) {
+            lastReplyAt = Clock::now();
+            ::send(peer, reply.data(), reply.size(), MSG_NOSIGNAL);
+            *client = peer;
+            return true;
+        }
+        ::close(peer);
         return arrived;
     }
+
+    mutable Clock::time_point lastReplyAt;
 
 private:
     static bool waitReadable(int fd, Clock::time_point deadline)
@@ -83,18 +110,6 @@ private:
     int m_fd = -1;
     int m_port = 0;
 };
-
-// The resident memory of a running process in KiB, from its status file; 0 when unreadable.
-double residentKiB(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6));
-    }
-    return 0;
-}
 
 // The environment of the started programs: ours, headless, with a settings folder and a runtime
 // folder of their own. The session's runtime folder would hold a running program's lock, and a
@@ -149,16 +164,14 @@ Shared& shared()
     return s;
 }
 
-// Starts the program, times it from the spawn to its first bytes at the listener, reads its
-// resident memory at that moment and kills it.
-void startUp(benchmark::State& state, const std::vector<std::string>& command)
+// Starts a command with our environment made for the children; its standard output goes to
+// *out when out is given. 0 when it could not be started.
+pid_t spawn(const std::vector<std::string>& command, int* out = nullptr)
 {
     Shared& s = shared();
-    if (s.listener.port() == 0 || !s.configHome.isValid() || !s.runtimeDir.isValid()) {
-        state.SkipWithError("no listener or settings folder");
-        return;
-    }
-    const std::vector<std::string> env = childEnvironment(s.configHome.path(), s.runtimeDir.path());
+    empty(s.runtimeDir.path());
+    static const std::vector<std::string> env =
+        childEnvironment(s.configHome.path(), s.runtimeDir.path());
     std::vector<char*> argv, envp;
     for (const std::string& a : command)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -166,65 +179,218 @@ void startUp(benchmark::State& state, const std::vector<std::string>& command)
     for (const std::string& e : env)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-
-    double rss = 0;
-    for (auto _ : state) {
-        empty(s.runtimeDir.path());
-        const Clock::time_point start = Clock::now();
-        pid_t pid = 0;
-        if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
-            state.SkipWithError("the program could not be started");
-            return;
-        }
-        const bool arrived = s.listener.awaitFirstBytes(20000);
-        const std::chrono::duration<double> elapsed = Clock::now() - start;
-        rss = residentKiB(pid);
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        if (!arrived) {
-            state.SkipWithError("no request arrived");
-            return;
-        }
-        state.SetIterationTime(elapsed.count());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int pipeFds[2] = {-1, -1};
+    if (out) {
+        if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+            return 0;
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     }
-    state.counters["RSS_MiB"] = rss / 1024;
+    pid_t pid = 0;
+    const int failed = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (out) {
+        ::close(pipeFds[1]);
+        *out = pipeFds[0];
+    }
+    return failed == 0 ? pid : 0;
 }
 
-void program(benchmark::State& state)
+void end(pid_t pid)
 {
-    startUp(state, {TAVREL_PROGRAM});
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
 }
 
-void floorProgram(benchmark::State& state)
+double ms(Clock::duration d)
 {
-    startUp(state, {STARTUP_FLOOR, "127.0.0.1", std::to_string(shared().listener.port())});
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// The processor time a process has used so far, in clock ticks.
+long long cpuTicks(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    // Fields after the name: state is the 3rd of the file, utime the 14th, stime the 15th.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            utime = std::stoll(field);
+        if (i == 15)
+            stime = std::stoll(field);
+    }
+    return utime + stime;
+}
+
+// The peak resident memory of a running process in KiB (VmHWM); 0 when unreadable.
+double peakKiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6));
+    }
+    return 0;
+}
+
+// From the spawn to the first bytes at the listener, in milliseconds.
+double startTime(const std::vector<std::string>& command)
+{
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = spawn(command);
+    if (pid == 0)
+        return -1;
+    const bool arrived = shared().listener.awaitFirstBytes(20000);
+    const Clock::duration elapsed = Clock::now() - start;
+    end(pid);
+    return arrived ? ms(elapsed) : -1;
+}
+
+// The peak resident memory in MiB once the process has sent its request, its deferred controls
+// are built and its processor time has stopped growing for half a second.
+double settledPeak(const std::vector<std::string>& command)
+{
+    const pid_t pid = spawn(command);
+    if (pid == 0)
+        return -1;
+    if (!shared().listener.awaitFirstBytes(20000)) {
+        end(pid);
+        return -1;
+    }
+    // The connection window builds its controls a while after start-up, whatever the server
+    // does: settled is after that.
+    ::usleep(useconds_t(ConnectionWindow::kDeferredControlsDelay) * 2000);
+    long long last = -1;
+    int still = 0;
+    for (int i = 0; i < 200 && still < 5; ++i) {
+        ::usleep(100 * 1000);
+        const long long now = cpuTicks(pid);
+        still = now == last ? still + 1 : 0;
+        last = now;
+    }
+    const double peak = peakKiB(pid) / 1024;
+    end(pid);
+    return still >= 5 && peak > 0 ? peak : -1;
+}
+
+std::string selfPath()
+{
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, std::size_t(n)) : std::string();
+}
+
+// The controls of the program's calculation window as its first paint showed them.
+std::string controlsFile()
+{
+    return QDir(shared().configHome.path()).filePath(QStringLiteral("controls.tsv")).toStdString();
+}
+
+// From the bases message's sending to the child's report of its first paint, in milliseconds.
+double firstPaint(bool real)
+{
+    Shared& s = shared();
+    std::vector<std::string> command{selfPath()};
+    if (real)
+        command.insert(command.end(), {"--first-paint-real", controlsFile()});
+    else
+        command.insert(command.end(), {"--first-paint-floor", "127.0.0.1",
+                                       std::to_string(s.listener.port()), controlsFile()});
+    int out = -1;
+    const pid_t pid = spawn(command, &out);
+    if (pid == 0)
+        return -1;
+    static const std::string bases =
+        codec1251::encode(u"$BB=Первые блюда<TB>12<EB>Супы и бульоны<TB>7<\u0490>").toStdString();
+    int client = -1;
+    double result = -1;
+    if (s.listener.awaitFirstBytes(20000, bases, &client)) {
+        std::string line;
+        pollfd p{out, POLLIN, 0};
+        char buffer[64];
+        while (line.find('\n') == std::string::npos && ::poll(&p, 1, 20000) == 1) {
+            const ssize_t n = ::read(out, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            line.append(buffer, std::size_t(n));
+        }
+        if (line.find('\n') != std::string::npos) {
+            const Clock::time_point painted{std::chrono::nanoseconds(std::stoll(line))};
+            result = ms(painted - s.listener.lastReplyAt);
+        }
+        ::close(client);
+    }
+    ::close(out);
+    end(pid);
+    return result;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    struct Case {
-        const char* name;
-        void (*run)(benchmark::State&);
-    };
-    const Case cases[] = {{"startup/program", program}, {"floor/startup", floorProgram}};
-    // One unmeasured start of each first, so that both begin with warm caches.
-    for (const Case& c : cases)
-        benchmark::RegisterBenchmark("warm-up", c.run)->Iterations(1)->UseManualTime();
-    for (const Case& c : cases)
-        repeated(benchmark::RegisterBenchmark(c.name, c.run)
-                     ->Iterations(1)
-                     ->UseManualTime()
-                     ->Unit(benchmark::kMillisecond),
-                 9);
-    FastestRunReporter reporter;
-    if (!runBenchmarks(argc, argv, reporter))
-        return 1;
+    if (argc >= 3 && std::strcmp(argv[1], "--first-paint-real") == 0)
+        return runRealFirstPaint(1, argv, argv[2]);
+    if (argc >= 5 && std::strcmp(argv[1], "--first-paint-floor") == 0)
+        return runFloorFirstPaint(1, argv, argv[2], std::atoi(argv[3]), argv[4]);
 
-    std::printf("\nStart-up to the first request against a bare Qt program that connects:\n");
-    reporter.printRatio("time to the first request", "startup/program", "floor/startup", 1.3);
-    reporter.printCounterRatio("resident memory then", "startup/program", "floor/startup",
-                               "RSS_MiB", 1.2);
+    using interleaved::Case;
+    using interleaved::Round;
+    const auto ready = [] {
+        Shared& s = shared();
+        return s.listener.port() != 0 && s.configHome.isValid() && s.runtimeDir.isValid();
+    };
+    const auto failing = [] { return Round([] { return -1.0; }); };
+    const std::vector<std::string> program{TAVREL_PROGRAM};
+    const auto floorProgram = [] {
+        return std::vector<std::string>{STARTUP_FLOOR, "127.0.0.1",
+                                        std::to_string(shared().listener.port())};
+    };
+    // One unmeasured start of each first, so that both begin with warm caches.
+    const auto warm = [=] {
+        startTime(program);
+        startTime(floorProgram());
+    };
+    interleaved::add(
+        "startup/first-request",
+        Case{"start-up: spawn -> first request's arrival", "ms", 1.15, 0, {}, {}, {}}, 21,
+        [=] {
+            if (!ready())
+                return failing();
+            warm();
+            return Round([=] { return startTime(program); });
+        },
+        [=] { return Round([=] { return startTime(floorProgram()); }); });
+    interleaved::add(
+        "startup/settled-peak",
+        Case{"start-up: peak resident memory once settled", "MiB", 1.15, 0, {}, {}, {}}, 7,
+        [=] { return ready() ? Round([=] { return settledPeak(program); }) : failing(); },
+        [=] { return Round([=] { return settledPeak(floorProgram()); }); });
+    interleaved::add(
+        "startup/bases-to-first-paint",
+        Case{"bases arriving -> calculation window's first paint done", "ms", 1.25, 0, {}, {}, {}},
+        15,
+        [=] {
+            if (!ready())
+                return failing();
+            firstPaint(true); // a warm-up, which also writes the controls for the floor
+            return Round([] { return firstPaint(true); });
+        },
+        [] { return Round([] { return firstPaint(false); }); });
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    interleaved::printTable("Start-up against bare Qt programs");
     return 0;
 }

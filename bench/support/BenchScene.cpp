@@ -4,9 +4,12 @@
 #include "ConnectionWindow.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QPaintEvent>
 #include <QPushButton>
+#include <QTimer>
 
 #include <malloc.h>
 
@@ -93,6 +96,73 @@ void settle()
     }
 }
 
+bool spinUntil(const std::function<bool()>& pred, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    // Wakes the blocking wait now and then, so a deadline passes even when nothing happens.
+    QTimer wake;
+    wake.start(50);
+    while (!pred()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+QByteArray onTheWire(const QString& message)
+{
+    return codec1251::encode(message + QStringLiteral("<\u0490>"));
+}
+
+FloorLink::FloorLink()
+{
+    for (int b = 0; b < 256; ++b)
+        m_table[b] = codec1251::decode(QByteArray(1, char(b))).at(0).unicode();
+    if (!peer.listen())
+        return;
+    QObject::connect(&socket, &QTcpSocket::readyRead, this, [this] { read(); });
+    socket.connectToHost(QHostAddress::LocalHost, peer.port());
+    m_connected = socket.waitForConnected(5000) && peer.waitForClient();
+}
+
+void FloorLink::read()
+{
+    const QByteArray bytes = socket.readAll();
+    const qsizetype end = m_buffer.size();
+    m_buffer.resize(end + bytes.size());
+    char16_t* dst = reinterpret_cast<char16_t*>(m_buffer.data()) + end;
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        dst[i] = m_table[static_cast<unsigned char>(bytes[i])];
+    static constexpr QStringView terminator = u"<\u0490>";
+    // Each message is handed on as a view of the buffer, which keeps its storage for the next.
+    qsizetype start = 0;
+    for (;;) {
+        // The rare middle letter is looked for (a vectorised search), its neighbours checked.
+        qsizetype at = -1;
+        for (qsizetype middle = std::max(m_scan, start) + 1;; ++middle) {
+            middle = QStringView(m_buffer).indexOf(terminator[1], middle);
+            if (middle < 0 || middle + 1 >= m_buffer.size())
+                break;
+            if (m_buffer[middle - 1] == terminator[0] && m_buffer[middle + 1] == terminator[2]) {
+                at = middle - 1;
+                break;
+            }
+        }
+        if (at < 0)
+            break;
+        if (onMessage)
+            onMessage(QStringView(m_buffer).sliced(start, at - start));
+        start = at + terminator.size();
+    }
+    if (start == m_buffer.size())
+        m_buffer.truncate(0);
+    else if (start > 0)
+        m_buffer.remove(0, start);
+    m_scan = std::max<qsizetype>(0, m_buffer.size() - 2);
+}
+
 PaintCounter::PaintCounter(QWidget& widget)
     : QObject(&widget)
 {
@@ -146,7 +216,12 @@ RealScene::RealScene(int dishes)
 
 void RealScene::dispatch(const QString& message)
 {
-    dispatchServerCommand(message, program.host(), prompter, program.link().log());
+    dispatchServerCommand(message, program.host(), prompter, log());
+}
+
+ServerLog& RealScene::log()
+{
+    return program.link().log();
 }
 
 bool RealScene::focusList()

@@ -12,6 +12,7 @@
 #include "PrinterAccess.h"
 #include "Prompter.h"
 #include "ServerCommands.h"
+#include "ServerLog.h"
 #include "Settings.h"
 
 #include <QLineEdit>
@@ -20,6 +21,10 @@
 #include <QStringListModel>
 #include <QTemporaryDir>
 
+#include <QTcpSocket>
+
+#include <array>
+#include <functional>
 #include <optional>
 
 // The first and the last dish hold the search texts the key benchmarks type: "Щ" is in both,
@@ -32,6 +37,34 @@ inline const QString kFirstTwo = QStringLiteral("Щи");
 // Runs the event loop until nothing is left to do: posted events (layout, update requests,
 // the socket's writes), timers due now and the paint they cause.
 void settle();
+
+// Runs the event loop, waking at every event, until pred holds; false after timeoutMs. Unlike
+// the tests' waitUntil it never sleeps, so the time it ends at is the time pred came true.
+bool spinUntil(const std::function<bool()>& pred, int timeoutMs = 30000);
+
+// A message in Windows-1251 with its terminator, as the server sends it.
+QByteArray onTheWire(const QString& message);
+
+// The floors' receiving end, in plain Qt: a QTcpSocket connected to a peer of its own on
+// 127.0.0.1, whatever arrives decoded through a 256-entry table into one text, each message cut
+// off at the terminator and handed on.
+class FloorLink : public QObject {
+public:
+    LoopbackPeer peer;
+    QTcpSocket socket;
+    std::function<void(QStringView message)> onMessage;
+
+    FloorLink();
+    bool connected() const { return m_connected; }
+
+private:
+    void read();
+
+    std::array<char16_t, 256> m_table{};
+    QString m_buffer;
+    qsizetype m_scan = 0;
+    bool m_connected = false;
+};
 
 // Counts the paint events a widget gets, so a benchmark can prove it timed a repaint.
 class PaintCounter : public QObject {
@@ -65,6 +98,7 @@ struct RealScene {
 
     explicit RealScene(int dishes);
     void dispatch(const QString& message);
+    ServerLog& log();
     CalculationWindow& window() { return *program.host().calculationWindow(); }
     CalcList& list() { return *window().dishesList(); }
     // Gives the dish list the focus, as a click into it does; false if it does not get it.

@@ -25,6 +25,16 @@ constexpr std::array<char16_t, 128> kHigh = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F, // F8
 };
 
+// Every byte's character, so decoding is one load per byte with no branch.
+constexpr std::array<char16_t, 256> kDecode = [] {
+    std::array<char16_t, 256> table{};
+    for (std::size_t b = 0; b < 0x80; ++b)
+        table[b] = char16_t(b);
+    for (std::size_t b = 0x80; b < 0x100; ++b)
+        table[b] = kHigh[b - 0x80];
+    return table;
+}();
+
 char encodeOne(char16_t c)
 {
     if (c < 0x80)
@@ -61,11 +71,10 @@ void decodeAppend(QByteArrayView bytes, QString& out)
 {
     const qsizetype start = out.size();
     out.resize(start + bytes.size());
-    QChar* dst = out.data() + start;
-    for (char b : bytes) {
-        const auto u = static_cast<unsigned char>(b);
-        *dst++ = QChar(u < 0x80 ? char16_t(u) : kHigh[u - 0x80]);
-    }
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data()) + start;
+    const auto* src = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        dst[i] = kDecode[src[i]];
 }
 
 QString decode(QByteArrayView bytes)

@@ -92,6 +92,8 @@ std::optional<QString> Framer::takeMessage()
             message.remove(0, m_head);
             m_buffer = std::move(rest);
             m_head = m_scan = 0;
+            if (message.size() >= kLongMessage)
+                m_spare = message;
             return message;
         }
         QString message = m_buffer.mid(m_head, length);
@@ -132,15 +134,30 @@ void Framer::compact()
 
 void Framer::makeRoom(qsizetype incoming)
 {
-    // Grown step by step, a long message's buffer is copied at every step, and the heap keeps
-    // the old copies: a long unfinished message gets room for the longest the limit allows at
-    // once (a larger limit than the usual one grows as before past it). The room is only
-    // address space until the text arrives.
+    // Short messages grow as Qt grows any text. A long one doubles its room, up to the longest
+    // the limit allows (a larger limit than the usual one grows as before past it): with the
+    // text at the start of its block, growing reallocates in place, so nothing is copied and the
+    // heap keeps no old copies.
     const qsizetype needed = m_buffer.size() + incoming;
     if (needed <= m_buffer.capacity() || needed - m_head < kLongMessage)
         return;
-    const qsizetype longest = std::min(m_limit, kDefaultLimit) + kTerminator.size();
-    m_buffer.reserve(std::max(needed, m_head + longest));
+    if (reuseSpare(needed - m_head))
+        return;
+    m_spare = QString();
+    const qsizetype longest = m_head + std::min(m_limit, kDefaultLimit) + kTerminator.size();
+    m_buffer.reserve(std::max(needed, std::min(2 * m_buffer.capacity(), longest)));
+}
+
+bool Framer::reuseSpare(qsizetype needed)
+{
+    if (m_spare.capacity() < needed || !m_spare.isDetached())
+        return false;
+    m_spare.truncate(0);
+    m_spare.append(QStringView(m_buffer).sliced(m_head));
+    m_buffer = std::exchange(m_spare, QString());
+    m_scan -= m_head;
+    m_head = 0;
+    return true;
 }
 
 void Framer::startDiscarding()
@@ -153,6 +170,7 @@ void Framer::startDiscarding()
 
 qsizetype Framer::dropUnfinished()
 {
+    m_spare = QString();
     if (m_discarding) {
         m_discarding = false;
         m_tail = QString();

@@ -12,8 +12,11 @@ inline constexpr QStringView kTerminator = u"<\u0490>";
 // Cuts the received text into messages at the terminator "<Ґ>" and holds the unfinished rest
 // (the receive buffer). A stream costs linear time: each search resumes where the previous one
 // stopped, and taking a message off the front moves nothing; the taken front is dropped only
-// once it outweighs the rest. A long message costs its own text and little more: it arrives
-// into room made for it once, and leaves the buffer without being copied.
+// once it outweighs the rest. A long message costs its own text and little more: its room
+// doubles as it arrives (no copy on the way: the block grows in place), and it leaves the
+// buffer without being copied. Its storage is kept as the spare and, once the message is no
+// longer held elsewhere, the next long message arrives into it: pages already resident, no
+// fresh allocation per long message. A new connection (dropUnfinished) lets the spare go.
 //
 // A message longer than the limit is dropped whole, up to its terminator, whatever the chunks
 // it arrives in. While an unfinished one is being dropped only its last two characters are
@@ -53,12 +56,17 @@ public:
     qsizetype waiting() const { return m_discarding ? 0 : m_buffer.size() - m_head; }
     bool isDiscarding() const { return m_discarding; }
     qsizetype limit() const { return m_limit; }
-    // Characters of storage held, slack included.
-    qsizetype capacity() const { return m_buffer.capacity() + m_tail.capacity(); }
+    // Characters of storage held, slack and the spare included.
+    qsizetype capacity() const
+    {
+        return m_buffer.capacity() + m_tail.capacity() + m_spare.capacity();
+    }
 
 private:
     void compact();
     void makeRoom(qsizetype incoming);
+    // Moves the unfinished message into the spare's storage when that is free and large enough.
+    bool reuseSpare(qsizetype needed);
     void startDiscarding();
     void discard(QStringView text);
     void discardBytes(QByteArrayView windows1251);
@@ -74,5 +82,6 @@ private:
     qsizetype m_limit;
     qsizetype m_dropped = 0;
     bool m_discarding = false;
-    QString m_tail; // while discarding: the last characters seen, up to two
+    QString m_tail;  // while discarding: the last characters seen, up to two
+    QString m_spare; // the storage of the last long message, shared with it while it is held
 };

@@ -111,7 +111,9 @@ void ServerSocket::connectToServer(const QString& host, const QString& port)
     m_socket = new QTcpSocket(this);
     QTcpSocket* s = m_socket;
     // What is not read stays in the system's socket buffer, so a reader that stops reading
-    // holds the server back through TCP's flow control instead of piling the bytes up here.
+    // holds the server back through TCP's flow control instead of piling the bytes up here; and
+    // a long message costs its decoded text and one such slice, not also megabytes of bytes on
+    // their way to it.
     s->setReadBufferSize(kReadBufferSize);
     connect(s, &QTcpSocket::connected, this, [this] {
         m_connectTimer.stop();

@@ -32,8 +32,8 @@ public:
         InvalidArgument = 40014,
     };
     enum class State { Closed, Connecting, Connected, Closing, Failed };
-    // The most received bytes held here before they are read.
-    static constexpr qint64 kReadBufferSize = 1024 * 1024;
+    // The most received bytes held here before they are read: also the most one read hands over.
+    static constexpr qint64 kReadBufferSize = 256 * 1024;
 
     explicit ServerSocket(QObject* parent = nullptr);
     ~ServerSocket() override;

@@ -28,6 +28,10 @@ DishList readDishes(QStringView payload)
         result.noDishes = true;
         return result;
     }
+    // The list's array is made once at its final size; each name is one allocation of its own,
+    // which the list model needs (a name may outlive the payload, in a request or the basket).
+    if (!payload.isEmpty())
+        result.names.reserve(countSeparators(payload, sep::BL) + 1);
     forEachPiece(payload, sep::BL, [&](QStringView name) { result.names.append(name.toString()); });
     return result;
 }

@@ -9,7 +9,6 @@
 #include "NumericKeyFilter.h"
 #include "PreviewWindow.h"
 #include "Prompter.h"
-#include "QuickFind.h"
 #include "ServerLink.h"
 #include "TextSplit.h"
 
@@ -229,23 +228,19 @@ void CalculationWindow::addAndGoToBases()
     m_basesList->setFocus(Qt::OtherFocusReason);
 }
 
-QuickFind* CalculationWindow::searchOf(const CalcList* list) const
-{
-    return list == m_basesList ? m_basesSearch : m_dishesSearch;
-}
-
+// The list's quick search (an event filter of its own, installed before this window's) gets
+// every key this leaves to it.
 bool CalculationWindow::listKeyPress(CalcList* list, const QKeyEvent& key)
 {
     if (isAltCharacter(key))
         return true;
-    if (isEnter(key)) {
-        if (list == m_basesList)
-            m_dishesList->setFocus(Qt::OtherFocusReason);
-        else
-            addAndGoToBases();
-        return true;
-    }
-    return searchOf(list)->keyPress(key);
+    if (!isEnter(key))
+        return false;
+    if (list == m_basesList)
+        m_dishesList->setFocus(Qt::OtherFocusReason);
+    else
+        addAndGoToBases();
+    return true;
 }
 
 bool CalculationWindow::weightKeyPress(const QKeyEvent& key)
@@ -275,17 +270,7 @@ bool CalculationWindow::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched != m_basesList && watched != m_dishesList)
         return false;
-    auto* list = static_cast<CalcList*>(watched);
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        return listKeyPress(list, *static_cast<QKeyEvent*>(event));
-    case QEvent::KeyRelease:
-        searchOf(list)->keyRelease(*static_cast<QKeyEvent*>(event));
-        return false;
-    case QEvent::FocusIn:
-        searchOf(list)->restart();
-        return false;
-    default:
-        return false;
-    }
+    if (event->type() == QEvent::KeyPress)
+        return listKeyPress(static_cast<CalcList*>(watched), *static_cast<QKeyEvent*>(event));
+    return false;
 }

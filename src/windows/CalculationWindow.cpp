@@ -134,8 +134,10 @@ void CalculationWindow::createControls()
     const QString blank(26, u' ');
     m_basesSearchLabel = makeLabelPart(P::BasesSearchLabel, blank, kSearchLabelFontSize);
     m_dishesSearchLabel = makeLabelPart(P::DishesSearchLabel, blank, kSearchLabelFontSize);
-    m_basesSearch = new QuickFind(*m_basesList, *m_basesSearchLabel, this);
-    m_dishesSearch = new QuickFind(*m_dishesList, *m_dishesSearchLabel, this);
+    // Each list's search watches the list itself; the window's own filter, installed later,
+    // sees the keys first.
+    new QuickFind(*m_basesList, *m_basesSearchLabel, this);
+    new QuickFind(*m_dishesList, *m_dishesSearchLabel, this);
 
     m_weightLabel = makeLabelPart(P::WeightLabel, QStringLiteral("В&ыход"));
     m_weightBox = makePart<QLineEdit>(P::WeightBox);

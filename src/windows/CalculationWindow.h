@@ -19,7 +19,6 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QuickFind;
 class ServerLink;
 class Settings;
 struct BaseList;
@@ -125,7 +124,6 @@ private:
     void addAndGoToBases();
     bool listKeyPress(CalcList* list, const QKeyEvent& key);
     bool weightKeyPress(const QKeyEvent& key);
-    QuickFind* searchOf(const CalcList* list) const;
     // Asks the server for the norms of the checked gender.
     void requestNorms();
     void fillKfaValues();
@@ -150,8 +148,6 @@ private:
     QPushButton* m_addButton = nullptr;
     QPushButton* m_clearBasketButton = nullptr;
     QPushButton* m_printButton = nullptr;
-    QuickFind* m_basesSearch = nullptr;
-    QuickFind* m_dishesSearch = nullptr;
     // The controls above by their part of the design table.
     std::array<QWidget*, kCalcPartCount> m_parts{};
     Announcer* m_announcer = nullptr;

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
+#include <QTextBlock>
+#include <QTextDocument>
 
 namespace {
 
@@ -71,10 +73,11 @@ ConnectionWindow::ConnectionWindow(ServerLink& link, Prompter& prompter, Setting
     resize(twips::toPixelsX(7335, this), twips::toPixelsY(4575, this));
     m_logTimer.setSingleShot(true);
     m_logTimer.setInterval(0);
-    // A timer, not a queued call: at a turn where the connection has opened already, the event
-    // loop hands over socket events before timers, so the request leaves before the fonts load.
+    // Built while the program waits for the server, after the first request and the first
+    // answers: a server on the same network answers within this time, and the calculation
+    // window the bases open then paints without waiting for these controls and their fonts.
     m_controlsTimer.setSingleShot(true);
-    m_controlsTimer.setInterval(0);
+    m_controlsTimer.setInterval(kDeferredControlsDelay);
     connect(&m_controlsTimer, &QTimer::timeout, this, &ConnectionWindow::ensureControls);
 
     connect(&m_link.log(), &ServerLog::appended, this, &ConnectionWindow::queueLogText);
@@ -129,7 +132,7 @@ void ConnectionWindow::createControls()
     m_logBox->setReadOnly(true);
     m_logBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The box drops its oldest lines as the log does.
-    m_logBox->setMaximumBlockCount(int(ServerLog::kMaxLines));
+    // No maximumBlockCount: the box trims its oldest lines itself (trimLog), in one edit.
     // Lines logged before the box existed were not queued for it: it starts with the whole log,
     // read from its end.
     m_logBox->setPlainText(m_link.log().text());
@@ -264,10 +267,25 @@ void ConnectionWindow::showQueuedLogText()
         QTextCursor end(m_logBox->document());
         end.movePosition(QTextCursor::End);
         end.insertText(m_queuedLogText);
+        trimLog();
     }
     m_queuedLogText.clear();
     m_queuedLogLines = 0;
     showLogEnd();
+}
+
+// The box keeps the log's last kMaxLines lines. The lines past them go in one selection made by
+// position: Qt's own block limit removes them one at a time through a cursor that lays each out
+// first, which under a flood of messages costs more than the messages themselves.
+void ConnectionWindow::trimLog()
+{
+    QTextDocument* document = m_logBox->document();
+    const int excess = document->blockCount() - int(ServerLog::kMaxLines);
+    if (excess <= 0)
+        return;
+    QTextCursor front(document);
+    front.setPosition(document->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+    front.removeSelectedText();
 }
 
 void ConnectionWindow::showLogEnd()

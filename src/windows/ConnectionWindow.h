@@ -20,13 +20,16 @@ class Settings;
 // tests and accessibility tools find them by (objectName): Label1, tIP, cLocal, Label2, tPort,
 // cCon, cDisCon, lStatus, lFont, tFont, Label3, lSend, tCom, cSend.
 //
-// The controls are built when first needed, at the latest on the event loop's first turn after
+// The controls are built when first needed, at the latest kDeferredControlsDelay after
 // start-up: the first control built loads the font database, which would otherwise hold up the
-// first request by more than the rest of start-up together. Until then the link holds the
-// address and port, and the log waits in the server log.
+// first request by more than the rest of start-up together, and the calculation window's first
+// paint after it. Until then the link holds the address and port, and the log waits in the
+// server log.
 class ConnectionWindow : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kDeferredControlsDelay = 500; // ms
+
     ConnectionWindow(ServerLink& link, Prompter& prompter, Settings& settings,
                      QWidget* parent = nullptr);
 
@@ -70,6 +73,7 @@ private:
     void editAddress(const QString& address);
     void editPort(const QString& port);
     void editFontSize(const QString& text);
+    void trimLog();
     void showLogEnd();
     void queueLogText(const QString& piece);
     void showQueuedLogText();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringView>
@@ -13,11 +14,19 @@ class QListView;
 // move on to the next or previous entry containing it. One object per list, owning the list's
 // search text and being the only writer of its label, which sizes itself to the text.
 //
-// The owner feeds it the list's key and focus events, after handling its own keys (Enter).
+// It watches the list's key and focus events itself (an event filter on the list): a filter
+// the window installs afterwards sees each key first, so the window handles its own keys (Enter)
+// before the search does.
+//
+// The entries are searched in a case-folded copy of their texts, all in one text, kept beside
+// the list's model and in step with it: any change to the model marks the copy stale, and it is
+// built again once the list has painted, or at the next key if that comes first. A key then
+// costs one case-sensitive search through that text instead of a case-insensitive comparison
+// per entry.
 class QuickFind : public QObject {
     Q_OBJECT
 public:
-    // list and label must outlive this object.
+    // list and label must outlive this object; the list's model is the one it has now.
     QuickFind(QListView& list, QLabel& label, QObject* parent = nullptr);
 
     QString searchText() const { return m_searchText; }
@@ -34,18 +43,31 @@ public:
     // contains the search text. True when such an entry was found.
     bool keyRelease(const QKeyEvent& key);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void customEvent(QEvent* event) override;
+
 private:
     void showSearchText();
     // The first row from `from` on, going by step (1 or -1), that contains the search text; -1
     // when none does.
-    int findRow(int from, int step) const;
+    int findRow(int from, int step);
     void makeCurrent(int row);
+    void markStale();
+    void fold();
 
     QListView& m_list;
     QLabel& m_label;
     QString m_searchText;
+    QString m_folded;        // every entry's folded text, one after another
+    QList<qsizetype> m_ends; // where each entry's folded text ends in m_folded
+    bool m_stale = true;
+    bool m_foldPosted = false;
 };
 
-// Whether an entry matches a search text: case-insensitive, anywhere in the entry; the empty
-// text matches every entry. Allocates nothing, so a long list is searched at every key.
+// Whether an entry matches a search text, as the search decides it: both case-folded, the
+// text anywhere in the entry; the empty text matches every entry.
 bool quickFindMatches(QStringView entry, QStringView searchText);
+// Appends the text case-folded, character by character (the folding a case-insensitive
+// comparison applies), to out.
+void quickFindFold(QStringView text, QString& out);

@@ -36,6 +36,8 @@ void TestTextSplit::pieces_data()
         << u"A<TB>1<EB>B<TB>2"_s << sep::EB.toString() << QStringList{u"A<TB>1"_s, u"B<TB>2"_s};
     QTest::newRow("unfinished separator")
         << u"a<Str"_s << sep::Str.toString() << QStringList{u"a<Str"_s};
+    QTest::newRow("the separator's first letter alone, and doubled")
+        << u"a<<BL>b<B<BL><"_s << sep::BL.toString() << QStringList{u"a<"_s, u"b<B"_s, u"<"_s};
 }
 
 // The splitting rule every payload reader follows.
@@ -48,6 +50,7 @@ void TestTextSplit::pieces()
     QStringList taken;
     forEachPiece(text, separator, [&](QStringView piece) { taken.append(piece.toString()); });
     QCOMPARE(taken, pieces);
+    QCOMPARE(countSeparators(text, separator), std::max<qsizetype>(pieces.size() - 1, 0));
 
     // The leading fields are the first pieces, as many as there are.
     const auto fields = ::leadingFields<3>(text, separator);

@@ -51,6 +51,7 @@ private Q_SLOTS:
     void memoryStaysBoundedWhileDropping();
     void dropUnfinishedKeepsCompleteMessages_data();
     void dropUnfinishedKeepsCompleteMessages();
+    void longMessagesReuseOneStorage();
 };
 
 void TestFramer::framing_data()
@@ -301,6 +302,41 @@ void TestFramer::dropUnfinishedKeepsCompleteMessages()
         rest << *message;
     QCOMPARE(rest, after + QStringList{u"next"_s});
     QCOMPARE(framer.pending(), QString());
+}
+
+// A long message's storage serves the next long one once nobody holds the first any more; while
+// it is held, the next one gets storage of its own and the held text stays as it was.
+void TestFramer::longMessagesReuseOneStorage()
+{
+    const QByteArray first = QByteArray(4 * Framer::kLongMessage, '\xE0') + "<\xA5>";
+    const QByteArray second = QByteArray(3 * Framer::kLongMessage, '\xE1') + "<\xA5>";
+    const auto arrive = [](Framer& framer, const QByteArray& bytes) {
+        for (qsizetype at = 0; at < bytes.size(); at += 1460)
+            framer.appendBytes(bytes.mid(at, 1460));
+        return framer.takeMessage().value_or(QString());
+    };
+
+    Framer framer;
+    QString held = arrive(framer, first);
+    const QChar* storage = held.constData();
+    QString next = arrive(framer, second);
+    QCOMPARE(held, QString(4 * Framer::kLongMessage, u'а'));
+    QCOMPARE(next, QString(3 * Framer::kLongMessage, u'б'));
+    QVERIFY(next.constData() != storage);
+
+    storage = next.constData();
+    next = QString();
+    held = QString();
+    QVERIFY(framer.capacity() >= 3 * Framer::kLongMessage); // the spare, kept
+    // A message as long as the last one fits its storage, whatever the growth steps were.
+    const QString reused = arrive(framer, second);
+    QCOMPARE(reused, QString(3 * Framer::kLongMessage, u'б'));
+    QVERIFY(reused.constData() == storage);
+
+    // A new connection lets the spare go.
+    const qsizetype withSpare = framer.capacity();
+    framer.dropUnfinished();
+    QVERIFY(framer.capacity() < withSpare);
 }
 
 QTEST_MAIN(TestFramer)

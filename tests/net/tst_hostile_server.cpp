@@ -37,6 +37,8 @@ struct Client : ProgramFixture {
     {
         storeServer(peer.port());
         program.start();
+        // As if the user had opened the connection window: its log box and buttons are read.
+        program.connectionWindow().ensureControls();
     }
     static Options withBoxes(Prompter* boxes)
     {

@@ -3,9 +3,11 @@
 #include "ServerSocket.h"
 
 #include <QHostAddress>
+
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -24,12 +26,16 @@ struct Events {
                              log << u"error %1"_s.arg(number);
                              descriptions << description;
                          });
-        QObject::connect(&socket, &ServerSocket::readyRead, &socket,
-                         [this, &socket] { data += codec1251::decode(socket.readAll()); });
+        QObject::connect(&socket, &ServerSocket::readyRead, &socket, [this, &socket] {
+            const QByteArray bytes = socket.readAll();
+            largestRead = std::max(largestRead, bytes.size());
+            data += codec1251::decode(bytes);
+        });
     }
     QStringList log;
     QStringList descriptions;
     QString data;
+    qsizetype largestRead = 0;
 };
 
 // Lets queued events that must not come have their chance to come.
@@ -47,6 +53,7 @@ private Q_SLOTS:
     void cyrillicBothWays();
     void refusedOnAClosedPort();
     void peerCloseSignalsOnlyClosedByPeer();
+    void burstBeforeACloseArrivesWholeInSlices();
     void closeRaisesNoSignalAndLeavesItClosed();
     void connectThatNeverCompletesTimesOut();
     void sendingWithoutConnection_data();
@@ -117,6 +124,30 @@ void TestServerSocket::refusedOnAClosedPort()
     QVERIFY(socket.state() != ServerSocket::State::Closed);
     socket.close();
     QCOMPARE(socket.state(), ServerSocket::State::Closed);
+}
+
+// A burst of many slices that the peer sends before it closes arrives whole and before the
+// close, and no read hands over more than one slice.
+void TestServerSocket::burstBeforeACloseArrivesWholeInSlices()
+{
+    LoopbackPeer peer;
+    QVERIFY(peer.listen());
+    ServerSocket socket;
+    Events events(socket);
+    socket.connectToServer(u"127.0.0.1"_s, peer.portText());
+    QVERIFY(QTest::qWaitFor([&] { return events.log == QStringList{u"connect"_s}; }));
+    QVERIFY(peer.waitForClient());
+
+    QByteArray burst;
+    for (int i = 0; burst.size() < 12 * ServerSocket::kReadBufferSize; ++i)
+        burst += "\xC1\xEB\xFE\xE4\xEE " + QByteArray::number(i) + ' ';
+    peer.send(burst);
+    peer.closeClient();
+    QVERIFY(QTest::qWaitFor([&] { return events.log.size() == 2; }, 20000));
+    QCOMPARE(events.log, (QStringList{u"connect"_s, u"close"_s}));
+    QCOMPARE(events.data, codec1251::decode(burst));
+    QVERIFY2(events.largestRead <= ServerSocket::kReadBufferSize,
+             qPrintable(QString::number(events.largestRead)));
 }
 
 void TestServerSocket::peerCloseSignalsOnlyClosedByPeer()

@@ -24,6 +24,7 @@ struct SearchWindow : QObject {
     QuickFind* search = nullptr;
     int selections = 0;
     bool lastPressConsumed = false;
+    int pressing = 0; // the key press() sends
 
     explicit SearchWindow(const QStringList& entries)
     {
@@ -40,8 +41,9 @@ struct SearchWindow : QObject {
         layout->addWidget(list);
         layout->addWidget(label);
         layout->addWidget(other);
-        search = new QuickFind(*list, *label, &window);
+        // Installed before the search's own filter, so it sees only the keys the search left.
         list->installEventFilter(this);
+        search = new QuickFind(*list, *label, &window);
         QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, list,
                          [this] { ++selections; });
         window.show();
@@ -54,19 +56,10 @@ struct SearchWindow : QObject {
 
     bool eventFilter(QObject*, QEvent* event) override
     {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            lastPressConsumed = search->keyPress(*static_cast<QKeyEvent*>(event));
-            return lastPressConsumed;
-        case QEvent::KeyRelease:
-            search->keyRelease(*static_cast<QKeyEvent*>(event));
-            return false;
-        case QEvent::FocusIn:
-            search->restart();
-            return false;
-        default:
-            return false;
-        }
+        // Modifier keys come as presses of their own.
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == pressing)
+            lastPressConsumed = false;
+        return false;
     }
 };
 
@@ -94,9 +87,11 @@ const Key kBackspace{Qt::Key_Backspace, QStringLiteral("\b"), Qt::NoModifier};
 const Key kCtrlBackspace{Qt::Key_Backspace, QStringLiteral("\x7f"), Qt::ControlModifier};
 const Key kEscape{Qt::Key_Escape, QStringLiteral("\x1b"), Qt::NoModifier};
 
-void press(QWidget* widget, const Key& key)
+void press(SearchWindow& w, const Key& key)
 {
-    QTest::sendKeyEvent(QTest::Click, widget, key.key, key.text, key.modifiers);
+    w.lastPressConsumed = true;
+    w.pressing = key.key;
+    QTest::sendKeyEvent(QTest::Click, w.list, key.key, key.text, key.modifiers);
 }
 
 } // namespace
@@ -116,6 +111,8 @@ private Q_SLOTS:
     void arrows_data();
     void arrows();
     void arrowsWithoutSearchText();
+    void arrowUpPassesTextsAcrossEntries();
+    void searchFollowsTheListsChanges();
     void focusEmptiesLabel();
     void labelSizesItselfToCaption();
 };
@@ -137,6 +134,10 @@ void TestCalcFind::matching_data()
     QTest::newRow("upper-case entry") << u"СУП с клёцками"_qs << u"суп"_qs << true;
     QTest::newRow("ё is its own letter") << u"клёцки"_qs << u"КЛЕ"_qs << false;
     QTest::newRow("Latin too") << u"Fish & chips"_qs << u"CHIP"_qs << true;
+    QTest::newRow("Ё and Ukrainian letters") << u"ЁЛКА, ЇЖАК"_qs << u"ёлка, їж"_qs << true;
+    QTest::newRow("Greek, by Qt's folding") << u"ΣΟΦΊΑ"_qs << u"σοφία"_qs << true;
+    QTest::newRow("beyond the BMP") << u"\U00010400x"_qs << u"\U00010428X"_qs << true;
+    QTest::newRow("digits and signs stay") << u"№ 12-А"_qs << u"№ 12-а"_qs << true;
     QTest::newRow("empty matches all") << u"Каша"_qs << QString() << true;
     QTest::newRow("empty entry") << QString() << u"К"_qs << false;
     QTest::newRow("longer than the entry") << u"Суп"_qs << u"Супы"_qs << false;
@@ -173,6 +174,9 @@ void TestCalcFind::typing_data()
     QTest::newRow("no match keeps the current entry")
         << kasha << 1 << typed(u"ж"_qs) << u"Ж"_qs << 1;
     QTest::newRow("empty list") << QStringList{} << -1 << typed(u"к"_qs) << u"К"_qs << -1;
+    QTest::newRow("a text across two entries is no match")
+        << QStringList{u"Суп"_qs, u"Пюре"_qs, u"Суп с пп"_qs} << -1 << typed(u"пп"_qs) << u"Пп"_qs
+        << 2;
     QTest::newRow("backspace shortens")
         << soups << -1 << (typed(u"п-"_qs) << kBackspace) << u"П"_qs << 1;
     QTest::newRow("backspace to empty selects the first")
@@ -201,7 +205,7 @@ void TestCalcFind::typing()
     const int before = w.selections;
 
     for (const Key& key : keys) {
-        press(w.list, key);
+        press(w, key);
         QVERIFY(w.lastPressConsumed);
     }
     QCOMPARE(w.search->searchText(), text);
@@ -232,7 +236,7 @@ void TestCalcFind::keysLeftToTheList()
     w.setCurrentRow(1);
     w.label->setText(u"прежний"_qs);
 
-    press(w.list, key);
+    press(w, key);
     QVERIFY(!w.lastPressConsumed);
     QCOMPARE(w.label->text(), u"прежний"_qs);
     QVERIFY(w.search->searchText().isEmpty());
@@ -266,7 +270,7 @@ void TestCalcFind::arrows()
                     u"Суп-лапша"_qs, u"Чай"_qs});
     QVERIFY(w.ready());
     for (const Key& k : typed(u"суп"_qs))
-        press(w.list, k);
+        press(w, k);
     w.setCurrentRow(from);
 
     QTest::keyClick(w.list, key);
@@ -285,7 +289,7 @@ void TestCalcFind::arrowsWithoutSearchText()
     SearchWindow empty({});
     QVERIFY(empty.ready());
     for (const Key& k : typed(u"суп"_qs))
-        press(empty.list, k);
+        press(empty, k);
     QTest::keyClick(empty.list, Qt::Key_Down);
     QTest::keyClick(empty.list, Qt::Key_Up);
     QCOMPARE(empty.currentRow(), -1);
@@ -296,7 +300,7 @@ void TestCalcFind::focusEmptiesLabel()
     SearchWindow w({u"Каша"_qs});
     QVERIFY(w.ready());
     for (const Key& k : typed(u"ка"_qs))
-        press(w.list, k);
+        press(w, k);
     QCOMPARE(w.label->text(), u"Ка"_qs);
 
     w.other->setFocus();
@@ -316,12 +320,56 @@ void TestCalcFind::labelSizesItselfToCaption()
     const QSize empty = w.label->size();
 
     for (const Key& k : typed(u"гороховый"_qs))
-        press(w.list, k);
+        press(w, k);
     QCOMPARE(w.label->text(), u"Гороховый"_qs);
     QCOMPARE(QAccessible::queryAccessibleInterface(w.label)->text(QAccessible::Name),
              u"Гороховый"_qs);
     QVERIFY(w.label->width() > empty.width());
     QCOMPARE(w.label->size(), w.label->sizeHint());
+}
+
+// "Пп" runs from the first entry into the second, which is neither's match: going up finds none
+// and leaves the entry where the list moved.
+void TestCalcFind::arrowUpPassesTextsAcrossEntries()
+{
+    SearchWindow w({u"Суп"_qs, u"Пюре"_qs, u"Чай"_qs});
+    QVERIFY(w.ready());
+    for (const Key& k : typed(u"пп"_qs))
+        press(w, k);
+    QCOMPARE(w.search->searchText(), u"Пп"_qs);
+    w.setCurrentRow(2);
+    QTest::keyClick(w.list, Qt::Key_Up);
+    QCOMPARE(w.currentRow(), 1);
+}
+
+// Entries changed, added and removed after the list was filled are searched as they are now,
+// whether the next key comes at once or after the event loop has run.
+void TestCalcFind::searchFollowsTheListsChanges()
+{
+    SearchWindow w({u"Каша"_qs, u"Суп"_qs, u"Компот"_qs});
+    QVERIFY(w.ready());
+    QAbstractItemModel& model = *w.list->model();
+    const auto search = [&](const QString& text) {
+        press(w, kEscape);
+        for (const Key& k : typed(text))
+            press(w, k);
+        return w.currentRow();
+    };
+    QCOMPARE(search(u"с"_qs), 1);
+
+    model.setData(model.index(0, 0), u"Сырники"_qs);
+    QCOMPARE(search(u"с"_qs), 0);
+
+    model.insertRows(0, 1);
+    model.setData(model.index(0, 0), u"Борщ с капустой"_qs);
+    QCoreApplication::processEvents();
+    QCOMPARE(search(u"кап"_qs), 0);
+    QCOMPARE(search(u"сыр"_qs), 1);
+
+    model.removeRows(0, 2);
+    QCOMPARE(search(u"ко"_qs), 1);
+    QCOMPARE(search(u"сыр"_qs), 0); // no match: the first entry stays current
+    QCOMPARE(w.list->model()->data(w.list->model()->index(0, 0)).toString(), u"Суп"_qs);
 }
 
 QTEST_MAIN(TestCalcFind)
