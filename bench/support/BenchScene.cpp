@@ -233,7 +233,7 @@ bool RealScene::focusList()
 
 FloorScene::FloorScene(RealScene& like)
 {
-    CalcList& real = like.list();
+    TextList& real = like.list();
     window.resize(like.window().size());
     view->setGeometry(real.geometry());
     view->setFont(real.font());

@@ -1,13 +1,13 @@
 #include "CalculationWindow.h"
 
 #include "Announcer.h"
-#include "CalcList.h"
 #include "DishState.h"
 #include "Prompter.h"
 #include "QuickFind.h"
 #include "ScreenFit.h"
 #include "ServerLink.h"
 #include "Settings.h"
+#include "TextList.h"
 #include "Twips.h"
 
 #include <QAbstractItemView>
@@ -87,14 +87,16 @@ CalculationWindow::CalculationWindow(ServerLink& link, DishState& dishes, Settin
     keepWithinScreen(this);
 }
 
-template <class Control> Control* CalculationWindow::makePart(CalcPart part, double pointSize)
+template <class Control>
+Control* CalculationWindow::makePart(CalculationPart part, double pointSize)
 {
     auto* control = makeControl<Control>(this, designOf(part).name.toString(), pointSize);
     m_parts[std::size_t(part)] = control;
     return control;
 }
 
-QLabel* CalculationWindow::makeLabelPart(CalcPart part, const QString& caption, double pointSize)
+QLabel* CalculationWindow::makeLabelPart(CalculationPart part, const QString& caption,
+                                         double pointSize)
 {
     auto* label = makePart<QLabel>(part, pointSize);
     label->setTextFormat(Qt::PlainText);
@@ -102,7 +104,7 @@ QLabel* CalculationWindow::makeLabelPart(CalcPart part, const QString& caption, 
     return label;
 }
 
-QPushButton* CalculationWindow::makeButtonPart(CalcPart part, const QString& caption)
+QPushButton* CalculationWindow::makeButtonPart(CalculationPart part, const QString& caption)
 {
     auto* button = makePart<QPushButton>(part);
     button->setText(caption);
@@ -113,7 +115,7 @@ QPushButton* CalculationWindow::makeButtonPart(CalcPart part, const QString& cap
 
 void CalculationWindow::createControls()
 {
-    using P = CalcPart;
+    using P = CalculationPart;
     m_menBox = makePart<QCheckBox>(P::MenBox);
     m_menBox->setText(QStringLiteral("&М"));
     m_menBox->setToolTip(QStringLiteral("Мужчины"));
@@ -129,8 +131,8 @@ void CalculationWindow::createControls()
     m_ageBox = makePart<QComboBox>(P::AgeBox);
     m_ageBox->setToolTip(QStringLiteral("Возраст"));
 
-    m_basesList = makePart<CalcList>(P::BasesList);
-    m_dishesList = makePart<CalcList>(P::DishesList);
+    m_basesList = makePart<TextList>(P::BasesList);
+    m_dishesList = makePart<TextList>(P::DishesList);
     const QString blank(26, u' ');
     m_basesSearchLabel = makeLabelPart(P::BasesSearchLabel, blank, kSearchLabelFontSize);
     m_dishesSearchLabel = makeLabelPart(P::DishesSearchLabel, blank, kSearchLabelFontSize);
@@ -156,7 +158,7 @@ void CalculationWindow::createControls()
 
     // Every control at its designed place; a label that fits its caption takes its own size.
     for (std::size_t i = 0; i < m_parts.size(); ++i) {
-        const CalcPartDesign& design = designOf(CalcPart(i));
+        const CalculationPartDesign& design = designOf(CalculationPart(i));
         const TwipRect& r = design.rect;
         if (design.fitsCaption) {
             twips::place(m_parts[i], r.left, r.top, 0, 0);
@@ -229,7 +231,7 @@ void CalculationWindow::applyStoredFont()
     }
 }
 
-QWidget* CalculationWindow::control(CalcPart part) const
+QWidget* CalculationWindow::control(CalculationPart part) const
 {
     return m_parts[std::size_t(part)];
 }
@@ -238,17 +240,17 @@ void CalculationWindow::layOutControls()
 {
     m_settings.setCalculationWindowState(windowState());
 
-    CalcGeometry geometry;
-    for (int i = 0; i < kCalcPartCount; ++i)
-        geometry.rects[std::size_t(i)] = twipRectOf(control(CalcPart(i)));
+    CalculationGeometry geometry;
+    for (int i = 0; i < kCalculationPartCount; ++i)
+        geometry.rects[std::size_t(i)] = twipRectOf(control(CalculationPart(i)));
     const QRect outer = frameGeometry();
-    layOutCalcWindow(twips::fromPixelsX(outer.width(), this),
-                     twips::fromPixelsY(outer.height(), this), geometry,
-                     [this](CalcPart part, const TwipRect& asked) {
-                         QWidget* c = control(part);
-                         twips::place(c, asked.left, asked.top, asked.width, asked.height);
-                         return twipRectOf(c);
-                     });
+    layOutCalculationWindow(twips::fromPixelsX(outer.width(), this),
+                            twips::fromPixelsY(outer.height(), this), geometry,
+                            [this](CalculationPart part, const TwipRect& asked) {
+                                QWidget* c = control(part);
+                                twips::place(c, asked.left, asked.top, asked.width, asked.height);
+                                return twipRectOf(c);
+                            });
 }
 
 void CalculationWindow::resizeEvent(QResizeEvent* event)

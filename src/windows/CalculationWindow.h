@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CalcLayout.h"
+#include "CalculationLayout.h"
 #include "NormTable.h"
 #include "ReportSource.h"
 
@@ -10,7 +10,7 @@
 #include <array>
 
 class Announcer;
-class CalcList;
+class TextList;
 class Prompter;
 class PrinterAccess;
 class QCheckBox;
@@ -67,8 +67,8 @@ public:
     QCheckBox* womenBox() const { return m_womenBox; }
     QComboBox* activityBox() const { return m_activityBox; }
     QComboBox* ageBox() const { return m_ageBox; }
-    CalcList* basesList() const { return m_basesList; }
-    CalcList* dishesList() const { return m_dishesList; }
+    TextList* basesList() const { return m_basesList; }
+    TextList* dishesList() const { return m_dishesList; }
     QLabel* basesSearchLabel() const { return m_basesSearchLabel; }
     QLabel* dishesSearchLabel() const { return m_dishesSearchLabel; }
     QLineEdit* weightBox() const { return m_weightBox; }
@@ -99,12 +99,13 @@ private:
     void loadSteps();
     void applyStoredFont();
     void layOutControls();
-    QWidget* control(CalcPart part) const;
+    QWidget* control(CalculationPart part) const;
     // A control of the design table, named after its entry; placed once all are made.
-    template <class Control> Control* makePart(CalcPart part, double pointSize = kDesignFontSize);
-    QLabel* makeLabelPart(CalcPart part, const QString& caption,
+    template <class Control>
+    Control* makePart(CalculationPart part, double pointSize = kDesignFontSize);
+    QLabel* makeLabelPart(CalculationPart part, const QString& caption,
                           double pointSize = kDesignFontSize);
-    QPushButton* makeButtonPart(CalcPart part, const QString& caption);
+    QPushButton* makeButtonPart(CalculationPart part, const QString& caption);
 
     void genderSteps(QCheckBox* clicked, QCheckBox* other);
     void requestDishes();
@@ -122,7 +123,7 @@ private:
     void announceCount();
     void openPreview();
     void addAndGoToBases();
-    bool listKeyPress(CalcList* list, const QKeyEvent& key);
+    bool listKeyPress(TextList* list, const QKeyEvent& key);
     bool weightKeyPress(const QKeyEvent& key);
     // Asks the server for the norms of the checked gender.
     void requestNorms();
@@ -137,8 +138,8 @@ private:
     QComboBox* m_activityBox = nullptr;
     QLabel* m_ageLabel = nullptr;
     QComboBox* m_ageBox = nullptr;
-    CalcList* m_basesList = nullptr;
-    CalcList* m_dishesList = nullptr;
+    TextList* m_basesList = nullptr;
+    TextList* m_dishesList = nullptr;
     QLabel* m_basesSearchLabel = nullptr;
     QLabel* m_dishesSearchLabel = nullptr;
     QLabel* m_weightLabel = nullptr;
@@ -149,7 +150,7 @@ private:
     QPushButton* m_clearBasketButton = nullptr;
     QPushButton* m_printButton = nullptr;
     // The controls above by their part of the design table.
-    std::array<QWidget*, kCalcPartCount> m_parts{};
+    std::array<QWidget*, kCalculationPartCount> m_parts{};
     Announcer* m_announcer = nullptr;
 
     ServerLink& m_link;

@@ -2,11 +2,13 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-CurrentDish dish(const QString& yield = u"150"_qs)
+CurrentDish dish(const QString& yield = u"150"_s)
 {
-    return readComposition(u"10<Sc>5<Sc>20<Sc>10,5<Str>Борщ<Sc>"_qs + yield);
+    return readComposition(u"10<Sc>5<Sc>20<Sc>10,5<Str>Борщ<Sc>"_s + yield);
 }
 
 QList<double> figures(const BasketEntry& e)
@@ -37,24 +39,24 @@ void TestRecipesBasket::storedEntry_data()
     QTest::addColumn<QString>("yield");
     QTest::addColumn<QList<double>>("figures"); // proteins, fats, carbohydrates 3.8 and 4.1, kcal
 
-    const QString borsch = u"10<Sc>5<Sc>20<Sc>10,5<Str>Борщ<Sc>"_qs;
-    QTest::newRow("doubled") << borsch + u"150"_qs << u"300"_qs << u"300"_qs
+    const QString borsch = u"10<Sc>5<Sc>20<Sc>10,5<Str>Борщ<Sc>"_s;
+    QTest::newRow("doubled") << borsch + u"150"_s << u"300"_s << u"300"_s
                              << QList<double>{20, 10, 40, 21, 408}; // 408,1 rounded
     // 9 × 4,16666666666667 + 4 × 8,33333333333333 + 3,8 × 16,6666666666667 + 4,1 × 8,75
     QTest::newRow("fifteen significant digits")
-        << borsch + u"150"_qs << u"125"_qs << u"125"_qs
+        << borsch + u"150"_s << u"125"_s << u"125"_s
         << QList<double>{8.33333333333333, 4.16666666666667, 16.6666666666667, 8.75, 170};
-    QTest::newRow("amounts on both sides") << borsch + u"150/50"_qs << u"100/50"_qs << u"100/50"_qs
+    QTest::newRow("amounts on both sides") << borsch + u"150/50"_s << u"100/50"_s << u"100/50"_s
                                            << QList<double>{7.5, 3.75, 15, 7.875, 153};
     QTest::newRow("zero yield kept in the box: unscaled")
-        << borsch + u"0"_qs << u"0"_qs << u"0"_qs << QList<double>{10, 5, 20, 10.5, 204};
+        << borsch + u"0"_s << u"0"_s << u"0"_s << QList<double>{10, 5, 20, 10.5, 204};
     QTest::newRow("weight as typed, point read as comma")
-        << borsch + u"150"_qs << u"75.0"_qs << u"75.0"_qs << QList<double>{5, 2.5, 10, 5.25, 102};
+        << borsch + u"150"_s << u"75.0"_s << u"75.0"_s << QList<double>{5, 2.5, 10, 5.25, 102};
     QTest::newRow("further fields and a third half don't count")
-        << u"10<Sc>5<Sc>20<Sc>10,5<Sc><Sc>нет<Sc>3<Str>Борщ<Sc>150<Sc>доп<Str>хвост"_qs << u"300"_qs
-        << u"300"_qs << QList<double>{20, 10, 40, 21, 408};
+        << u"10<Sc>5<Sc>20<Sc>10,5<Sc><Sc>нет<Sc>3<Str>Борщ<Sc>150<Sc>доп<Str>хвост"_s << u"300"_s
+        << u"300"_s << QList<double>{20, 10, 40, 21, 408};
     QTest::newRow("more digits than fifteen from the server")
-        << u"10,123456789012345678<Sc>0<Sc>0<Sc>0<Str>Борщ<Sc>150"_qs << u"150"_qs << u"150"_qs
+        << u"10,123456789012345678<Sc>0<Sc>0<Sc>0<Str>Борщ<Sc>150"_s << u"150"_s << u"150"_s
         << QList<double>{10.1234567890123, 0, 0, 0, 40};
 }
 
@@ -69,7 +71,7 @@ void TestRecipesBasket::storedEntry()
     QCOMPARE(basket.add(readComposition(composition), weight), std::nullopt);
     QCOMPARE(basket.size(), 1);
     const BasketEntry entry = basket.entries().front();
-    QCOMPARE(entry.name, u"Борщ"_qs);
+    QCOMPARE(entry.name, u"Борщ"_s);
     QCOMPARE(entry.yield, yield);
     QCOMPARE(::figures(entry), figures);
 }
@@ -77,16 +79,16 @@ void TestRecipesBasket::storedEntry()
 void TestRecipesBasket::entries()
 {
     ReportBasket basket;
-    basket.add(dish(), u"300"_qs);
-    basket.add(readComposition(u"1<Sc>2<Sc>3<Sc>4<Str>Щи<Sc>200"_qs), u"100/100"_qs);
+    basket.add(dish(), u"300"_s);
+    basket.add(readComposition(u"1<Sc>2<Sc>3<Sc>4<Str>Щи<Sc>200"_s), u"100/100"_s);
 
     QCOMPARE(basket.size(), 2);
     const QList<BasketEntry>& entries = basket.entries();
-    QCOMPARE(entries[0].name, u"Борщ"_qs);
-    QCOMPARE(entries[1].name, u"Щи"_qs);
+    QCOMPARE(entries[0].name, u"Борщ"_s);
+    QCOMPARE(entries[1].name, u"Щи"_s);
     QCOMPARE(entries[1].kcal, 50.0); // 18 + 4 + 11,4 + 16,4 = 49,8
     QCOMPARE(entries[1].carbs41, 4.0);
-    QCOMPARE(entries[1].yield, u"100/100"_qs);
+    QCOMPARE(entries[1].yield, u"100/100"_s);
 }
 
 // Dishes stay in the order of adding, each as it was added, until the basket is cleared.
@@ -96,10 +98,10 @@ void TestRecipesBasket::lifecycle()
     QVERIFY(basket.isEmpty());
     QCOMPARE(basket.size(), 0);
 
-    QCOMPARE(basket.add(dish(), u"300"_qs), std::nullopt);
+    QCOMPARE(basket.add(dish(), u"300"_s), std::nullopt);
     QCOMPARE(basket.size(), 1);
     QVERIFY(!basket.isEmpty());
-    QCOMPARE(basket.add(dish(), u"300"_qs), std::nullopt);
+    QCOMPARE(basket.add(dish(), u"300"_s), std::nullopt);
     QCOMPARE(basket.size(), 2);
     QVERIFY(basket.entries()[1] == basket.entries()[0]);
 
@@ -107,9 +109,9 @@ void TestRecipesBasket::lifecycle()
     QVERIFY(basket.isEmpty());
     QVERIFY(basket.entries().isEmpty());
 
-    QCOMPARE(basket.add(dish(), u"125"_qs), std::nullopt);
+    QCOMPARE(basket.add(dish(), u"125"_s), std::nullopt);
     QCOMPARE(basket.size(), 1);
-    QCOMPARE(basket.entries().front().yield, u"125"_qs);
+    QCOMPARE(basket.entries().front().yield, u"125"_s);
 }
 
 void TestRecipesBasket::full()
@@ -118,9 +120,9 @@ void TestRecipesBasket::full()
     for (int i = 1; i <= ReportBasket::kMaxDishes; ++i)
         QCOMPARE(basket.add(dish(), QString::number(i)), std::nullopt);
 
-    QCOMPARE(basket.add(dish(), u"300"_qs), AddRefusal::Full);
+    QCOMPARE(basket.add(dish(), u"300"_s), AddRefusal::Full);
     QCOMPARE(basket.size(), 25);
-    QCOMPARE(basket.entries().back().yield, u"25"_qs);
+    QCOMPARE(basket.entries().back().yield, u"25"_s);
 }
 
 // A refused add leaves the basket alone, whether it is empty or not.
@@ -130,23 +132,23 @@ void TestRecipesBasket::refusals_data()
     QTest::addColumn<QString>("weight");
     QTest::addColumn<AddRefusal>("refusal");
 
-    const QString borsch = u"10<Sc>5<Sc>20<Sc>10,5<Str>Борщ<Sc>"_qs;
+    const QString borsch = u"10<Sc>5<Sc>20<Sc>10,5<Str>Борщ<Sc>"_s;
     const QString huge(308, u'9'); // reads, but ten times it does not fit a double
-    QTest::newRow("no dish") << QString() << u"300"_qs << AddRefusal::NoDish;
-    QTest::newRow("no <Str>") << u"10<Sc>5<Sc>20<Sc>10,5"_qs << u"300"_qs << AddRefusal::Malformed;
+    QTest::newRow("no dish") << QString() << u"300"_s << AddRefusal::NoDish;
+    QTest::newRow("no <Str>") << u"10<Sc>5<Sc>20<Sc>10,5"_s << u"300"_s << AddRefusal::Malformed;
     QTest::newRow("no yield field")
-        << u"10<Sc>5<Sc>20<Sc>10,5<Str>Борщ"_qs << u"300"_qs << AddRefusal::Malformed;
-    QTest::newRow("three values") << u"10<Sc>5<Sc>20<Str>Борщ<Sc>150"_qs << u"300"_qs
+        << u"10<Sc>5<Sc>20<Sc>10,5<Str>Борщ"_s << u"300"_s << AddRefusal::Malformed;
+    QTest::newRow("three values") << u"10<Sc>5<Sc>20<Str>Борщ<Sc>150"_s << u"300"_s
                                   << AddRefusal::Malformed;
     QTest::newRow("value not a number")
-        << u"10<Sc>мало<Sc>20<Sc>10,5<Str>Борщ<Sc>150"_qs << u"300"_qs << AddRefusal::Malformed;
-    QTest::newRow("unreadable yield") << borsch + u"много"_qs << u"300"_qs << AddRefusal::Malformed;
+        << u"10<Sc>мало<Sc>20<Sc>10,5<Str>Борщ<Sc>150"_s << u"300"_s << AddRefusal::Malformed;
+    QTest::newRow("unreadable yield") << borsch + u"много"_s << u"300"_s << AddRefusal::Malformed;
     QTest::newRow("unreadable weight")
-        << borsch + u"150"_qs << u"1,2,3"_qs << AddRefusal::WeightUnreadable;
+        << borsch + u"150"_s << u"1,2,3"_s << AddRefusal::WeightUnreadable;
     QTest::newRow("scaled value overflows")
-        << borsch + u"150"_qs << huge << AddRefusal::WeightUnreadable;
-    QTest::newRow("empty yield") << borsch << u"300"_qs << AddRefusal::ZeroYield;
-    QTest::newRow("zero yield") << borsch + u"0/0"_qs << u"300"_qs << AddRefusal::ZeroYield;
+        << borsch + u"150"_s << huge << AddRefusal::WeightUnreadable;
+    QTest::newRow("empty yield") << borsch << u"300"_s << AddRefusal::ZeroYield;
+    QTest::newRow("zero yield") << borsch + u"0/0"_s << u"300"_s << AddRefusal::ZeroYield;
 }
 
 void TestRecipesBasket::refusals()
@@ -161,7 +163,7 @@ void TestRecipesBasket::refusals()
     QVERIFY(empty.isEmpty());
 
     ReportBasket holding;
-    QCOMPARE(holding.add(dish(), u"300"_qs), std::nullopt);
+    QCOMPARE(holding.add(dish(), u"300"_s), std::nullopt);
     const QList<BasketEntry> before = holding.entries();
     QCOMPARE(holding.add(current, weight), refusal);
     QCOMPARE(holding.entries(), before);

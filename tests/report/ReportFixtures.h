@@ -7,9 +7,11 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 inline QString menGroup()
 {
-    return QStringLiteral("Мужчины Группа I (1,4), 18-29 лет (2450 ккал)");
+    return u"Мужчины Группа I (1,4), 18-29 лет (2450 ккал)"_s;
 }
 
 // A report of the given dishes for the men's group I, 18-29 years, unless need says otherwise.
@@ -20,7 +22,7 @@ inline ReportSource reportOf(QList<BasketEntry> rows, double need = 2450)
 
 inline BasketEntry borsch()
 {
-    return {QStringLiteral("Борщ"), QStringLiteral("250/10"), 10, 5, 20, 10.5, 204};
+    return {u"Борщ"_s, u"250/10"_s, 10, 5, 20, 10.5, 204};
 }
 
 // Every dish of the reference server's sample data at its own yield, its energy rounded as the

@@ -3,8 +3,10 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 ProgramFixture::ProgramFixture(const Options& options)
-    : qsettings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat)
+    : qsettings(dir.filePath(u"settings.ini"_s), QSettings::IniFormat)
     , store(qsettings)
     , printers(dir.path())
     , program(options.boxes ? *options.boxes : prompter, store, printers)
@@ -20,7 +22,7 @@ ProgramFixture::ProgramFixture(const Options& options)
 
 void ProgramFixture::storeServer(quint16 port)
 {
-    store.setServerAddress(QStringLiteral("127.0.0.1"));
+    store.setServerAddress(u"127.0.0.1"_s);
     store.setServerPort(QString::number(port));
 }
 

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const char* iconName(BoxIcon icon)
@@ -23,12 +25,9 @@ const char* iconName(BoxIcon icon)
 
 char* toString(const ScriptedPrompter::Box& box)
 {
-    const QString shown =
-        QStringLiteral("%1(%2, %3, %4): \"%5\"")
-            .arg(box.isInput ? QStringLiteral("input") : QStringLiteral("box"),
-                 QString::fromLatin1(iconName(box.icon)), box.title,
-                 box.buttons == BoxButtons::Ok ? QStringLiteral("Ok") : QStringLiteral("YesNo"),
-                 box.text);
+    const QString shown = u"%1(%2, %3, %4): \"%5\""_s.arg(
+        box.isInput ? u"input"_s : u"box"_s, QString::fromLatin1(iconName(box.icon)), box.title,
+        box.buttons == BoxButtons::Ok ? u"Ok"_s : u"YesNo"_s, box.text);
     return QTest::toString(shown);
 }
 

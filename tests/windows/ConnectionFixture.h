@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+using namespace Qt::StringLiterals;
+
 // Records the calculation window's share of the server messages.
 class RecordingTarget final : public ServerCommandTarget {
 public:
@@ -54,5 +56,5 @@ inline QAction* trayAction(const ProgramTray& tray, const QString& key)
 
 inline QString connectingLine(quint16 port)
 {
-    return QStringLiteral("Подключаемся к серверу: 127.0.0.1 через порт ") + QString::number(port);
+    return u"Подключаемся к серверу: 127.0.0.1 через порт "_s + QString::number(port);
 }

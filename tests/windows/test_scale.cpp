@@ -1,12 +1,12 @@
 // The whole client, as main() builds it, against a scripted server on 127.0.0.1 at the sizes the
 // server may really send: a dish list of 200,000 names and a message just under the 16 MiB
 // limit, followed by more messages. Nothing is timed here; the benchmarks measure speed.
-#include "CalcList.h"
 #include "CalculationWindow.h"
 #include "Codec1251.h"
 #include "Framer.h"
 #include "ProgramFixture.h"
 #include "ServerLog.h"
+#include "TextList.h"
 
 #include <QtTest>
 

@@ -479,4 +479,4 @@ void TestReceiveLoop::traceIsOffByDefault()
 }
 
 QTEST_MAIN(TestReceiveLoop)
-#include "tst_receive_loop.moc"
+#include "test_receive_loop.moc"

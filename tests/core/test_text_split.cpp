@@ -88,4 +88,4 @@ void TestTextSplit::lineFeeds()
 }
 
 QTEST_MAIN(TestTextSplit)
-#include "tst_text_split.moc"
+#include "test_text_split.moc"

@@ -165,4 +165,4 @@ void TestCommon::serverLogCapsALongLine()
 }
 
 QTEST_MAIN(TestCommon)
-#include "tst_common.moc"
+#include "test_common.moc"

@@ -426,4 +426,4 @@ void TestHostileServer::boxesLeftUnansweredPastTheNestingBound()
 }
 
 QTEST_MAIN(TestHostileServer)
-#include "tst_hostile_server.moc"
+#include "test_hostile_server.moc"

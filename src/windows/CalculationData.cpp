@@ -2,7 +2,6 @@
 // composition line, and the norm choosers with the group's energy need.
 #include "CalculationWindow.h"
 
-#include "CalcList.h"
 #include "Composition.h"
 #include "DishLists.h"
 #include "DishState.h"
@@ -10,6 +9,7 @@
 #include "NormTable.h"
 #include "Prompter.h"
 #include "ServerLink.h"
+#include "TextList.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -229,4 +229,4 @@ void TestQtPrompter::longTextIsCutAlike()
 }
 
 QTEST_MAIN(TestQtPrompter)
-#include "tst_qt_prompter.moc"
+#include "test_qt_prompter.moc"

@@ -121,4 +121,4 @@ void TestDispatcher::routesByKeyword()
 }
 
 QTEST_MAIN(TestDispatcher)
-#include "tst_dispatcher.moc"
+#include "test_dispatcher.moc"

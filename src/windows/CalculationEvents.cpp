@@ -3,13 +3,13 @@
 #include "CalculationWindow.h"
 
 #include "Announcer.h"
-#include "CalcList.h"
 #include "DishState.h"
 #include "ErrorBox.h"
 #include "NumericKeyFilter.h"
 #include "PreviewWindow.h"
 #include "Prompter.h"
 #include "ServerLink.h"
+#include "TextList.h"
 #include "TextSplit.h"
 
 #include <QAccessible>
@@ -92,8 +92,8 @@ void CalculationWindow::connectControls()
             if (box->hasFocus() && !box->currentText().isEmpty())
                 m_announcer->announce(box->currentText());
         });
-    connect(m_basesList, &CalcList::itemSelectionChanged, this, [this] { requestDishes(); });
-    connect(m_dishesList, &CalcList::itemSelectionChanged, this, [this] { requestComposition(); });
+    connect(m_basesList, &TextList::itemSelectionChanged, this, [this] { requestDishes(); });
+    connect(m_dishesList, &TextList::itemSelectionChanged, this, [this] { requestComposition(); });
     connect(m_weightBox, &QLineEdit::textChanged, this, [this] { weightChanged(); });
     connect(m_clearWeightButton, &QPushButton::clicked, this, [this] { clearWeight(); });
     // A button's box, and the preview with its own box, come once the click has returned to
@@ -230,7 +230,7 @@ void CalculationWindow::addAndGoToBases()
 
 // The list's quick search (an event filter of its own, installed before this window's) gets
 // every key this leaves to it.
-bool CalculationWindow::listKeyPress(CalcList* list, const QKeyEvent& key)
+bool CalculationWindow::listKeyPress(TextList* list, const QKeyEvent& key)
 {
     if (isAltCharacter(key))
         return true;
@@ -271,6 +271,6 @@ bool CalculationWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_basesList && watched != m_dishesList)
         return false;
     if (event->type() == QEvent::KeyPress)
-        return listKeyPress(static_cast<CalcList*>(watched), *static_cast<QKeyEvent*>(event));
+        return listKeyPress(static_cast<TextList*>(watched), *static_cast<QKeyEvent*>(event));
     return false;
 }

@@ -148,4 +148,4 @@ void TestSendCommand::sendErrorsAreShown()
 }
 
 QTEST_MAIN(TestSendCommand)
-#include "tst_send_command.moc"
+#include "test_send_command.moc"

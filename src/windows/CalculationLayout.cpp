@@ -1,9 +1,9 @@
-#include "CalcLayout.h"
+#include "CalculationLayout.h"
 
 namespace {
 
-// In the order of CalcPart.
-constexpr std::array<CalcPartDesign, kCalcPartCount> kDesign{{
+// In the order of CalculationPart.
+constexpr std::array<CalculationPartDesign, kCalculationPartCount> kDesign{{
     {u"cMan", {120, 240, 975, 495}},
     {u"cGirl", {960, 240, 975, 495}},
     {u"lKFA", {2040, 240, 1005, 555}, true},
@@ -25,22 +25,23 @@ constexpr std::array<CalcPartDesign, kCalcPartCount> kDesign{{
 
 } // namespace
 
-const CalcPartDesign& designOf(CalcPart part)
+const CalculationPartDesign& designOf(CalculationPart part)
 {
     return kDesign[std::size_t(part)];
 }
 
-CalcGeometry designedCalcGeometry()
+CalculationGeometry designedCalculationGeometry()
 {
-    CalcGeometry g;
+    CalculationGeometry g;
     for (std::size_t i = 0; i < g.rects.size(); ++i)
         g.rects[i] = kDesign[i].rect;
     return g;
 }
 
-void layOutCalcWindow(double W, double H, CalcGeometry& g, const ApplyPlacement& apply)
+void layOutCalculationWindow(double W, double H, CalculationGeometry& g,
+                             const ApplyPlacement& apply)
 {
-    using P = CalcPart;
+    using P = CalculationPart;
     const auto place = [&](P part, const TwipRect& asked) {
         if (asked.width < 0 || asked.height < 0)
             return;
