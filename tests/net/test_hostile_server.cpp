@@ -10,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -210,8 +211,17 @@ void TestHostileServer::gigabyteWithoutTerminator()
         }
     };
     connect(socket, &QTcpSocket::bytesWritten, this, refill);
+    // The event loop runs as the program's does, never sleeping between events: a wait that
+    // polls would let the client read one slice per poll.
+    QEventLoop loop;
+    client.prompter.whileOpen = [&](const ScriptedPrompter::Box& box) {
+        if (box.text == u"probe after"_s)
+            loop.quit();
+    };
+    QTimer::singleShot(50000, &loop, &QEventLoop::quit);
     refill();
-    QVERIFY(QTest::qWaitFor([&] { return client.hasProbe(u"probe after"_s); }, 50000));
+    loop.exec();
+    QVERIFY(client.hasProbe(u"probe after"_s));
 
     QCOMPARE(client.probes(), QStringList{u"probe after"_s});
     QTRY_VERIFY(client.logBox().contains(u"Сообщение сервера длиннее 16 МиБ отброшено"_s));
