@@ -9,6 +9,7 @@
 #   ./tavrel.sh package build the Debian packages into build/ (Debian's default flags) and lint them
 #   ./tavrel.sh variants  build the program alone as Release with GCC and RelWithDebInfo with Clang
 #   ./tavrel.sh sanitize  build everything with ASan+UBSan (Clang) and run every test under them
+#   ./tavrel.sh tsan      build everything with ThreadSanitizer (Clang) and run the headless tests
 #   ./tavrel.sh lint      check the clang-format style of every file and clang-tidy's findings
 #   ./tavrel.sh fuzz [S]  build the fuzz targets (Clang) and run each from its corpus, S seconds
 #   ./tavrel.sh soak-tests [N]  every test N times in a row (10 by default) beside a CPU load
@@ -132,6 +133,24 @@ case "$cmd" in
         "$here/scripts/desktop-session.sh" ctest --output-on-failure -L desktop || status=$?
         exit "$status"
         ;;
+    tsan)
+        # The server's writer thread and the tests around it under ThreadSanitizer, the client's
+        # headless tests beside them. Qt itself is not built with it, so what happens inside Qt
+        # (its own locks, its thread start) is hidden from it: server/tests/tsan.supp says which
+        # reports that explains, and why.
+        # GCC's: Clang 14's stops at QProcess's vfork-style start of a child.
+        # -Wno-tsan: GCC's note that it cannot see atomic_thread_fence, used in Qt's headers.
+        install_missing libtsan2
+        configure "$build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ \
+            -DTAVREL_BUILD_BENCH=OFF \
+            -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan" \
+            -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
+        cmake --build "$build-tsan" --parallel "$(nproc)"
+        cd "$build-tsan"
+        # die_after_fork=0: QProcess forks from a program with threads and execs at once.
+        export TSAN_OPTIONS="suppressions=$here/server/tests/tsan.supp die_after_fork=0"
+        QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" -LE desktop
+        ;;
     soak-tests)
         # A test that fails once in N loaded runs fails here: every core is kept busy by
         # stress-ng while the suite repeats until it fails or has passed N times.
@@ -150,7 +169,8 @@ case "$cmd" in
         exit "$status"
         ;;
     *)
-        echo "usage: $0 run | test | bench | package | variants | sanitize | lint | fuzz [SECONDS]" \
+        echo "usage: $0 run | test | bench | package | variants | sanitize | tsan | lint" \
+            "| fuzz [SECONDS]" \
             "| soak-tests [ROUNDS]" >&2
         exit 2
         ;;

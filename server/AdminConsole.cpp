@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -39,15 +40,20 @@ void AdminConsole::readSome()
         return;
     }
     m_pending.append(chunk, n);
+    // Only what is new is searched: a long line without its end costs linear time.
     qsizetype start = 0;
-    for (qsizetype end = m_pending.indexOf('\n'); end >= 0; end = m_pending.indexOf('\n', start)) {
+    for (qsizetype end = m_pending.indexOf('\n', m_scanFrom); end >= 0;
+         end = m_pending.indexOf('\n', start)) {
+        m_scanned += end + 1 - std::max(start, m_scanFrom);
         QByteArray line = m_pending.mid(start, end - start);
         start = end + 1;
         if (line.endsWith('\r'))
             line.chop(1);
         Q_EMIT lineRead(QString::fromUtf8(line));
     }
+    m_scanned += m_pending.size() - std::max(start, m_scanFrom);
     m_pending.remove(0, start);
+    m_scanFrom = m_pending.size();
 }
 
 void AdminConsole::finish()
@@ -57,6 +63,7 @@ void AdminConsole::finish()
     if (!m_pending.isEmpty()) {
         QByteArray line = m_pending;
         m_pending.clear();
+        m_scanFrom = 0;
         if (line.endsWith('\r'))
             line.chop(1);
         Q_EMIT lineRead(QString::fromUtf8(line));

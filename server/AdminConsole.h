@@ -15,6 +15,8 @@ public:
     ~AdminConsole() override;
 
     bool isOpen() const { return m_notifier != nullptr; }
+    // Bytes searched for line ends so far: each byte read once, however long its line.
+    qsizetype scannedBytes() const { return m_scanned; }
 
 Q_SIGNALS:
     void lineRead(const QString& line);
@@ -26,5 +28,7 @@ private:
 
     int m_fd;
     QSocketNotifier* m_notifier = nullptr;
-    QByteArray m_pending;
+    QByteArray m_pending;     // the unfinished line
+    qsizetype m_scanFrom = 0; // m_pending holds no line end before this
+    qsizetype m_scanned = 0;
 };

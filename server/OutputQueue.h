@@ -1,37 +1,37 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <memory>
 #include <thread>
 
 // The server's standard output, written by a thread of its own so that a reader who stops
 // reading never blocks the event loop. Lines wait in a bounded queue; a line that finds the queue
-// full is dropped and counted, and the count is written once there is room again.
+// full is dropped and counted, and the count is written once there is room again. What the
+// thread works on is shared with it, never owned by this object alone: a thread stuck in
+// write() for good may outlive the queue and the process's end without touching freed memory.
 class OutputQueue {
 public:
     static constexpr qsizetype kMaxQueuedBytes = 1024 * 1024;
+    // How long finish() waits for the queued lines, then for the count and the last line.
+    static constexpr int kDrainMs = 1000;
+    static constexpr int kLastLinesMs = 2000;
 
     explicit OutputQueue(int fd);
-    ~OutputQueue(); // waits for the queue to drain, up to a second, then gives up on it
+    ~OutputQueue(); // finish() without a last line, if not done before
+    OutputQueue(const OutputQueue&) = delete;
+    OutputQueue& operator=(const OutputQueue&) = delete;
 
     void post(const QString& line);
+    // Ends the output: the queued lines get drainMs to be written, those still waiting then are
+    // dropped and counted, and the count and lastLine (unless empty) get lastLinesMs more. A
+    // writer still blocked after that is left behind. Later lines are ignored.
+    void finish(const QString& lastLine, int drainMs = kDrainMs, int lastLinesMs = kLastLinesMs);
 
 private:
-    void run();
-    bool writeAll(const QByteArray& bytes);
+    struct State;
+    static void run(const std::shared_ptr<State>& state);
 
-    int m_fd;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_drained;
-    std::deque<QByteArray> m_lines;
-    qsizetype m_queuedBytes = 0;
-    qint64 m_dropped = 0;
-    bool m_stopping = false;
-    bool m_writing = false;
+    std::shared_ptr<State> m_state;
     std::thread m_thread;
 };

@@ -5,15 +5,19 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 
+#include <cstring>
+#include <limits>
+#include <unistd.h>
+
 QuostenServer::QuostenServer(const QuostenData& data, LogSink log, QObject* parent)
     : QObject(parent)
     , m_replies(data)
     , m_log(std::move(log))
 {
-    // Many clients may connect at the same moment; the kernel's queue holds them meanwhile.
-    m_listener.setListenBacklogSize(256);
-    connect(&m_listener, &QTcpServer::newConnection, this, &QuostenServer::accept);
-    connect(&m_listener, &QTcpServer::acceptError, this, &QuostenServer::acceptFailed);
+    connect(&m_listener, &Listener::pending, this, &QuostenServer::acceptWaiting);
+    m_acceptRetry.setSingleShot(true);
+    m_acceptRetry.setInterval(kAcceptPauseMs);
+    connect(&m_acceptRetry, &QTimer::timeout, this, &QuostenServer::acceptWaiting);
     // The count of suppressed lines shows up even when no further line comes.
     m_logFlush.setInterval(1000);
     m_logFlush.setSingleShot(true);
@@ -22,19 +26,23 @@ QuostenServer::QuostenServer(const QuostenData& data, LogSink log, QObject* pare
 
 QuostenServer::~QuostenServer()
 {
-    // The sockets die with the listener, after this object's members: they must not call back.
-    for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it)
+    // The sockets are this object's children and would outlive its members: they must not
+    // call back while they go.
+    for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it) {
         it.key()->disconnect(this);
+        delete it.key();
+    }
 }
 
 bool QuostenServer::listen(const QHostAddress& address, quint16 port)
 {
-    return m_listener.listen(address, port);
+    // Many clients may connect at the same moment; the kernel's queue holds them meanwhile.
+    return m_listener.listen(address, port, 256);
 }
 
 QString QuostenServer::listenAddress() const
 {
-    return formatEndpoint(m_listener.serverAddress(), m_listener.serverPort());
+    return formatEndpoint(m_listener.address(), m_listener.port());
 }
 
 int QuostenServer::broadcast(const QString& text)
@@ -42,10 +50,12 @@ int QuostenServer::broadcast(const QString& text)
     const QByteArray wire = QuostenReplies::adminMessage(text);
     int sent = 0;
     for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it) {
-        if (it.key()->state() == QAbstractSocket::ConnectedState) {
-            it.key()->write(wire);
-            ++sent;
-        }
+        QTcpSocket* socket = it.key();
+        if (socket->state() != QAbstractSocket::ConnectedState || pastBacklog(socket, **it))
+            continue;
+        socket->write(wire);
+        pastBacklog(socket, **it);
+        ++sent;
     }
     return sent;
 }
@@ -53,45 +63,126 @@ int QuostenServer::broadcast(const QString& text)
 void QuostenServer::close()
 {
     m_listener.close();
+    m_acceptRetry.stop();
     const QList<QTcpSocket*> sockets = m_clients.keys();
     for (QTcpSocket* socket : sockets)
         socket->abort(); // its disconnected signal drops it
 }
 
-void QuostenServer::accept()
+int QuostenServer::descriptorRoom() const
 {
-    while (QTcpSocket* socket = m_listener.nextPendingConnection()) {
-        if (m_clients.size() >= m_maxClients) {
-            log(QStringLiteral("refused %1: %2 clients connected, the most --max-clients allows")
-                    .arg(formatEndpoint(socket->peerAddress(), socket->peerPort()))
-                    .arg(m_clients.size()));
+    const int limit = descriptorLimit();
+    if (limit == std::numeric_limits<int>::max())
+        return kAcceptBatch;
+    int open = openDescriptorCount();
+    if (open < 0) // no /proc: the clients and a generous guess at the rest
+        open = int(m_clients.size()) + 32;
+    return limit - open - kDescriptorReserve;
+}
+
+void QuostenServer::acceptWaiting()
+{
+    if (!m_listener.isListening())
+        return;
+    // Only as many as the descriptors allow: the clients and everything else the process holds
+    // stay below the limit, so no accept fails for want of one and the queue is left alone.
+    const int room = descriptorRoom();
+    if (room <= 0) {
+        pauseAccepting(QStringLiteral("%1 clients and the server's own files use the %2 "
+                                      "descriptors the system allows, less a reserve of %3")
+                           .arg(m_clients.size())
+                           .arg(descriptorLimit())
+                           .arg(kDescriptorReserve));
+        return;
+    }
+    const Listener::Batch batch = m_listener.accept(std::min(room, kAcceptBatch));
+    for (const int descriptor : batch.descriptors)
+        take(descriptor);
+    if (batch.error != 0) {
+        pauseAccepting(QString::fromLocal8Bit(std::strerror(batch.error)));
+        return;
+    }
+    // More may wait: the notifier fires again on the next turn, after the clients had theirs.
+    m_listener.setWatching(true);
+}
+
+void QuostenServer::take(int descriptor)
+{
+    auto* socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        ::close(descriptor);
+        delete socket;
+        return;
+    }
+    bool isV4 = false;
+    const quint32 v4 = socket->peerAddress().toIPv4Address(&isV4);
+    const QHostAddress address = isV4 ? QHostAddress(v4) : socket->peerAddress();
+    if (refuse(socket, address)) {
+        socket->abort();
+        delete socket;
+        return;
+    }
+    socket->setReadBufferSize(kReadChunk);
+    auto client = std::make_shared<Client>();
+    client->name = formatEndpoint(address, socket->peerPort());
+    client->address = address;
+    for (QTimer* timer : {&client->requestTimer, &client->backlogTimer}) {
+        timer->setSingleShot(true);
+        timer->setInterval(m_timeLimitMs);
+    }
+    connect(&client->requestTimer, &QTimer::timeout, this, [this, socket] {
+        if (const auto it = m_clients.constFind(socket); it != m_clients.cend()) {
+            log(QStringLiteral("error %1: request unfinished after %2 ms; disconnecting")
+                    .arg((*it)->name)
+                    .arg(m_timeLimitMs));
             socket->abort();
-            socket->deleteLater();
-            continue;
         }
-        socket->setReadBufferSize(kReadChunk);
-        auto client = std::make_shared<Client>();
-        client->name = formatEndpoint(socket->peerAddress(), socket->peerPort());
-        m_clients.insert(socket, client);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
-        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { serve(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
-        connect(socket, &QTcpSocket::errorOccurred, this,
-                [this, socket](QAbstractSocket::SocketError error) {
-                    if (error == QAbstractSocket::RemoteHostClosedError)
-                        return; // an ordinary goodbye; the disconnection line says it
-                    if (const auto it = m_clients.constFind(socket); it != m_clients.cend())
-                        log(QStringLiteral("error %1: %2").arg((*it)->name, socket->errorString()));
-                });
-        log(QStringLiteral("connected %1 (%2 connected)").arg(client->name).arg(m_clients.size()));
-        if (socket->state() != QAbstractSocket::ConnectedState)
-            drop(socket); // gone before it was taken
+    });
+    connect(&client->backlogTimer, &QTimer::timeout, this, [this, socket] {
+        if (const auto it = m_clients.constFind(socket); it != m_clients.cend()) {
+            log(QStringLiteral("error %1: %2 bytes not taken for %3 ms; disconnecting")
+                    .arg((*it)->name)
+                    .arg(socket->bytesToWrite())
+                    .arg(m_timeLimitMs));
+            socket->abort();
+        }
+    });
+    m_clients.insert(socket, client);
+    ++m_perAddress[address];
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { serve(socket); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
+    connect(socket, &QTcpSocket::errorOccurred, this,
+            [this, socket](QAbstractSocket::SocketError error) {
+                if (error == QAbstractSocket::RemoteHostClosedError)
+                    return; // an ordinary goodbye; the disconnection line says it
+                if (const auto it = m_clients.constFind(socket); it != m_clients.cend())
+                    log(QStringLiteral("error %1: %2").arg((*it)->name, socket->errorString()));
+            });
+    log(QStringLiteral("connected %1 (%2 connected)").arg(client->name).arg(m_clients.size()));
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        drop(socket); // gone before it was taken
+    else if (socket->bytesAvailable() > 0)
+        serve(socket);
+}
+
+bool QuostenServer::refuse(QTcpSocket* socket, const QHostAddress& address)
+{
+    const QString who = formatEndpoint(address, socket->peerPort());
+    if (m_clients.size() >= m_maxClients) {
+        log(QStringLiteral("refused %1: %2 clients connected, the most --max-clients allows")
+                .arg(who)
+                .arg(m_clients.size()));
+        return true;
     }
-    if (m_clients.size() >= m_descriptorCap && !m_pausedAtCap) {
-        m_pausedAtCap = true;
-        pauseAccepting(QStringLiteral("%1 clients use the descriptors the system allows")
-                           .arg(m_clients.size()));
+    if (const int fromThere = m_perAddress.value(address); fromThere >= m_maxPerAddress) {
+        log(QStringLiteral("refused %1: %2 clients from that address connected, the most "
+                           "--max-per-address allows")
+                .arg(who)
+                .arg(fromThere));
+        return true;
     }
+    return false;
 }
 
 void QuostenServer::serve(QTcpSocket* socket)
@@ -105,12 +196,15 @@ void QuostenServer::serve(QTcpSocket* socket)
     const std::shared_ptr<Client> client = *found;
     bool readThisTurn = false;
     while (socket->state() == QAbstractSocket::ConnectedState) {
-        if (socket->bytesToWrite() > kBacklogLimit)
+        if (pastBacklog(socket, *client))
             return; // resumed by bytesWritten once the client has taken some
         if (std::optional<QByteArray> request = client->buffer.take()) {
+            client->requestTimer.stop();
+            account(*client);
             handle(socket, *client, *request);
             continue;
         }
+        account(*client);
         if (client->buffer.unfinishedSize() > kRequestLimit) {
             log(QStringLiteral("error %1: request passed %2 bytes without its terminator; "
                                "disconnecting")
@@ -119,6 +213,8 @@ void QuostenServer::serve(QTcpSocket* socket)
             socket->abort();
             return;
         }
+        if (client->held > 0 && !client->requestTimer.isActive())
+            client->requestTimer.start(); // a request has begun
         if (socket->bytesAvailable() == 0)
             return;
         if (readThisTurn) {
@@ -128,10 +224,56 @@ void QuostenServer::serve(QTcpSocket* socket)
             return;
         }
         client->buffer.append(socket->read(kReadChunk));
+        account(*client);
         readThisTurn = true;
+        if (m_unfinishedTotal > m_unfinishedBudget)
+            shedUnfinished();
     }
 }
 
+bool QuostenServer::pastBacklog(QTcpSocket* socket, Client& client)
+{
+    if (socket->bytesToWrite() <= kBacklogLimit) {
+        client.backlogTimer.stop();
+        return false;
+    }
+    if (!client.backlogTimer.isActive())
+        client.backlogTimer.start();
+    return true;
+}
+
+void QuostenServer::account(Client& client)
+{
+    const qsizetype held = client.buffer.heldBytes();
+    m_unfinishedTotal += held - client.held;
+    client.held = held;
+}
+
+void QuostenServer::shedUnfinished()
+{
+    // Whoever holds the most goes first: one large hoard, not the many small requests in
+    // flight, is what passes the budget.
+    while (m_unfinishedTotal > m_unfinishedBudget) {
+        QTcpSocket* largest = nullptr;
+        qsizetype most = 0;
+        for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it) {
+            if ((*it)->held > most) {
+                most = (*it)->held;
+                largest = it.key();
+            }
+        }
+        if (!largest)
+            return;
+        log(QStringLiteral("error %1: unfinished requests of all clients passed %2 bytes, "
+                           "%3 of them this client's; disconnecting")
+                .arg(m_clients.value(largest)->name)
+                .arg(m_unfinishedBudget)
+                .arg(most));
+        largest->abort();                // its disconnected signal drops it and its bytes
+        if (m_clients.contains(largest)) // no signal from a socket already closing
+            drop(largest);
+    }
+}
 void QuostenServer::handle(QTcpSocket* socket, Client& client, const QByteArray& request)
 {
     const QuostenReplies::Reply reply = m_replies.reply(codec1251::decode(request));
@@ -186,26 +328,21 @@ void QuostenServer::drop(QTcpSocket* socket)
     // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const std::shared_ptr<Client> client = *found;
     m_clients.erase(found);
+    if (const auto it = m_perAddress.find(client->address); it != m_perAddress.end() && --*it <= 0)
+        m_perAddress.erase(it);
+    m_unfinishedTotal -= client->held;
+    client->held = 0;
+    client->requestTimer.stop();
+    client->backlogTimer.stop();
     flushSuppressed(*client);
-    if (m_pausedAtCap && m_clients.size() < m_descriptorCap) {
-        m_pausedAtCap = false;
-        m_listener.resumeAccepting();
+    if (m_acceptRetry.isActive()) {
+        // Accepting waits for a free descriptor: this client's is free once the turn is over.
+        m_acceptRetry.stop();
+        QMetaObject::invokeMethod(this, &QuostenServer::acceptWaiting, Qt::QueuedConnection);
     }
     log(QStringLiteral("disconnected %1 (%2 connected)").arg(client->name).arg(m_clients.size()));
     socket->disconnect(this);
     socket->deleteLater();
-}
-
-void QuostenServer::acceptFailed(QAbstractSocket::SocketError error)
-{
-    if (error == QAbstractSocket::TemporaryError)
-        return;
-    // Qt has paused accepting; resume a moment later, when the cause may have passed.
-    pauseAccepting(m_listener.errorString());
-    QTimer::singleShot(kAcceptPauseMs, this, [this] {
-        if (!m_pausedAtCap)
-            m_listener.resumeAccepting();
-    });
 }
 
 void QuostenServer::pauseAccepting(const QString& why)
@@ -214,7 +351,8 @@ void QuostenServer::pauseAccepting(const QString& why)
         log(QStringLiteral("cannot accept connections: %1; pausing").arg(why));
         m_acceptNoteWindow.setRemainingTime(1000);
     }
-    m_listener.pauseAccepting();
+    m_listener.setWatching(false);
+    m_acceptRetry.start();
 }
 
 void QuostenServer::log(const QString& line)

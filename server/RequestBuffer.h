@@ -19,6 +19,9 @@ public:
     // The length of the unfinished request once take() found none: the bytes after the last
     // terminator, without a beginning of the next terminator at their end.
     qsizetype unfinishedSize() const;
+    // The bytes the buffer holds now: the unfinished request, and whatever was taken before it
+    // and not yet given back.
+    qsizetype heldBytes() const { return m_data.size(); }
 
 private:
     QByteArray m_data;

@@ -11,10 +11,8 @@
 
 #include <csignal>
 #include <cstdio>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -54,19 +52,6 @@ QString defaultDataDir()
     return QString::fromUtf8(QUOSTEN_SOURCE_DATA_DIR);
 }
 
-// Each client takes one descriptor; the rest of the process (the event loop, its notifiers, the
-// standard streams, what libraries open) is kept a margin of its own.
-int clientsWithinDescriptorLimit()
-{
-    constexpr rlim_t kMargin = 16;
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return std::numeric_limits<int>::max();
-    if (limit.rlim_cur <= kMargin + 1)
-        return 1;
-    return int(std::min<rlim_t>(limit.rlim_cur - kMargin, std::numeric_limits<int>::max()));
-}
-
 const char* signalName(int number)
 {
     return number == SIGINT ? "SIGINT" : number == SIGTERM ? "SIGTERM" : "a signal";
@@ -91,12 +76,20 @@ int main(int argc, char* argv[])
         "\n"
         "Speaks the Tavrel protocol in Windows-1251, every message ending in \"<\u0490>\",\n"
         "to many clients at once. Listens only on the address given (default 127.0.0.1:4000);\n"
-        "port 0 takes a free one. A client whose unfinished message passes 1 MiB is\n"
-        "disconnected.\n"
+        "port 0 takes a free one. A client whose unfinished message passes 1 MiB, or whose\n"
+        "message is not whole --request-timeout seconds after it began, is disconnected; so is\n"
+        "a client that leaves 1 MiB of answers untaken that long (it gets no administrator's\n"
+        "messages meanwhile). Past 32 MiB in the unfinished messages of all clients, the\n"
+        "client holding the most is disconnected. One peer address holds at most\n"
+        "--max-per-address connections, all together at most --max-clients; the server\n"
+        "accepts only while a descriptor is free below its limit (ulimit -n), and the rest\n"
+        "wait in the system's queue.\n"
         "\n"
         "Each line typed on standard input goes to every connected client as a message from\n"
         "the administrator; at end of input the server keeps serving. SIGINT (Ctrl+C) or\n"
-        "SIGTERM stops it cleanly (exit code 0).\n"
+        "SIGTERM stops it cleanly (exit code 0), also while its output is read slowly or\n"
+        "not at all: the lines not written within a second are dropped and counted, and the\n"
+        "count and \"stopped\" get two seconds more.\n"
         "\n"
         "Standard output, one line each, flushed at once; the first names the real address:\n"
         "  listening on 127.0.0.1:4000\n"
@@ -108,9 +101,11 @@ int main(int argc, char* argv[])
         "  suppressed N more lines from ADDR:PORT         (over 10 a second from a client)\n"
         "  suppressed N more lines in all                 (over 100 a second in all)\n"
         "  refused ADDR:PORT: N clients connected, the most --max-clients allows\n"
+        "  refused ADDR:PORT: N clients from that address connected, the most\n"
+        "    --max-per-address allows\n"
         "  cannot accept connections: WHY; pausing        (at most once a second)\n"
         "  dropped N lines of output: standard output was not read\n"
-        "  error ADDR:PORT: WHAT\n"
+        "  error ADDR:PORT: WHAT                           (then \"disconnecting\" where it goes)\n"
         "  admin message to N clients: TEXT\n"
         "  standard input closed; still serving\n"
         "  stopping on SIGINT                              (or SIGTERM)\n"
@@ -140,8 +135,21 @@ int main(int argc, char* argv[])
         QStringLiteral("max-clients"),
         QStringLiteral("Connections past N clients are closed at once (default 1000)."),
         QStringLiteral("N"), QStringLiteral("1000"));
+    const QCommandLineOption maxPerAddressOption(
+        QStringLiteral("max-per-address"),
+        QStringLiteral("Connections from one peer address past N clients are closed at once "
+                       "(default 100)."),
+        QStringLiteral("N"), QStringLiteral("100"));
+    const QCommandLineOption requestTimeoutOption(
+        QStringLiteral("request-timeout"),
+        QStringLiteral("A client whose request is still unfinished S seconds after it began, or "
+                       "that leaves 1 MiB of answers untaken for S seconds, is disconnected "
+                       "(default 10)."),
+        QStringLiteral("S"), QStringLiteral("10"));
     parser.addOption(listenOption);
     parser.addOption(maxClientsOption);
+    parser.addOption(maxPerAddressOption);
+    parser.addOption(requestTimeoutOption);
     parser.addOption(dataOption);
     if (!parser.parse(QCoreApplication::arguments()))
         return fail(parser.errorText() + QStringLiteral(" (see --help)"), 2);
@@ -161,12 +169,25 @@ int main(int argc, char* argv[])
                         .arg(parser.value(listenOption)),
                     2);
 
-    bool maxClientsRead = false;
-    const int maxClients = parser.value(maxClientsOption).toInt(&maxClientsRead);
-    if (!maxClientsRead || maxClients < 1)
-        return fail(QStringLiteral("--max-clients wants a whole number from 1 on, not \"%1\"")
-                        .arg(parser.value(maxClientsOption)),
-                    2);
+    const auto count = [&parser](const QCommandLineOption& option) {
+        bool read = false;
+        const int value = parser.value(option).toInt(&read);
+        return read && value >= 1 ? value : 0;
+    };
+    const int maxClients = count(maxClientsOption);
+    const int maxPerAddress = count(maxPerAddressOption);
+    const int requestTimeout = count(requestTimeoutOption);
+    for (const auto& [value, option] :
+         {std::pair{maxClients, &maxClientsOption}, std::pair{maxPerAddress, &maxPerAddressOption},
+          std::pair{requestTimeout, &requestTimeoutOption}}) {
+        const int most = option == &requestTimeoutOption ? 86400 : std::numeric_limits<int>::max();
+        if (value == 0 || value > most)
+            return fail(QStringLiteral("--%1 wants a whole number from 1 to %2, not \"%3\"")
+                            .arg(option->names().constFirst())
+                            .arg(most)
+                            .arg(parser.value(*option)),
+                        2);
+    }
 
     const QString dataDir = parser.isSet(dataOption) ? parser.value(dataOption) : defaultDataDir();
     DataLoad load = loadQuostenData(dataDir);
@@ -178,7 +199,8 @@ int main(int argc, char* argv[])
     output = &queue;
     QuostenServer server(data, out);
     server.setMaxClients(maxClients);
-    server.setDescriptorCap(clientsWithinDescriptorLimit());
+    server.setMaxPerAddress(maxPerAddress);
+    server.setTimeLimit(requestTimeout * 1000);
     if (!server.listen(endpoint->address, endpoint->port))
         return fail(
             QStringLiteral("cannot listen on %1: %2")
@@ -208,7 +230,7 @@ int main(int argc, char* argv[])
                      [] { out(QStringLiteral("standard input closed; still serving")); });
 
     const int code = QCoreApplication::exec();
-    out(QStringLiteral("stopped"));
     output = nullptr;
+    queue.finish(QStringLiteral("stopped"));
     return code;
 }

@@ -125,6 +125,11 @@ private Q_SLOTS:
                                  << u"{dir}/none/dishes.tsv: no such file"_s;
         QTest::newRow("no port") << QStringList{u"--listen"_s, u"127.0.0.1"_s} << 2
                                  << u"--listen wants ADDRESS:PORT"_s;
+        QTest::newRow("no share") << QStringList{u"--max-per-address"_s, u"0"_s} << 2
+                                  << u"--max-per-address wants a whole number from 1"_s;
+        QTest::newRow("time limit too long")
+            << QStringList{u"--request-timeout"_s, u"86401"_s} << 2
+            << u"--request-timeout wants a whole number from 1 to 86400, not \"86401\""_s;
         QTest::newRow("port in use") << QStringList{u"--listen"_s, u"127.0.0.1:{port}"_s} << 1
                                      << u"cannot listen on 127.0.0.1:{port}"_s;
     }

@@ -1,3 +1,4 @@
+#include "AdminConsole.h"
 #include "Codec1251.h"
 #include "LoopbackPeer.h"
 #include "QuostenServer.h"
@@ -9,6 +10,9 @@
 #include <QTest>
 
 #include <list>
+
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -223,6 +227,7 @@ private Q_SLOTS:
     // a third is served throughout, and the flooder finally gets every answer it asked for.
     void floodAndGarbageHoldUpNobody()
     {
+        m_server->setTimeLimit(600000); // the flooder reads nothing for a while, on purpose
         WireClient flooder, noisy, polite;
         QVERIFY(flooder.connectTo(m_server->port()));
         QVERIFY(noisy.connectTo(m_server->port()));
@@ -303,6 +308,133 @@ private Q_SLOTS:
         }
         other.send(u"$GetDishTables"_s);
         QVERIFY(other.waitForMessages(1));
+    }
+
+    // A client that never reads gets no broadcasts past its backlog, and goes when it stays
+    // there; a client that reads gets every one.
+    void broadcastsRespectTheBacklog()
+    {
+        m_server->setTimeLimit(500);
+        WireClient stuck, reader;
+        QVERIFY(stuck.connectTo(m_server->port()));
+        QVERIFY(reader.connectTo(m_server->port()));
+        QTRY_COMPARE(m_server->clientCount(), 2);
+        const QString who = name(stuck);
+        stuck.pauseReading();
+        const QString line(10 * 1024, u'ж');
+        const QRegularExpression dropped(
+            u"^error %1: \\d+ bytes not taken for 500 ms; disconnecting$"_s.arg(
+                QRegularExpression::escape(who)));
+        // One broadcast every few milliseconds until the server gives up on the client that
+        // never reads (past the system's socket buffers too): it must be left out meanwhile.
+        int broadcasts = 0, leftOut = 0;
+        QDeadlineTimer deadline(60000);
+        while (m_log.filter(dropped).isEmpty() && !deadline.hasExpired()) {
+            ++broadcasts;
+            if (m_server->broadcast(line) < 2)
+                ++leftOut;
+            QTest::qWait(5);
+        }
+        QVERIFY2(leftOut > 0, "every broadcast went to the client that never reads");
+        QCOMPARE(m_log.filter(dropped).size(), 1);
+        QTRY_COMPARE(m_server->clientCount(), 1);
+        QCOMPARE(m_server->broadcast(u"Всем"_s), 1);
+        QVERIFY(reader.waitForMessages(broadcasts + 1, 20000));
+        QCOMPARE(reader.messages.last(), codec1251::encode(u"$Mess=Всем"));
+    }
+
+    // The unfinished requests of all clients together stay within their budget: whoever holds
+    // the most goes, the others keep what they sent and are answered once their requests end.
+    void unfinishedRequestsShareABudget()
+    {
+        constexpr qsizetype budget = 300 * 1024;
+        m_server->setUnfinishedBudget(budget);
+        std::list<WireClient> clients(5);
+        const QByteArray head = "$GetDishes=";
+        qsizetype size = 40 * 1024;
+        QList<qsizetype> sizes;
+        for (WireClient& client : clients) {
+            QVERIFY(client.connectTo(m_server->port()));
+            client.sendRaw(head + QByteArray(size - head.size(), 'x'));
+            sizes.append(size);
+            size += 40 * 1024; // 40 KiB to 200 KiB, 600 KiB in all
+        }
+        // Everything sent is either held by the server or went with its client.
+        const auto keptBytes = [&] {
+            qsizetype kept = 0, i = 0;
+            for (WireClient& client : clients) {
+                if (client.socket().state() == QAbstractSocket::ConnectedState)
+                    kept += sizes[i];
+                ++i;
+            }
+            return kept;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->unfinishedBytes() == keptBytes(), 20000);
+        QVERIFY2(m_server->unfinishedBytes() <= budget,
+                 qPrintable(QString::number(m_server->unfinishedBytes())));
+        QVERIFY(m_log.filter(u"; disconnecting"_s).size() >= 2);
+        QVERIFY(m_log.filter(u"unfinished requests of all clients passed 307200 bytes"_s).size() >=
+                2);
+        QVERIFY(clients.front().socket().state() == QAbstractSocket::ConnectedState);
+        int answered = 0;
+        for (WireClient& client : clients) {
+            if (client.socket().state() != QAbstractSocket::ConnectedState)
+                continue;
+            client.sendRaw("<\xA5>");
+            QVERIFY(client.waitForMessages(1));
+            QCOMPARE(client.messages.first(), QByteArray("$Dishes=$NO_DISHES"));
+            ++answered;
+        }
+        QVERIFY(answered >= 2);
+        QCOMPARE(m_server->unfinishedBytes(), 0);
+        WireClient probe;
+        QVERIFY(probe.connectTo(m_server->port()));
+        probe.send(u"$GetDishTables"_s);
+        QVERIFY(probe.waitForMessages(1));
+    }
+
+    // The administrator's lines, cut at any point; a long line without its end is searched
+    // once, not again with each new piece.
+    void adminConsoleLines()
+    {
+        int fds[2];
+        QVERIFY(::pipe(fds) == 0);
+        AdminConsole console(fds[0]);
+        QStringList lines;
+        bool closed = false;
+        connect(&console, &AdminConsole::lineRead, this,
+                [&](const QString& line) { lines.append(line); });
+        connect(&console, &AdminConsole::closed, this, [&] { closed = true; });
+        const auto put = [&](const QByteArray& bytes) {
+            return ::write(fds[1], bytes.constData(), size_t(bytes.size())) == bytes.size();
+        };
+        const auto unread = [&] {
+            int n = 0;
+            return ::ioctl(fds[0], FIONREAD, &n) == 0 ? n : -1;
+        };
+        QVERIFY(put("Первая\nвто"));
+        QTRY_COMPARE(lines, QStringList{u"Первая"_s});
+        QVERIFY(put("рая\r\n\nтретья"));
+        QTRY_COMPARE(lines, (QStringList{u"Первая"_s, u"вторая"_s, u""_s}));
+
+        // 4 MiB without a line end, in pieces the console takes as they come.
+        const qsizetype before = console.scannedBytes();
+        const QByteArray piece(32 * 1024, 'x');
+        constexpr int pieces = 128;
+        for (int i = 0; i < pieces; ++i) {
+            QVERIFY(put(piece));
+            QTRY_VERIFY(unread() == 0);
+        }
+        QVERIFY(put("\n"));
+        QTRY_COMPARE(lines.size(), 4);
+        QCOMPARE(lines.last(), u"третья"_s + QString(pieces * piece.size(), u'x'));
+        QCOMPARE(console.scannedBytes(), before + pieces * piece.size() + 1);
+
+        QVERIFY(put("последняя"));
+        ::close(fds[1]);
+        QTRY_VERIFY(closed);
+        QCOMPARE(lines.last(), u"последняя"_s);
+        ::close(fds[0]);
     }
 
     void closeDropsEveryone()

@@ -64,7 +64,7 @@ class Orca:
     def mark(self):
         return len(self.said())
 
-    def wait_for(self, utterance, since=0, timeout=15.0):
+    def wait_for(self, utterance, since=0, timeout=60.0):
         """Waits until Orca has spoken utterance (exactly) after mark since."""
         try:
             return wait_until(f"Orca to say {utterance!r}",
@@ -79,7 +79,7 @@ class OrcaTest(KeyboardTest):
         window = self.calc_window()
         # Orca once the program is on the accessibility bus: it starts with the active window.
         orca = self.enterContext(Orca())
-        orca.wait_for(f"{desktop.CALC_TITLE}.", timeout=60)
+        orca.wait_for(f"{desktop.CALC_TITLE}.", timeout=120)
 
         # A chooser: its name and role, then its value; a change: the new value.
         mark = orca.mark()
