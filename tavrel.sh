@@ -4,7 +4,8 @@
 #   ./tavrel.sh run     the demo: reference server on a free local port and the client
 #   ./tavrel.sh test    build and run every test: headless (with the printing tests on a
 #                       private print spooler, scripts/print-spooler.sh), then the desktop group
-#                       on a private X desktop (scripts/desktop-session.sh)
+#                       on private desktops: X with XEmbed and StatusNotifierItem trays, a
+#                       late tray, Wayland (scripts/desktop-session.sh)
 #   ./tavrel.sh bench   build and run the benchmarks
 #   ./tavrel.sh package build the Debian packages into build/ (Debian's default flags) and lint them
 #   ./tavrel.sh variants  build the program alone as Release with GCC and RelWithDebInfo with Clang
@@ -20,7 +21,8 @@ build="${TAVREL_BUILD_DIR:-$here/build}"
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-translations-l10n fonts-liberation2
           fonts-dejavu-core libgl-dev libx11-dev libbenchmark-dev poppler-utils desktop-file-utils
           appstream xvfb openbox trayer dbus-daemon dbus-bin at-spi2-core python3-pyatspi xdotool
-          x11-utils imagemagick procps orca
+          x11-utils imagemagick procps orca libxcb1-dev
+          haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils weston qt6-wayland
           cups cups-client printer-driver-cups-pdf cups-filters libcups2-dev ghostscript)
 
 # install_missing [EXTRA...]: the packages above and the extra ones a command needs.
@@ -127,6 +129,7 @@ case "$cmd" in
         cmake --build "$build-sanitize" --parallel "$(nproc)"
         cd "$build-sanitize"
         export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+        export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp"
         status=0
         QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" -LE desktop \
             || status=$?

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -244,6 +245,7 @@ void CalculationWindow::layOutControls()
     for (int i = 0; i < kCalculationPartCount; ++i)
         geometry.rects[std::size_t(i)] = twipRectOf(control(CalculationPart(i)));
     const QRect outer = frameGeometry();
+    m_laidOutFor = outer.size();
     layOutCalculationWindow(twips::fromPixelsX(outer.width(), this),
                             twips::fromPixelsY(outer.height(), this), geometry,
                             [this](CalculationPart part, const TwipRect& asked) {
@@ -259,11 +261,33 @@ void CalculationWindow::resizeEvent(QResizeEvent* event)
     layOutControls();
 }
 
+void CalculationWindow::layOutForNewFrame()
+{
+    if (frameGeometry().size() != m_laidOutFor)
+        layOutControls();
+}
+
+void CalculationWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    layOutForNewFrame();
+    // The platform may learn of the frame only from the events after this one.
+    QTimer::singleShot(0, this, &CalculationWindow::layOutForNewFrame);
+}
+
+void CalculationWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    layOutForNewFrame();
+}
+
 void CalculationWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         layOutControls();
+    else if (event->type() == QEvent::ActivationChange)
+        layOutForNewFrame(); // the window manager activates a window it has framed
 }
 
 void CalculationWindow::closeEvent(QCloseEvent* event)

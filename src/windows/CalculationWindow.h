@@ -90,6 +90,10 @@ protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The frame becomes known (or changes) after the first layout: a window manager adds it
+    // once the window is mapped, which moves the inside without resizing it.
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -99,6 +103,8 @@ private:
     void loadSteps();
     void applyStoredFont();
     void layOutControls();
+    // Lays out again when the outer size, frame included, is not the last one laid out for.
+    void layOutForNewFrame();
     QWidget* control(CalculationPart part) const;
     // A control of the design table, named after its entry; placed once all are made.
     template <class Control>
@@ -161,6 +167,8 @@ private:
     bool m_closeAnswered = false;
     norms::NormTable m_normTable;
     bool m_writingWeight = false;
+    // The outer size, frame included, that the controls were last laid out for.
+    QSize m_laidOutFor;
 };
 
 // The box for a composition that is not loaded: the window's, and its host's for an empty one.

@@ -27,12 +27,8 @@ ClientProgram::ClientProgram(Prompter& prompter, Settings& settings, PrinterAcce
         m_connectionWindow.setAsksBeforeClosing(false);
         m_connectionWindow.close();
     });
-    QObject::connect(
-        &m_host, &CalculationHost::connectionWindowRequested, &m_connectionWindow, [this] {
-            m_connectionWindow.setWindowState(m_connectionWindow.windowState() &
-                                              ~(Qt::WindowMinimized | Qt::WindowMaximized));
-            m_connectionWindow.show();
-        });
+    QObject::connect(&m_host, &CalculationHost::connectionWindowRequested, &m_connectionWindow,
+                     [this] { m_connectionWindow.present(); });
 }
 
 void ClientProgram::start()
@@ -56,8 +52,10 @@ void ClientProgram::exitOnProgramEnd()
 void ClientProgram::bringToFront()
 {
     QWidget* window = m_host.existingWindow();
-    if (!window)
-        window = &m_connectionWindow;
+    if (!window) {
+        m_connectionWindow.present();
+        return;
+    }
     // A maximised window stays maximised; only the minimised state goes.
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();

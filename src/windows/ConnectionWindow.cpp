@@ -236,6 +236,34 @@ void ConnectionWindow::startMinimised()
         m_controlsTimer.start();
 }
 
+void ConnectionWindow::setTrayAvailable(bool available)
+{
+    if (available == m_trayAvailable)
+        return;
+    m_trayAvailable = available;
+    if (!m_asksBeforeClosing || m_ended)
+        return; // not started yet, or ending: start-up decides
+    if (available && isVisible() && isMinimized())
+        hide();
+    else if (!available && !isVisible())
+        // Back in the task bar, still minimised: the program stays reachable.
+        show();
+}
+
+void ConnectionWindow::present()
+{
+    // A window hidden while minimised keeps that state in its native window: taking it back
+    // to normal maps the native window behind Qt's back (an empty black window that is never
+    // painted), or maps it before its hints say normal, so that the window manager shows it
+    // minimised and the minimise rule hides it again. A fresh native window starts normal.
+    if (!isVisible() && isMinimized() && testAttribute(Qt::WA_WState_Created))
+        destroy();
+    setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    show();
+    raise();
+    activateWindow();
+}
+
 void ConnectionWindow::showConnection(bool connected)
 {
     m_connected = connected;

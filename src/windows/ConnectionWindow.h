@@ -55,8 +55,15 @@ public:
     bool requestClose();
 
     // Where the desktop has a tray, minimising hides the window; without one the window stays
-    // in the task bar so it can be reached at all.
-    void setTrayAvailable(bool available) { m_trayAvailable = available; }
+    // in the task bar so it can be reached at all. The tray may come and go while the program
+    // runs: a minimised window then leaves the task bar or comes back to it.
+    void setTrayAvailable(bool available);
+
+    // Brings the window back, however it was left (hidden, minimised, behind others): shown,
+    // in the normal state, painted, in front and active. Every way back (a click on the tray
+    // icon, its double click, "Настройки", the calculation window's "Нет", a second start)
+    // goes through here.
+    void present();
 
 Q_SIGNALS:
     // The program ends now; every other window closes without questions.

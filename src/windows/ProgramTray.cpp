@@ -46,11 +46,14 @@ ProgramTray::ProgramTray(ConnectionWindow& window, ServerLink& link, Prompter& p
     QAction* exit = addTrayAction(m_menu, QStringLiteral("Выход"), QStringLiteral("close"));
 
     connect(about, &QAction::triggered, this, &ProgramTray::showAbout);
-    connect(m_settings, &QAction::triggered, this, [this] { m_window.show(); });
+    connect(m_settings, &QAction::triggered, this, [this] { m_window.present(); });
     connect(m_connect, &QAction::triggered, this, [this] { m_link.connectToServer(); });
     connect(m_disconnect, &QAction::triggered, this, [this] { m_link.disconnectFromServer(); });
     connect(message, &QAction::triggered, this, &ProgramTray::sendMessageToAdmin);
     connect(exit, &QAction::triggered, this, [this] { m_window.requestClose(); });
+    // Hosts that draw the menu themselves (StatusNotifierItem hosts) report no press before
+    // they show it: the entries are set from the socket before every showing.
+    connect(&m_menu, &QMenu::aboutToShow, this, [this] { setConnectionItems(m_link.isOpen()); });
     connect(&m_link, &ServerLink::connectionChanged, this, [this](bool open) {
         if (m_icon)
             setConnectionItems(open);
@@ -74,6 +77,8 @@ void ProgramTray::show()
     m_icon->setDefaultAction(m_settings);
     connect(m_icon, &TrayIcon::pressed, this, &ProgramTray::onPressed);
     connect(m_icon, &TrayIcon::doubleClicked, this, &ProgramTray::onDoubleClicked);
+    connect(m_icon, &TrayIcon::trayAvailabilityChanged, &m_window,
+            &ConnectionWindow::setTrayAvailable);
     m_icon->show();
 }
 
@@ -108,9 +113,15 @@ void ProgramTray::sendMessageToAdmin()
 
 void ProgramTray::onPressed(Qt::MouseButton button)
 {
-    // Restored and raised, not shown: showing is for the double-click and "Настройки".
-    m_window.setWindowState(m_window.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-    m_window.raise();
+    // A click brings the window back: on hosts that report no double click it is the only
+    // way in. The right button opens the menu and brings back only a window on the screen.
+    if (button == Qt::LeftButton) {
+        m_window.present();
+    } else if (m_window.isVisible()) {
+        m_window.setWindowState(m_window.windowState() &
+                                ~(Qt::WindowMinimized | Qt::WindowMaximized));
+        m_window.raise();
+    }
     // The menu matches the socket at every press: a failed attempt leaves the buttons alone but
     // offers "Включить" again.
     setConnectionItems(m_link.isOpen());
@@ -120,8 +131,5 @@ void ProgramTray::onPressed(Qt::MouseButton button)
 
 void ProgramTray::onDoubleClicked()
 {
-    m_window.show();
-    m_window.setWindowState(m_window.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-    m_window.raise();
-    m_window.activateWindow();
+    m_window.present();
 }

@@ -200,9 +200,11 @@ class Client:
     user's is read or written; it reaches no print service but one the test starts.
     """
 
-    def __init__(self, port, display=None):
+    def __init__(self, port, display=None, env=None, settings=""):
         self.port = port
-        self.display = display or os.environ["DISPLAY"]
+        self.display = display or os.environ.get("DISPLAY", "")
+        self.extra_env = env or {}  # a value of None removes that variable
+        self.settings = settings  # further lines of the settings file
         self.process = None
         self._app = None
 
@@ -214,12 +216,19 @@ class Client:
         os.makedirs(os.path.join(home, "Documents"))
         with open(os.path.join(config, "Кводима.conf"), "w", encoding="utf-8") as f:
             f.write(f"[Data]\nServer.Port={self.port}\n\n[User]\nDefaultIPQuosten=127.0.0.1\n")
+            f.write(self.settings)
         env = dict(os.environ, DISPLAY=self.display, HOME=home, XDG_CONFIG_HOME=config,
                    QT_QPA_PLATFORM="xcb", LANG="C.UTF-8", LC_ALL="C.UTF-8")
         # The machine's print service is not the test's: a print service socket that nobody
         # listens on, unless the test names one of its own.
         env.setdefault("CUPS_SERVER", os.path.join(self.dir, "no-print-service.sock"))
         env.setdefault("CUPS_SERVERROOT", self.dir)
+        for name, value in self.extra_env.items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
+        self.env = env
         self.log = open(os.path.join(self.dir, "client.log"), "wb")
         self.process = subprocess.Popen([CLIENT], env=env, stdout=self.log,
                                         stderr=subprocess.STDOUT)

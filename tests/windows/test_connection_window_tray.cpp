@@ -64,6 +64,11 @@ private Q_SLOTS:
     void chooseFromTheMenu();
     void leavingFromTheTrayMenu();
     void doubleClickShowsTheWindow();
+    void everyWayBackShowsTheHiddenWindow_data();
+    void everyWayBackShowsTheHiddenWindow();
+    void rightPressLeavesAHiddenWindowHidden();
+    void menuFollowsTheSocketBeforeEachShowing();
+    void trayComesAndGoes();
 };
 
 void TestConnectionWindowTray::initTestCase()
@@ -448,6 +453,103 @@ void TestConnectionWindowTray::doubleClickShowsTheWindow()
     QVERIFY(QTest::qWaitFor([&] { return w.isVisible(); }));
     QCOMPARE(w.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), Qt::WindowNoState);
     QVERIFY(!QApplication::activePopupWidget());
+}
+
+void TestConnectionWindowTray::everyWayBackShowsTheHiddenWindow_data()
+{
+    QTest::addColumn<QString>("way");
+    for (const char* way :
+         {"click", "double click", "feat", "no to the close question", "second start"})
+        QTest::newRow(way) << QString::fromLatin1(way);
+}
+
+void TestConnectionWindowTray::everyWayBackShowsTheHiddenWindow()
+{
+    QFETCH(QString, way);
+    LoopbackPeer peer;
+    QVERIFY(peer.listen());
+    ConnectionFixture fx(true);
+    ConnectionWindow& w = fx.window;
+    QVERIFY(fx.startConnected(peer));
+    // Shown once, then minimised: hidden, its native window still minimised.
+    w.present();
+    QVERIFY(w.isVisible());
+    w.setWindowState(Qt::WindowMinimized);
+    QVERIFY(QTest::qWaitFor([&] { return !w.isVisible(); }));
+
+    if (way == u"click")
+        Q_EMIT fx.tray.icon()->activated(QSystemTrayIcon::Trigger);
+    else if (way == u"double click")
+        Q_EMIT fx.tray.icon()->activated(QSystemTrayIcon::DoubleClick);
+    else if (way == u"feat")
+        trayAction(fx.tray, u"feat"_s)->trigger();
+    else if (way == u"no to the close question")
+        Q_EMIT fx.program.host().connectionWindowRequested();
+    else
+        fx.program.bringToFront();
+    QVERIFY(QTest::qWaitFor([&] { return w.isVisible(); }));
+    QCOMPARE(w.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), Qt::WindowNoState);
+    QCOMPARE(w.windowHandle()->windowStates() & Qt::WindowMinimized, Qt::WindowNoState);
+    QVERIFY(!QApplication::activePopupWidget());
+}
+
+void TestConnectionWindowTray::rightPressLeavesAHiddenWindowHidden()
+{
+    LoopbackPeer peer;
+    QVERIFY(peer.listen());
+    ConnectionFixture fx(true);
+    ConnectionWindow& w = fx.window;
+    QVERIFY(fx.startConnected(peer));
+    QVERIFY(!w.isVisible());
+    Q_EMIT fx.tray.icon()->activated(QSystemTrayIcon::Context);
+    QMenu* menu = openedMenu(fx.tray);
+    QVERIFY(menu);
+    QVERIFY(!w.isVisible());
+    QVERIFY(w.isMinimized());
+    menu->close();
+}
+
+void TestConnectionWindowTray::menuFollowsTheSocketBeforeEachShowing()
+{
+    // Hosts that draw the menu themselves say only that they are about to show it.
+    ConnectionFixture fx(true);
+    fx.storeServer(LoopbackPeer::closedPort());
+    fx.program.start();
+    QVERIFY(QTest::qWaitFor([&] { return !fx.prompter.boxes.isEmpty(); }));
+    QAction* on = trayAction(fx.tray, u"on"_s);
+    QAction* off = trayAction(fx.tray, u"off"_s);
+    // The refused attempt left both entries as they were.
+    QVERIFY(on->isEnabled() && off->isEnabled());
+    Q_EMIT fx.tray.icon()->menu()->aboutToShow();
+    QVERIFY(on->isEnabled());
+    QVERIFY(!off->isEnabled());
+}
+
+void TestConnectionWindowTray::trayComesAndGoes()
+{
+    LoopbackPeer peer;
+    QVERIFY(peer.listen());
+    ConnectionFixture fx(false);
+    ConnectionWindow& w = fx.window;
+    QVERIFY(fx.startConnected(peer));
+    // No tray: minimised in the task bar.
+    QVERIFY(w.isVisible());
+    QVERIFY(w.isMinimized());
+    // A tray arrives: the minimised window leaves the task bar, and minimising hides again.
+    w.setTrayAvailable(true);
+    QVERIFY(!w.isVisible());
+    w.present();
+    QVERIFY(w.isVisible());
+    w.setWindowState(Qt::WindowMinimized);
+    QVERIFY(QTest::qWaitFor([&] { return !w.isVisible(); }));
+    // It goes: the window is back in the task bar, minimised; minimising no longer hides.
+    w.setTrayAvailable(false);
+    QVERIFY(w.isVisible());
+    QVERIFY(w.isMinimized());
+    w.present();
+    w.setWindowState(Qt::WindowMinimized);
+    QTest::qWait(50);
+    QVERIFY(w.isVisible());
 }
 
 QTEST_MAIN(TestConnectionWindowTray)
