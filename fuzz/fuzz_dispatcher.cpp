@@ -11,7 +11,7 @@
 #include "Receiver.h"
 #include "ServerCommands.h"
 #include "ServerLog.h"
-#include "SocketComponent.h"
+#include "ServerSocket.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         script.push_back(std::move(step));
     }
 
-    SocketComponent socket;
+    ServerSocket socket;
     ServerLog log;
     NestingPrompter prompter;
     NoTarget target;

@@ -46,7 +46,7 @@ void checkBases(const QString& payload)
     qsizetype before = 0;
     for (const BaseRecordFailure& f : bases.failures) {
         check(f.code == 9 && f.namesBefore >= before && f.namesBefore <= bases.names.size());
-        check(basesFailureText(f).startsWith(u"Ошибка выполнения функции.\r"));
+        check(!f.description.isEmpty());
         before = f.namesBefore;
     }
     for (const QString& name : bases.names)
@@ -87,25 +87,26 @@ void checkBasket(const CurrentDish& current, const QString& weight)
 {
     ReportBasket basket;
     for (int i = 0; i < 2; ++i) {
-        const AddResult added = basket.add(current, weight);
-        check(added.added() != added.caption.isEmpty());
+        const qsizetype before = basket.size();
+        const bool added = !basket.add(current, weight);
+        check(basket.size() == before + (added ? 1 : 0));
     }
-    check(basket.upperBound() >= 1 && basket.upperBound() <= 2);
+    check(basket.size() <= 2);
     check(basket.isEmpty() == basket.entries().isEmpty());
     for (const BasketEntry& e : basket.entries()) {
         check(e.name == current.dish.name && e.yield == weight);
         check(std::isfinite(e.kcal) && std::isfinite(e.protein) && std::isfinite(e.fat) &&
               std::isfinite(e.carbs38) && std::isfinite(e.carbs41) && e.kcal == std::round(e.kcal));
     }
-    check(basket.entry(basket.upperBound() + 1) == BasketEntry());
 
     // A dish that adds fills the basket up to 25 and no further; clearing empties it.
     if (!basket.isEmpty()) {
-        while (basket.add(current, weight).added())
-            check(basket.upperBound() <= ReportBasket::kMaxDishes);
-        check(basket.upperBound() == ReportBasket::kMaxDishes);
+        while (!basket.add(current, weight))
+            check(basket.size() <= ReportBasket::kMaxDishes);
+        check(basket.size() == ReportBasket::kMaxDishes);
     }
-    check(basket.clear() == u"Добавить" && basket.isEmpty() && basket.entry(1) == BasketEntry());
+    basket.clear();
+    check(basket.isEmpty() && basket.entries().isEmpty());
 }
 
 } // namespace

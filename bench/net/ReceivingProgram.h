@@ -28,7 +28,7 @@ struct ReceivingProgram {
         QObject::connect(&scene.log(), &ServerLog::appended, &scene.log(),
                          [this](const QString& piece) {
                              ++logged;
-                             lastLogged = piece.sliced(2);
+                             lastLogged = piece.sliced(1);
                          });
         connection().show();
         settle();

@@ -1,8 +1,8 @@
 #include "TypicalMessages.h"
 
-#include "CalcList.h"
 #include "CalculationWindow.h"
 #include "Codec1251.h"
+#include "TextList.h"
 #include "TextViews.h"
 
 #include <QComboBox>

@@ -201,7 +201,8 @@ RealScene::RealScene(int dishes)
     connection.findChild<QLineEdit*>(QStringLiteral("tPort"))->setText(peer.portText());
     connection.findChild<QPushButton*>(QStringLiteral("cCon"))->click();
     const QByteArray greeting = codec1251::encode(u"$GetDishTables");
-    if (!peer.waitForClient() || !waitUntil([&] { return peer.received().contains(greeting); })) {
+    if (!peer.waitForClient() ||
+        !QTest::qWaitFor([&] { return peer.received().contains(greeting); })) {
         failure = QStringLiteral("the program did not connect");
         return;
     }
@@ -227,12 +228,12 @@ bool RealScene::focusList()
 {
     window().activateWindow();
     list().setFocus(Qt::MouseFocusReason);
-    return waitUntil([&] { return QApplication::focusWidget() == &list(); });
+    return QTest::qWaitFor([&] { return QApplication::focusWidget() == &list(); });
 }
 
 FloorScene::FloorScene(RealScene& like)
 {
-    CalcList& real = like.list();
+    TextList& real = like.list();
     window.resize(like.window().size());
     view->setGeometry(real.geometry());
     view->setFont(real.font());

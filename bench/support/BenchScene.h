@@ -5,7 +5,6 @@
 // list window of the same size and font for the floors; dish names; the event loop run to idle;
 // and the process's resident memory.
 
-#include "CalcList.h"
 #include "CalculationWindow.h"
 #include "ClientProgram.h"
 #include "LoopbackPeer.h"
@@ -14,6 +13,7 @@
 #include "ServerCommands.h"
 #include "ServerLog.h"
 #include "Settings.h"
+#include "TextList.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -100,7 +100,7 @@ struct RealScene {
     void dispatch(const QString& message);
     ServerLog& log();
     CalculationWindow& window() { return *program.host().calculationWindow(); }
-    CalcList& list() { return *window().dishesList(); }
+    TextList& list() { return *window().dishesList(); }
     // Gives the dish list the focus, as a click into it does; false if it does not get it.
     bool focusList();
 };

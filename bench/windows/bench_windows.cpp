@@ -77,7 +77,7 @@ Scenes& scenes()
 double realArrival(bool memory)
 {
     Scenes& s = scenes();
-    CalcList& list = s.real.list();
+    TextList& list = s.real.list();
     list.clear();
     settle();
     if (memory)
@@ -117,7 +117,7 @@ double floorArrival()
 double typedKey()
 {
     Scenes& s = scenes();
-    CalcList& list = s.real.list();
+    TextList& list = s.real.list();
     s.real.peer.clearReceived();
     const int paintsBefore = s.realPaints->paints;
     const QChar second = kFirstTwo[1];
@@ -138,7 +138,7 @@ double typedKey()
 double arrowKey(bool& down)
 {
     Scenes& s = scenes();
-    CalcList& list = s.real.list();
+    TextList& list = s.real.list();
     s.real.peer.clearReceived();
     const int paintsBefore = s.realPaints->paints;
     QElapsedTimer clock;

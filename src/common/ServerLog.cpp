@@ -1,5 +1,7 @@
 #include "ServerLog.h"
 
+#include "TextSplit.h"
+
 #include <algorithm>
 
 namespace {
@@ -40,7 +42,7 @@ QString ServerLog::text() const
     QString joined;
     for (const QString& line : m_lines) {
         if (&line != &m_lines.front())
-            joined += QStringLiteral("\r\n");
+            joined += u'\n';
         joined += line;
     }
     return joined;
@@ -59,8 +61,10 @@ void ServerLog::addLine(QStringView head, QStringView rest)
 
 void ServerLog::keep(QString line)
 {
+    // A line may hold server text.
+    line = withLineFeeds(std::move(line));
     m_lines.push_back(std::move(line));
     if (qsizetype(m_lines.size()) > kMaxLines)
         m_lines.pop_front();
-    Q_EMIT appended(QStringLiteral("\r\n") + m_lines.back());
+    Q_EMIT appended(u'\n' + m_lines.back());
 }

@@ -7,7 +7,7 @@
 #include <deque>
 
 // The running server log. The connection window shows it in its log box; the text here is the
-// log itself, its lines joined by CR LF, starting with "Лог сервера:" and an empty line. It is
+// log itself, its lines joined by "\n", starting with "Лог сервера:" and an empty line. It is
 // never saved. It keeps its last kMaxLines lines, and of any one line logged its first
 // kMaxLineLength characters followed by "… (N знаков)": a server message megabytes long would
 // otherwise cost the box seconds to lay out and hundreds of megabytes to hold.
@@ -27,7 +27,7 @@ public:
     void addLine(QStringView head, QStringView rest);
 
 Q_SIGNALS:
-    // The text appended, its leading CR LF included.
+    // The text appended, its leading "\n" included.
     void appended(const QString& piece);
 
 private:

@@ -2,7 +2,7 @@
 
 #include "Regional.h"
 
-std::optional<double> ParseAmount(const QString& amount)
+std::optional<double> parseAmount(const QString& amount)
 {
     double sum = 0;
     if (amount.isEmpty())

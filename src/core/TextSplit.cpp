@@ -1,13 +1,10 @@
 #include "TextSplit.h"
 
-QStringList SplitText(const QString& text, QStringView separator)
+QString withLineFeeds(QString text)
 {
-    if (text.isEmpty())
-        return {};
-    return text.split(separator.toString(), Qt::KeepEmptyParts, Qt::CaseSensitive);
-}
-
-QString JoinText(const QStringList& pieces, QStringView separator)
-{
-    return pieces.join(separator);
+    if (text.contains(u'\r')) {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(u'\r', u'\n');
+    }
+    return text;
 }

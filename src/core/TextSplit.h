@@ -1,15 +1,10 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <QStringView>
 
-// Splitting at a separator: the pieces between separators in order, empty ones included
-// (k separators give k + 1 pieces); the empty text gives no pieces. Exact, case-sensitive.
-QStringList SplitText(const QString& text, QStringView separator);
-QString JoinText(const QStringList& pieces, QStringView separator);
-
-// The payload separators of the protocol.
+// The payload separators of the protocol. Payloads are split at them without copies by
+// forEachPiece() and leadingFields() (TextViews.h).
 namespace sep {
 inline constexpr QStringView EB = u"<EB>";
 inline constexpr QStringView TB = u"<TB>";
@@ -17,3 +12,7 @@ inline constexpr QStringView BL = u"<BL>";
 inline constexpr QStringView Str = u"<Str>";
 inline constexpr QStringView Sc = u"<Sc>";
 } // namespace sep
+
+// Lines inside the program end in "\n". A server text that reaches a box or the log gets its own
+// line ends (CR LF or a lone CR) turned into "\n".
+QString withLineFeeds(QString text);

@@ -6,7 +6,7 @@
 #include <array>
 
 // Splitting without copies, as views into the split text, for payloads that may be large.
-// The pieces follow SplitText: the empty text has none, k separators make k + 1 pieces.
+// The empty text has no pieces; k separators make k + 1 pieces, empty ones included.
 
 // Where the separator next occurs at or after from, or -1. It looks for the separator's first
 // character (a vectorised search) and compares the rest there: a general substring search costs

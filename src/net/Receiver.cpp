@@ -2,7 +2,7 @@
 
 #include "NetLogging.h"
 #include "ServerLog.h"
-#include "SocketComponent.h"
+#include "ServerSocket.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -21,7 +21,7 @@ QString droppedLine(qsizetype limit)
 
 } // namespace
 
-Receiver::Receiver(SocketComponent& socket, ServerLog& log, Dispatch dispatch, QObject* parent,
+Receiver::Receiver(ServerSocket& socket, ServerLog& log, Dispatch dispatch, QObject* parent,
                    qsizetype limit)
     : QObject(parent)
     , m_socket(socket)
@@ -29,25 +29,20 @@ Receiver::Receiver(SocketComponent& socket, ServerLog& log, Dispatch dispatch, Q
     , m_dispatch(std::move(dispatch))
     , m_framer(limit)
 {
-    connect(&m_socket, &SocketComponent::readyRead, this, [this] { onReadyRead(); });
-    connect(&m_socket, &SocketComponent::connected, this, [this] { startConnection(); });
+    connect(&m_socket, &ServerSocket::readyRead, this, [this] { readSocket(ReadWhen::Room); });
+    connect(&m_socket, &ServerSocket::connected, this, [this] { startConnection(); });
     // What the server sent before it closed is all there is: it is read whatever waits.
-    connect(&m_socket, &SocketComponent::closedByPeer, this, [this] { readSocket(); });
+    connect(&m_socket, &ServerSocket::closedByPeer, this, [this] { readSocket(ReadWhen::Always); });
 }
 
-void Receiver::onReadyRead()
+void Receiver::readSocket(ReadWhen when)
 {
-    if (m_framer.waiting() >= m_waitingLimit) {
+    if (when == ReadWhen::Room && m_framer.waiting() >= m_waitingLimit) {
         if (!m_readingHeld)
             qCDebug(lcNet) << "holding the socket:" << m_framer.waiting() << "characters wait";
         m_readingHeld = true;
         return;
     }
-    readSocket();
-}
-
-void Receiver::readSocket()
-{
     m_readingHeld = false;
     receive(m_socket.readAll());
 }
@@ -60,7 +55,7 @@ void Receiver::readOnLater()
     QTimer::singleShot(0, this, [this] {
         m_readOnPosted = false;
         if (m_readingHeld)
-            onReadyRead();
+            readSocket(ReadWhen::Room);
     });
 }
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 class ServerLog;
-class SocketComponent;
+class ServerSocket;
 
 // The receive loop. On every arrival the socket's bytes are decoded into the framer's buffer,
 // and each complete message is dispatched, taken off the buffer first: a dispatch may open a
@@ -32,7 +32,7 @@ public:
     static constexpr std::chrono::milliseconds kDispatchSlice{20};
     static constexpr qsizetype kWaitingLimit = 32 * 1024 * 1024; // characters (= wire bytes)
 
-    Receiver(SocketComponent& socket, ServerLog& log, Dispatch dispatch, QObject* parent = nullptr,
+    Receiver(ServerSocket& socket, ServerLog& log, Dispatch dispatch, QObject* parent = nullptr,
              qsizetype limit = Framer::kDefaultLimit);
 
     // The text received and not dispatched yet: the unfinished message, and any complete ones
@@ -50,15 +50,16 @@ public:
     bool isReadingHeld() const { return m_readingHeld; }
 
 private:
-    void onReadyRead();
-    void readSocket();
+    // Room: only while less than the waiting limit waits; Always: whatever waits.
+    enum class ReadWhen { Room, Always };
+    void readSocket(ReadWhen when);
     void readOnLater();
     void startConnection();
     void dispatchWaiting();
     void continueLater();
     void logDropped();
 
-    SocketComponent& m_socket;
+    ServerSocket& m_socket;
     ServerLog& m_log;
     Dispatch m_dispatch;
     Framer m_framer;

@@ -1,12 +1,12 @@
 #include "SendCommand.h"
 
+#include "ErrorBox.h"
 #include "Framer.h"
-#include "Helpers.h"
 #include "NetLogging.h"
 #include "Prompter.h"
-#include "SocketComponent.h"
+#include "ServerSocket.h"
 
-void sendCommand(SocketComponent& socket, Prompter& prompter, const QString& command)
+void sendCommand(ServerSocket& socket, Prompter& prompter, const QString& command)
 {
     sendCommand([&socket](const QString& framed) { return socket.send(framed); }, prompter,
                 command);
@@ -18,13 +18,13 @@ void sendCommand(const SendFunction& send, Prompter& prompter, const QString& co
     const SocketResult result = send(command + kTerminator.toString());
     if (result.ok())
         return;
-    if (result.errorNumber == SocketComponent::NotConnected) {
-        prompter.message(QStringLiteral("Потеряно подключение к серверу\r"
-                                        "повторите попытку подключения\r"
+    if (result.errorNumber == ServerSocket::NotConnected) {
+        prompter.message(QStringLiteral("Потеряно подключение к серверу\n"
+                                        "повторите попытку подключения\n"
                                         "Возможно сервер занят"),
                          applicationTitle(), BoxIcon::None, BoxButtons::Ok);
         return;
     }
-    showError(prompter, QStringLiteral("Ошибка отправки запроса!\r") + result.description,
+    showError(prompter, QStringLiteral("Ошибка отправки запроса!\n") + result.description,
               QStringLiteral("Dish_Cli"), QStringLiteral("SendCommand"), result.errorNumber);
 }

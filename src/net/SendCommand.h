@@ -5,13 +5,13 @@
 #include <functional>
 
 class Prompter;
-class SocketComponent;
+class ServerSocket;
 struct SocketResult;
 
 // Sends one command followed by the terminator. A failure is shown (the lost-connection box
 // when no connection is open, the standard error box otherwise) and the command is dropped;
 // the caller never learns of it.
-void sendCommand(SocketComponent& socket, Prompter& prompter, const QString& command);
+void sendCommand(ServerSocket& socket, Prompter& prompter, const QString& command);
 
 // The same over any send, so the error boxes can be reached without a failing socket.
 using SendFunction = std::function<SocketResult(const QString& framed)>;

@@ -2,6 +2,7 @@
 
 #include "Prompter.h"
 #include "ServerLog.h"
+#include "TextSplit.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ void dispatchServerCommand(QStringView message, ServerCommandTarget& target, Pro
     const auto payload = [&](QStringView keyword) { return message.sliced(keyword.size()); };
 
     if (constexpr QStringView k = u"$Mess="; hasKeyword(message, k)) {
-        prompter.message(payload(k).toString(), applicationTitle(), BoxIcon::Information,
-                         BoxButtons::Ok);
+        prompter.message(withLineFeeds(payload(k).toString()), applicationTitle(),
+                         BoxIcon::Information, BoxButtons::Ok);
     } else if (constexpr QStringView k = u"$BB="; hasKeyword(message, k)) {
         target.basesReceived(payload(k));
     } else if (constexpr QStringView k = u"$HSDishes="; hasKeyword(message, k)) {
@@ -42,7 +43,7 @@ void dispatchServerCommand(QStringView message, ServerCommandTarget& target, Pro
     } else if (constexpr QStringView k = u"$Dishes="; hasKeyword(message, k)) {
         target.dishesReceived(payload(k));
     } else if (sameUpper(message, u"$No_Fiz_NormDB")) {
-        prompter.message(QStringLiteral("На сервере нет базы физиологических норм! \r"
+        prompter.message(QStringLiteral("На сервере нет базы физиологических норм! \n"
                                         "Обновите программу, чтобы использовать эту функцию."),
                          applicationTitle(), BoxIcon::None, BoxButtons::Ok);
     } else if (constexpr QStringView k = u"$Man_Norm="; hasKeyword(message, k)) {

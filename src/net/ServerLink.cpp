@@ -1,6 +1,6 @@
 #include "ServerLink.h"
 
-#include "Helpers.h"
+#include "ErrorBox.h"
 #include "Prompter.h"
 #include "SendCommand.h"
 #include "ServerCommands.h"
@@ -13,9 +13,9 @@ ServerLink::ServerLink(Prompter& prompter, QObject* parent)
             dispatchServerCommand(message, *m_target, m_prompter, m_log);
     })
 {
-    connect(&m_socket, &SocketComponent::connected, this, &ServerLink::onConnected);
-    connect(&m_socket, &SocketComponent::closedByPeer, this, &ServerLink::onServerClosed);
-    connect(&m_socket, &SocketComponent::errorOccurred, this, &ServerLink::onSocketError);
+    connect(&m_socket, &ServerSocket::connected, this, &ServerLink::onConnected);
+    connect(&m_socket, &ServerSocket::closedByPeer, this, &ServerLink::onServerClosed);
+    connect(&m_socket, &ServerSocket::errorOccurred, this, &ServerLink::onSocketError);
 }
 
 void ServerLink::connectToServer()
@@ -48,8 +48,8 @@ void ServerLink::onServerClosed()
 {
     Q_EMIT connectionChanged(false);
     const BoxAnswer answer =
-        m_prompter.message(QStringLiteral("Потеряно соединение с сервером!\r"
-                                          "Возможно сервер занят или недоступен\r\r"
+        m_prompter.message(QStringLiteral("Потеряно соединение с сервером!\n"
+                                          "Возможно сервер занят или недоступен\n\n"
                                           "Подключиться повторно?"),
                            applicationTitle(), BoxIcon::Question, BoxButtons::YesNo);
     if (answer == BoxAnswer::Yes)
@@ -64,30 +64,30 @@ void ServerLink::onSocketError(int number, const QString& description)
     const QString source = QStringLiteral("fConnect");
     const QString procedure = QStringLiteral("wC_Error");
     switch (number) {
-    case SocketComponent::ConnectionAborted:
-        showError(m_prompter, QStringLiteral("Сервер отклонил соединение\r(") + description + u')',
+    case ServerSocket::ConnectionAborted:
+        showError(m_prompter, QStringLiteral("Сервер отклонил соединение\n(") + description + u')',
                   source, procedure, number);
         m_socket.close();
         break;
-    case SocketComponent::TimedOut:
+    case ServerSocket::TimedOut:
         showError(m_prompter,
-                  QStringLiteral("Истекло время ожидания\r"
-                                 "Возможно сервер занят или недоступен\r"
+                  QStringLiteral("Истекло время ожидания\n"
+                                 "Возможно сервер занят или недоступен\n"
                                  "Повторите попытку подключения позже"),
                   source, procedure, number);
         m_socket.close();
         break;
-    case SocketComponent::ConnectionRefused:
+    case ServerSocket::ConnectionRefused:
         m_socket.close();
-        if (m_prompter.message(QStringLiteral("Соединение не установлено!\r"
-                                              "Возможно сервер занят или недоступен\r\r"
+        if (m_prompter.message(QStringLiteral("Соединение не установлено!\n"
+                                              "Возможно сервер занят или недоступен\n\n"
                                               "Повторить попытку подключения?"),
                                applicationTitle(), BoxIcon::Question,
                                BoxButtons::YesNo) == BoxAnswer::Yes)
             connectToServer();
         break;
     default:
-        m_prompter.message(QString::number(number) + u'\r' + description, QStringLiteral("Ошибка!"),
+        m_prompter.message(QString::number(number) + u'\n' + description, QStringLiteral("Ошибка!"),
                            BoxIcon::Critical, BoxButtons::Ok);
         break;
     }

@@ -2,7 +2,7 @@
 
 #include "Receiver.h"
 #include "ServerLog.h"
-#include "SocketComponent.h"
+#include "ServerSocket.h"
 
 #include <QObject>
 #include <QString>
@@ -36,12 +36,12 @@ public:
     void send(const QString& command);
 
     // Connecting or connected: what the tray menu offers at every press.
-    bool isOpen() const { return m_socket.state() != SocketComponent::State::Closed; }
+    bool isOpen() const { return m_socket.state() != ServerSocket::State::Closed; }
     // This machine's address, for the "Локально" button.
     QString localAddress() const { return m_socket.localAddress(); }
 
     ServerLog& log() { return m_log; }
-    SocketComponent& socket() { return m_socket; }
+    ServerSocket& socket() { return m_socket; }
     // The received text not dispatched yet.
     QString receiveBuffer() const { return m_receiver.pending(); }
     // Where server messages go; without a target they are not dispatched.
@@ -59,7 +59,7 @@ private:
 
     Prompter& m_prompter;
     ServerLog m_log;
-    SocketComponent m_socket;
+    ServerSocket m_socket;
     Receiver m_receiver;
     ServerCommandTarget* m_target = nullptr;
     QString m_address;

@@ -139,13 +139,9 @@ QList<NormRequest> normRequests(bool men, bool women)
 {
     QList<NormRequest> requests;
     if (men)
-        requests.append(
-            {QStringLiteral("$Get_Man_Norm"),
-             QStringLiteral("Отправили запрос на физиологические нормы для мужчин...")});
+        requests.append({Gender::Men, QStringLiteral("$Get_Man_Norm")});
     if (women)
-        requests.append(
-            {QStringLiteral("$Get_Girl_Norm"),
-             QStringLiteral("Отправили запрос на физиологические нормы для женщин...")});
+        requests.append({Gender::Women, QStringLiteral("$Get_Girl_Norm")});
     return requests;
 }
 

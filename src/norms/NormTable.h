@@ -10,16 +10,10 @@
 // Records are chosen by the exact text of fields 2 and 3, the first match counting.
 //
 // A record that lacks a field a reader reads stops that reader: it returns what it produced so
-// far with failed set, and the window shows normLoadErrorText() in a plain box (OK, no icon,
-// title applicationTitle()).
+// far with failed set.
 //
 // In a namespace so they don't clash with the calculation window's own members of these names.
 namespace norms {
-
-inline QString normLoadErrorText()
-{
-    return QStringLiteral("Ошибка загрузки дополнительного массива физиологических норм!");
-}
 
 // One record as sent. A field the record does not have is empty, and fieldCount says which
 // fields it has.
@@ -47,16 +41,16 @@ NormTable readNormTable(QStringView payload);
 struct NormList {
     bool unchanged = false; // the table is empty: the list keeps what it holds, nothing selected
     QStringList entries;    // what the list holds now, in payload order
-    bool failed = false;    // box; the list keeps these entries and nothing is selected
+    bool failed = false;    // the list keeps these entries and nothing is selected
     // Select entry 0 when the list was rebuilt without failure and is not empty.
     bool selectFirst() const { return !unchanged && !failed && !entries.isEmpty(); }
 };
 
-// The entries of cKFA: every distinct field 2, in order of first appearance.
+// The KFA values to choose from: every distinct field 2, in order of first appearance.
 NormList kfaValues(const NormTable& table);
 
-// The entries of cVozr for the KFA text kfa: field 3 of each record whose field 2 equals it,
-// repeats kept.
+// The age bands to choose from for the KFA text kfa: field 3 of each record whose field 2 equals
+// it, repeats kept.
 NormList ages(const NormTable& table, QStringView kfa);
 
 struct GroupText {
@@ -79,10 +73,12 @@ struct EnergyNeed {
 // The daily energy need of the group chosen by KFA and age.
 EnergyNeed energyNeed(const NormTable& table, QStringView kfa, QStringView age);
 
-// One norm request: send command with SendCommand, then log logLine in the server log.
+enum class Gender { Men, Women };
+
+// One norm request: the command that asks the server for one gender's table.
 struct NormRequest {
+    Gender gender = Gender::Men;
     QString command;
-    QString logLine;
 };
 
 // What the gender boxes ask for, in order: the men's request if men is set, then the women's

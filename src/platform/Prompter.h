@@ -11,8 +11,8 @@ enum class BoxButtons { Ok, YesNo };
 enum class BoxAnswer { Ok, Yes, No };
 
 // The one seam every message box and the input box go through. Texts may hold server data:
-// implementations show them as plain text, at most boxShownText() of them. Lines inside a text are
-// separated by a single carriage return, as the desktop's boxes take them.
+// implementations show them as plain text, at most boxShownText() of them. Lines inside a text end
+// in '\n'.
 class Prompter {
 public:
     virtual ~Prompter() = default;

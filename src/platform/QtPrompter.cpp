@@ -13,15 +13,6 @@
 
 namespace {
 
-// Box texts separate lines with a lone CR; Qt's plain-text label breaks lines at LF.
-QString displayText(const QString& boxText)
-{
-    QString text = boxShownText(boxText);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    return text;
-}
-
 QMessageBox::Icon qtIcon(BoxIcon icon)
 {
     switch (icon) {
@@ -82,7 +73,7 @@ BoxAnswer QtPrompter::message(const QString& text, const QString& title, BoxIcon
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.setIcon(qtIcon(icon));
     box.setWindowTitle(title);
-    box.setText(displayText(text));
+    box.setText(boxShownText(text));
     if (buttons == BoxButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
@@ -103,7 +94,7 @@ std::optional<QString> QtPrompter::input(const QString& prompt, const QString& t
     QDialog dialog(m_parent);
     dialog.setWindowTitle(title);
     dialog.setWindowModality(Qt::ApplicationModal);
-    auto* label = new QLabel(displayText(prompt), &dialog);
+    auto* label = new QLabel(boxShownText(prompt), &dialog);
     label->setTextFormat(Qt::PlainText);
     auto* edit = new QLineEdit(&dialog);
     edit->setObjectName(QStringLiteral("inputText"));

@@ -41,7 +41,7 @@ CurrentDish readComposition(QStringView payload)
     const auto carbs38 = regional::readNumber(values.at[2]);
     const auto carbs41 = regional::readNumber(values.at[3]);
     const QString yield = description.at[1].toString();
-    const auto yieldAmount = ParseAmount(yield);
+    const auto yieldAmount = parseAmount(yield);
     if (!protein || !fat || !carbs38 || !carbs41 || !yieldAmount)
         return current;
 
@@ -51,7 +51,8 @@ CurrentDish readComposition(QStringView payload)
     return current;
 }
 
-CompositionLine compositionLine(const CurrentDish& current, bool fromServer, const QString& boxText)
+CompositionLine compositionLine(const CurrentDish& current, bool fromServer,
+                                const QString& weightText)
 {
     CompositionLine line;
     switch (current.state) {
@@ -68,11 +69,10 @@ CompositionLine compositionLine(const CurrentDish& current, bool fromServer, con
 
     QString weight = dish.yield;
     double factor = 1;
-    // The box holding the dish's own yield means factor 1, also for a yield that reads as zero,
-    // so the nested call made by writing the yield into the box settles on the same line.
-    if (!fromServer && !boxText.isEmpty() && boxText != weight) {
-        weight = boxText;
-        const auto amount = ParseAmount(boxText);
+    // The dish's own yield as the weight means factor 1, also for a yield that reads as zero.
+    if (!fromServer && !weightText.isEmpty() && weightText != weight) {
+        weight = weightText;
+        const auto amount = parseAmount(weightText);
         // A zero yield or an unreadable weight leaves the factor undefined: keep the line.
         if (!amount || dish.yieldAmount == 0)
             return line;

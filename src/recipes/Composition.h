@@ -44,35 +44,24 @@ struct CurrentDish {
 CurrentDish readComposition(QStringView payload);
 
 enum class LineOutcome {
-    Show,      // put weight into tOut (only when it differs from the box) then caption into lHS
-    NotLoaded, // no dish: showError(compositionNotLoadedText(), "", "", 0); nothing else changes
-    LoadError, // malformed composition: showError(compositionLoadErrorText(), "", "", 0); tOut
-               // and lHS keep what they show
+    Show,      // the weight box gets weight (where it holds another text), the line gets caption
+    NotLoaded, // no dish: nothing changes; the window says so
+    LoadError, // malformed composition: nothing changes; the window says so
     Keep,      // the scaling factor is undefined (the typed weight can't be read, the yield
                // reads as zero while the box holds another weight, or the scaled values overflow
-               // a double): no box, tOut and lHS keep what they show
+               // a double): nothing changes, and nothing is said
 };
 
 struct CompositionLine {
     LineOutcome outcome = LineOutcome::Keep;
-    QString weight;  // Show: the text tOut must hold
+    QString weight;  // Show: the text the weight box must hold
     QString caption; // Show: "Белки-10,0г, Жиры-5,0г, Углеводы-30,5г, Калорийность-204ккал"
 };
 
-// The composition line of the current dish. fromServer: it has just arrived, so the box gets the
-// dish's own yield and the factor is 1. Otherwise a non-empty boxText (the text of tOut) is the
-// weight and the factor is its amount over the yield's amount; an empty box gets the yield back.
-// Writing weight into tOut runs the box's change handler, which asks again with fromServer clear:
-// that finds the same text and gives the same line. A box holding exactly the yield's text scales
-// by 1, even when the yield reads as zero.
+// The composition line of the current dish. fromServer: it has just arrived, so the weight is
+// the dish's own yield and the factor is 1. Otherwise a non-empty weightText (the weight box's
+// text) is the weight and the factor is its amount over the yield's amount; an empty box gets
+// the yield back. A weight equal to the yield's text scales by 1, even when the yield reads as
+// zero.
 CompositionLine compositionLine(const CurrentDish& current, bool fromServer,
-                                const QString& boxText);
-
-inline QString compositionNotLoadedText()
-{
-    return QStringLiteral("Рецептура не загружена");
-}
-inline QString compositionLoadErrorText()
-{
-    return QStringLiteral("Ошибка загрузки рецептуры!");
-}
+                                const QString& weightText);

@@ -19,11 +19,6 @@ BaseList readBases(QStringView payload)
     return result;
 }
 
-QString basesFailureText(const BaseRecordFailure& failure)
-{
-    return QStringLiteral("Ошибка выполнения функции.") + u'\r' + failure.description;
-}
-
 DishList readDishes(QStringView payload)
 {
     DishList result;

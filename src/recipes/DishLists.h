@@ -6,7 +6,7 @@
 #include <QStringView>
 
 // Readers of the two list payloads: "$BB=" (the bases) and "$Dishes=" (the dishes of one base).
-// They only read; the calculation window fills lBases / lDishes and shows the boxes.
+// They only read; the calculation window fills its lists and shows the boxes.
 
 // One record of the bases payload that could not be listed (an empty record has no field 0).
 struct BaseRecordFailure {
@@ -26,21 +26,8 @@ struct BaseList {
 // name, further fields are ignored. An empty payload gives no names and no failures.
 BaseList readBases(QStringView payload);
 
-// The error box text for one failing record: "Ошибка выполнения функции." CR description.
-// Show it with showError(prompter, text, basesErrorSource(), basesErrorProcedure(), code).
-QString basesFailureText(const BaseRecordFailure& failure);
-inline QString basesErrorSource()
-{
-    return QStringLiteral("Dish_Cli");
-}
-inline QString basesErrorProcedure()
-{
-    return QStringLiteral("form_Bases_Bl");
-}
-
 struct DishList {
-    // The payload was the marker "$NO_DISHES" (any letter case): list only noDishesPlaceholder(),
-    // disable lDishes and leave the window's visibility alone.
+    // The payload was the marker "$NO_DISHES" (any letter case): the base has no dishes.
     bool noDishes = false;
     // Otherwise the names split at "<BL>", untrimmed, empty pieces kept; the empty payload
     // gives none (the list is emptied, enabled and the window shown all the same).
@@ -49,9 +36,3 @@ struct DishList {
 
 // Reads the dish list payload; it has no failure of its own.
 DishList readDishes(QStringView payload);
-
-// The single entry of lDishes for a base without dishes.
-inline QString noDishesPlaceholder()
-{
-    return QStringLiteral("База не содержит рецептур");
-}

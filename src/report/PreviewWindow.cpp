@@ -1,6 +1,6 @@
 #include "PreviewWindow.h"
 
-#include "Helpers.h"
+#include "ErrorBox.h"
 #include "PageView.h"
 #include "PreviewIcons.h"
 #include "PrinterAccess.h"
@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QToolButton>
 
 #include <algorithm>
@@ -53,8 +54,11 @@ PreviewWindow::PreviewWindow(const ReportSource& source, Prompter& prompter,
     setWindowIcon(previewIcon());
     resize(twips::toPixelsX(8100, this), twips::toPixelsY(6075, this));
     createControls();
-    // Key preview: Esc reaches the window before whichever control has the focus.
-    qApp->installEventFilter(this);
+    // Esc closes the preview whichever of its controls has the focus.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    m_printButton->installEventFilter(this);
 
     if (source.rows.isEmpty())
         m_prompter.message(emptyBasketText(), applicationTitle(), BoxIcon::None, BoxButtons::Ok);
@@ -176,14 +180,6 @@ bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        const auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == this) {
-            close();
-            return true;
-        }
-    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -275,12 +271,12 @@ void PreviewWindow::showPrintResult(const PrintResult& result)
     const QString procedure = QStringLiteral("cmdPrint_Click");
     if (!result.pdfError.isEmpty()) {
         showError(m_prompter,
-                  why + QStringLiteral(", и не удалось сохранить отчет в файл:\r") +
-                      result.pdfPath + QStringLiteral("\r") + result.pdfError,
+                  why + QStringLiteral(", и не удалось сохранить отчет в файл:\n") +
+                      result.pdfPath + QStringLiteral("\n") + result.pdfError,
                   objectName(), procedure, 0);
         return;
     }
-    const QString saved = why + QStringLiteral(". Отчет сохранен в файл:\r") + result.pdfPath;
+    const QString saved = why + QStringLiteral(". Отчет сохранен в файл:\n") + result.pdfPath;
     // A printer that refused is a failure of its own; no printer or no service is a notice.
     if (result.kind == PrintResult::Kind::Refused)
         showError(m_prompter, saved, objectName(), procedure, 0);

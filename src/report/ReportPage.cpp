@@ -240,7 +240,7 @@ void drawReport(PageWriter& out, const ReportSource& source, const QDate& today)
         return;
 
     double protein = 0, fat = 0, carbs38 = 0, carbs41 = 0;
-    for (const ReportRow& row : source.rows) {
+    for (const BasketEntry& row : source.rows) {
         const double y = out.rowY();
         QList<CellLine> yield = yieldLines(out, row.yield);
         out.printCell(kYieldX, y, {yield.takeFirst()});

@@ -3,7 +3,7 @@
 #include "CalculationWindow.h"
 #include "DishLists.h"
 #include "DishState.h"
-#include "Helpers.h"
+#include "ErrorBox.h"
 #include "NormTable.h"
 
 CalculationHost::CalculationHost(ServerLink& link, DishState& dishes, Settings& settings,
@@ -72,10 +72,10 @@ void CalculationHost::compositionReceived(QStringView payload)
     m_dishes.currentDish = readComposition(payload);
     // The empty composition is refused before anything of the window is touched.
     if (m_dishes.currentDish.state == CurrentDish::State::None) {
-        showError(m_prompter, compositionNotLoadedText(), QString(), QString(), 0);
+        showCompositionNotLoaded(m_prompter);
         return;
     }
-    calculationWindow()->showComposition(true);
+    calculationWindow()->showComposition(m_dishes.currentDish);
 }
 
 void CalculationHost::normTableReceived(QStringView payload)

@@ -1,13 +1,13 @@
 #include "CalculationWindow.h"
 
 #include "Announcer.h"
-#include "CalcList.h"
 #include "DishState.h"
 #include "Prompter.h"
 #include "QuickFind.h"
 #include "ScreenFit.h"
 #include "ServerLink.h"
 #include "Settings.h"
+#include "TextList.h"
 #include "Twips.h"
 
 #include <QAbstractItemView>
@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr double kDesignFontSize = 24;
 constexpr double kSearchLabelFontSize = 18;
 
 QFont designFont(double pointSize)
@@ -34,37 +33,12 @@ QFont designFont(double pointSize)
 }
 
 template <class Control>
-Control* makeControl(QWidget* parent, const QString& name, double pointSize = kDesignFontSize)
+Control* makeControl(QWidget* parent, const QString& name, double pointSize)
 {
     auto* control = new Control(parent);
     control->setObjectName(name);
     control->setFont(designFont(pointSize));
     return control;
-}
-
-// A label that sizes itself to its caption, as every label here but the composition does.
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption,
-                  double pointSize = kDesignFontSize)
-{
-    auto* label = makeControl<QLabel>(parent, name, pointSize);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(caption);
-    return label;
-}
-
-QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption)
-{
-    auto* button = makeControl<QPushButton>(parent, name);
-    button->setText(caption);
-    // Enter presses the focused button, as Space does.
-    button->setAutoDefault(true);
-    return button;
-}
-
-void placeLabel(QLabel* label, double left, double top)
-{
-    twips::place(label, left, top, 0, 0);
-    label->adjustSize();
 }
 
 // A plate with a spoon: the window's own icon.
@@ -114,65 +88,86 @@ CalculationWindow::CalculationWindow(ServerLink& link, DishState& dishes, Settin
     keepWithinScreen(this);
 }
 
+template <class Control>
+Control* CalculationWindow::makePart(CalculationPart part, double pointSize)
+{
+    auto* control = makeControl<Control>(this, designOf(part).name.toString(), pointSize);
+    m_parts[std::size_t(part)] = control;
+    return control;
+}
+
+QLabel* CalculationWindow::makeLabelPart(CalculationPart part, const QString& caption,
+                                         double pointSize)
+{
+    auto* label = makePart<QLabel>(part, pointSize);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(caption);
+    return label;
+}
+
+QPushButton* CalculationWindow::makeButtonPart(CalculationPart part, const QString& caption)
+{
+    auto* button = makePart<QPushButton>(part);
+    button->setText(caption);
+    // Enter presses the focused button, as Space does.
+    button->setAutoDefault(true);
+    return button;
+}
+
 void CalculationWindow::createControls()
 {
-    m_menBox = makeControl<QCheckBox>(this, QStringLiteral("cMan"));
+    using P = CalculationPart;
+    m_menBox = makePart<QCheckBox>(P::MenBox);
     m_menBox->setText(QStringLiteral("&М"));
     m_menBox->setToolTip(QStringLiteral("Мужчины"));
     m_menBox->setChecked(true);
-    twips::place(m_menBox, 120, 240, 975, 495);
-    m_womenBox = makeControl<QCheckBox>(this, QStringLiteral("cGirl"));
+    m_womenBox = makePart<QCheckBox>(P::WomenBox);
     m_womenBox->setText(QStringLiteral("&Ж"));
     m_womenBox->setToolTip(QStringLiteral("Женщины"));
-    twips::place(m_womenBox, 960, 240, 975, 495);
 
-    m_activityLabel = makeLabel(this, QStringLiteral("lKFA"), QStringLiteral("&КФА"));
-    placeLabel(m_activityLabel, 2040, 240);
-    m_activityBox = makeControl<QComboBox>(this, QStringLiteral("cKFA"));
+    m_activityLabel = makeLabelPart(P::ActivityLabel, QStringLiteral("&КФА"));
+    m_activityBox = makePart<QComboBox>(P::ActivityBox);
     m_activityBox->setToolTip(QStringLiteral("Коэффициент физической активности"));
-    twips::place(m_activityBox, 3120, 120, 2895, 675);
-    m_ageLabel = makeLabel(this, QStringLiteral("lVozr"), QStringLiteral("&Возраст"));
-    placeLabel(m_ageLabel, 6000, 240);
-    m_ageBox = makeControl<QComboBox>(this, QStringLiteral("cVozr"));
+    m_ageLabel = makeLabelPart(P::AgeLabel, QStringLiteral("&Возраст"));
+    m_ageBox = makePart<QComboBox>(P::AgeBox);
     m_ageBox->setToolTip(QStringLiteral("Возраст"));
-    twips::place(m_ageBox, 8160, 120, 2895, 675);
 
-    m_basesList = makeControl<CalcList>(this, QStringLiteral("lBases"));
-    twips::place(m_basesList, 0, 840, 4095, 3390);
-    m_dishesList = makeControl<CalcList>(this, QStringLiteral("lDishes"));
-    twips::place(m_dishesList, 4200, 840, 6975, 3390);
+    m_basesList = makePart<TextList>(P::BasesList);
+    m_dishesList = makePart<TextList>(P::DishesList);
     const QString blank(26, u' ');
-    m_basesSearchLabel = makeLabel(this, QStringLiteral("lFindBB"), blank, kSearchLabelFontSize);
-    placeLabel(m_basesSearchLabel, 0, 4320);
-    m_dishesSearchLabel = makeLabel(this, QStringLiteral("lFindD"), blank, kSearchLabelFontSize);
-    placeLabel(m_dishesSearchLabel, 4200, 4320);
+    m_basesSearchLabel = makeLabelPart(P::BasesSearchLabel, blank, kSearchLabelFontSize);
+    m_dishesSearchLabel = makeLabelPart(P::DishesSearchLabel, blank, kSearchLabelFontSize);
     // Each list's search watches the list itself; the window's own filter, installed later,
     // sees the keys first.
     new QuickFind(*m_basesList, *m_basesSearchLabel, this);
     new QuickFind(*m_dishesList, *m_dishesSearchLabel, this);
 
-    m_weightLabel = makeLabel(this, QStringLiteral("lOut"), QStringLiteral("В&ыход"));
-    placeLabel(m_weightLabel, 840, 5040);
-    m_weightBox = makeControl<QLineEdit>(this, QStringLiteral("tOut"));
-    twips::place(m_weightBox, 3120, 4920, 1815, 615);
-    m_clearWeightButton = makeButton(this, QStringLiteral("cClear"), QStringLiteral("&Х"));
-    twips::place(m_clearWeightButton, 4920, 4920, 495, 615);
+    m_weightLabel = makeLabelPart(P::WeightLabel, QStringLiteral("В&ыход"));
+    m_weightBox = makePart<QLineEdit>(P::WeightBox);
+    m_clearWeightButton = makeButtonPart(P::ClearWeightButton, QStringLiteral("&Х"));
 
-    m_compositionLabel = makeControl<QLabel>(this, QStringLiteral("lHS"));
+    m_compositionLabel = makePart<QLabel>(P::CompositionLabel);
     m_compositionLabel->setTextFormat(Qt::PlainText);
     m_compositionLabel->setFrameStyle(QFrame::Box | QFrame::Plain);
     m_compositionLabel->setLineWidth(1);
     m_compositionLabel->setWordWrap(true);
     m_compositionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    twips::place(m_compositionLabel, 120, 5520, 6135, 1815);
 
-    m_addButton = makeButton(this, QStringLiteral("cAdd"), QStringLiteral("&Добавить"));
-    twips::place(m_addButton, 7680, 5040, 3495, 735);
-    m_clearBasketButton =
-        makeButton(this, QStringLiteral("cClearall"), QStringLiteral("&Очистить"));
-    twips::place(m_clearBasketButton, 7680, 5760, 3495, 735);
-    m_printButton = makeButton(this, QStringLiteral("cPrint"), QStringLiteral("&Печать"));
-    twips::place(m_printButton, 7680, 6480, 3495, 735);
+    m_addButton = makeButtonPart(P::AddButton, QStringLiteral("&Добавить"));
+    m_clearBasketButton = makeButtonPart(P::ClearBasketButton, QStringLiteral("&Очистить"));
+    m_printButton = makeButtonPart(P::PrintButton, QStringLiteral("&Печать"));
+
+    // Every control at its designed place; a label that fits its caption takes its own size.
+    for (std::size_t i = 0; i < m_parts.size(); ++i) {
+        const CalculationPartDesign& design = designOf(CalculationPart(i));
+        const TwipRect& r = design.rect;
+        if (design.fitsCaption) {
+            twips::place(m_parts[i], r.left, r.top, 0, 0);
+            m_parts[i]->adjustSize();
+        } else {
+            twips::place(m_parts[i], r.left, r.top, r.width, r.height);
+        }
+    }
     m_announcer = new Announcer(this);
 
     // Each label's access key goes to the control it stands beside.
@@ -211,8 +206,8 @@ void CalculationWindow::loadSteps()
     if (m_settings.calculationWindowState() == Qt::WindowMaximized)
         setWindowState(windowState() | Qt::WindowMaximized);
 
-    m_dishes.basket.reset();
-    m_addButton->setText(m_dishes.basket.caption());
+    m_dishes.basket.clear();
+    m_addButton->setText(QStringLiteral("&Добавить"));
 
     applyStoredFont();
 
@@ -237,59 +232,27 @@ void CalculationWindow::applyStoredFont()
     }
 }
 
-QWidget* CalculationWindow::control(CalcPart part) const
+QWidget* CalculationWindow::control(CalculationPart part) const
 {
-    switch (part) {
-    case CalcPart::ActivityLabel:
-        return m_activityLabel;
-    case CalcPart::ActivityBox:
-        return m_activityBox;
-    case CalcPart::AgeLabel:
-        return m_ageLabel;
-    case CalcPart::AgeBox:
-        return m_ageBox;
-    case CalcPart::BasesList:
-        return m_basesList;
-    case CalcPart::BasesSearchLabel:
-        return m_basesSearchLabel;
-    case CalcPart::DishesList:
-        return m_dishesList;
-    case CalcPart::DishesSearchLabel:
-        return m_dishesSearchLabel;
-    case CalcPart::PrintButton:
-        return m_printButton;
-    case CalcPart::ClearBasketButton:
-        return m_clearBasketButton;
-    case CalcPart::AddButton:
-        return m_addButton;
-    case CalcPart::WeightLabel:
-        return m_weightLabel;
-    case CalcPart::WeightBox:
-        return m_weightBox;
-    case CalcPart::ClearWeightButton:
-        return m_clearWeightButton;
-    case CalcPart::CompositionLabel:
-        return m_compositionLabel;
-    }
-    return nullptr;
+    return m_parts[std::size_t(part)];
 }
 
 void CalculationWindow::layOutControls()
 {
     m_settings.setCalculationWindowState(windowState());
 
-    CalcGeometry geometry;
-    for (int i = 0; i < kCalcPartCount; ++i)
-        geometry.rects[std::size_t(i)] = twipRectOf(control(CalcPart(i)));
+    CalculationGeometry geometry;
+    for (int i = 0; i < kCalculationPartCount; ++i)
+        geometry.rects[std::size_t(i)] = twipRectOf(control(CalculationPart(i)));
     const QRect outer = frameGeometry();
     m_laidOutFor = outer.size();
-    layOutCalcWindow(twips::fromPixelsX(outer.width(), this),
-                     twips::fromPixelsY(outer.height(), this), geometry,
-                     [this](CalcPart part, const TwipRect& asked) {
-                         QWidget* c = control(part);
-                         twips::place(c, asked.left, asked.top, asked.width, asked.height);
-                         return twipRectOf(c);
-                     });
+    layOutCalculationWindow(twips::fromPixelsX(outer.width(), this),
+                            twips::fromPixelsY(outer.height(), this), geometry,
+                            [this](CalculationPart part, const TwipRect& asked) {
+                                QWidget* c = control(part);
+                                twips::place(c, asked.left, asked.top, asked.width, asked.height);
+                                return twipRectOf(c);
+                            });
 }
 
 void CalculationWindow::resizeEvent(QResizeEvent* event)

@@ -1,13 +1,16 @@
 #pragma once
 
-#include "CalcLayout.h"
+#include "CalculationLayout.h"
 #include "NormTable.h"
+#include "ReportSource.h"
 
 #include <QString>
 #include <QWidget>
 
+#include <array>
+
 class Announcer;
-class CalcList;
+class TextList;
 class Prompter;
 class PrinterAccess;
 class QCheckBox;
@@ -16,10 +19,10 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class ReportBasket;
 class ServerLink;
 class Settings;
 struct BaseList;
+struct CurrentDish;
 struct DishList;
 struct DishState;
 
@@ -30,6 +33,9 @@ struct DishState;
 class CalculationWindow : public QWidget {
     Q_OBJECT
 public:
+    // The point size the window is designed for.
+    static constexpr double kDesignFontSize = 24;
+
     // Every reference must outlive the window.
     CalculationWindow(ServerLink& link, DishState& dishes, Settings& settings, Prompter& prompter,
                       PrinterAccess& printers, QWidget* parent = nullptr);
@@ -37,17 +43,20 @@ public:
     // The lists from the server.
     void showBases(const BaseList& bases);
     void showDishes(const DishList& dishes);
-    // The composition line of the current dish; fromServer: it has just arrived.
-    void showComposition(bool fromServer);
+    // The composition line of a dish: one that has just arrived puts its own yield into the
+    // weight box; otherwise the line follows the weight in the box.
+    void showComposition(const CurrentDish& dish, bool arrived = true);
 
     // The last norm table received: stored, then the KFA chooser is filled from it. The host
     // sets it with every norm message; nothing else does.
     void setNormTable(norms::NormTable table);
-    // The report's "группа: " text and the group's daily energy need in kcal.
-    QString groupText();
-    double dailyEnergyNeed();
-
-    const ReportBasket& basket() const;
+    // The report's "группа: " text and the group's daily energy need in kcal, as chosen now.
+    QString groupText() const;
+    double dailyEnergyNeed() const;
+    // What the report is drawn from at this moment: the basket's dishes, the group's text and
+    // its daily need. A norm table that fails to give the group shows its box (once for the
+    // text and once for the need).
+    ReportSource takeReportSource();
 
     // Closes without the question, as when the program ends anyway.
     void closeWithoutQuestion();
@@ -58,8 +67,8 @@ public:
     QCheckBox* womenBox() const { return m_womenBox; }
     QComboBox* activityBox() const { return m_activityBox; }
     QComboBox* ageBox() const { return m_ageBox; }
-    CalcList* basesList() const { return m_basesList; }
-    CalcList* dishesList() const { return m_dishesList; }
+    TextList* basesList() const { return m_basesList; }
+    TextList* dishesList() const { return m_dishesList; }
     QLabel* basesSearchLabel() const { return m_basesSearchLabel; }
     QLabel* dishesSearchLabel() const { return m_dishesSearchLabel; }
     QLineEdit* weightBox() const { return m_weightBox; }
@@ -96,7 +105,13 @@ private:
     void layOutControls();
     // Lays out again when the outer size, frame included, is not the last one laid out for.
     void layOutForNewFrame();
-    QWidget* control(CalcPart part) const;
+    QWidget* control(CalculationPart part) const;
+    // A control of the design table, named after its entry; placed once all are made.
+    template <class Control>
+    Control* makePart(CalculationPart part, double pointSize = kDesignFontSize);
+    QLabel* makeLabelPart(CalculationPart part, const QString& caption,
+                          double pointSize = kDesignFontSize);
+    QPushButton* makeButtonPart(CalculationPart part, const QString& caption);
 
     void genderSteps(QCheckBox* clicked, QCheckBox* other);
     void requestDishes();
@@ -106,7 +121,6 @@ private:
     // selected, and its change handler does not run for it.
     void writeWeight(const QString& text);
     void selectWholeWeight();
-    void setCompositionText(const QString& text);
     void clearWeight();
     enum class BoxTiming { Now, Later };
     void addToBasket(BoxTiming timing);
@@ -115,7 +129,7 @@ private:
     void announceCount();
     void openPreview();
     void addAndGoToBases();
-    bool listKeyPress(CalcList* list, const QKeyEvent& key);
+    bool listKeyPress(TextList* list, const QKeyEvent& key);
     bool weightKeyPress(const QKeyEvent& key);
     // Asks the server for the norms of the checked gender.
     void requestNorms();
@@ -130,8 +144,8 @@ private:
     QComboBox* m_activityBox = nullptr;
     QLabel* m_ageLabel = nullptr;
     QComboBox* m_ageBox = nullptr;
-    CalcList* m_basesList = nullptr;
-    CalcList* m_dishesList = nullptr;
+    TextList* m_basesList = nullptr;
+    TextList* m_dishesList = nullptr;
     QLabel* m_basesSearchLabel = nullptr;
     QLabel* m_dishesSearchLabel = nullptr;
     QLabel* m_weightLabel = nullptr;
@@ -141,6 +155,8 @@ private:
     QPushButton* m_addButton = nullptr;
     QPushButton* m_clearBasketButton = nullptr;
     QPushButton* m_printButton = nullptr;
+    // The controls above by their part of the design table.
+    std::array<QWidget*, kCalculationPartCount> m_parts{};
     Announcer* m_announcer = nullptr;
 
     ServerLink& m_link;
@@ -154,3 +170,6 @@ private:
     // The outer size, frame included, that the controls were last laid out for.
     QSize m_laidOutFor;
 };
+
+// The box for a composition that is not loaded: the window's, and its host's for an empty one.
+void showCompositionNotLoaded(Prompter& prompter);

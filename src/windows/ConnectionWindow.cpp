@@ -1,6 +1,6 @@
 #include "ConnectionWindow.h"
 
-#include "Helpers.h"
+#include "NumericKeyFilter.h"
 #include "Prompter.h"
 #include "Regional.h"
 #include "ServerLink.h"
@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -22,14 +21,6 @@
 #include <QTextDocument>
 
 namespace {
-
-// The log keeps CR LF line ends; the box breaks lines at LF only.
-QString boxText(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    return text;
-}
 
 template <class Control> Control* makeControl(QWidget* parent, const QString& name)
 {
@@ -60,22 +51,6 @@ void placeLabel(QLabel* label, double left, double top, double width, double hei
 {
     twips::place(label, left, top, width, height);
     label->adjustSize();
-}
-
-// A key the font box takes: shortcuts, keys that type nothing, and characters the numeric
-// filter accepts. Delete types no character of its own, so it is not filtered.
-bool fontKeyAccepted(const QKeyEvent& key)
-{
-    if (key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
-        return true;
-    if (key.key() == Qt::Key_Delete)
-        return true;
-    const QList<uint> typed = key.text().toUcs4();
-    for (const uint ch : typed) {
-        if (!isNumericKey(char32_t(ch), true))
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -160,7 +135,7 @@ void ConnectionWindow::createControls()
     // No maximumBlockCount: the box trims its oldest lines itself (trimLog), in one edit.
     // Lines logged before the box existed were not queued for it: it starts with the whole log,
     // read from its end.
-    m_logBox->setPlainText(boxText(m_link.log().text()));
+    m_logBox->setPlainText(m_link.log().text());
     showLogEnd();
     m_logBox->setAccessibleName(QStringLiteral("Лог сервера"));
     m_logBox->verticalScrollBar()->setAccessibleName(QStringLiteral("Прокрутка лога сервера"));
@@ -196,6 +171,7 @@ void ConnectionWindow::connectControls()
     connect(m_fontSizeBox, &QLineEdit::textChanged, this, &ConnectionWindow::editFontSize);
     for (QLineEdit* box : {m_addressBox, m_portBox, m_fontSizeBox})
         box->installEventFilter(this);
+    (new NumericKeyFilter(this))->watch(m_fontSizeBox);
 
     connect(m_connectButton, &QPushButton::clicked, this, [this] { m_link.connectToServer(); });
     connect(m_disconnectButton, &QPushButton::clicked, this,
@@ -304,7 +280,7 @@ void ConnectionWindow::queueLogText(const QString& piece)
         return;
     // Past the box's line limit everything it held is gone: the log then gives the whole text.
     if (++m_queuedLogLines < ServerLog::kMaxLines)
-        m_queuedLogText += boxText(piece);
+        m_queuedLogText += piece;
     else
         m_queuedLogText.clear();
     if (!m_logTimer.isActive())
@@ -314,7 +290,7 @@ void ConnectionWindow::queueLogText(const QString& piece)
 void ConnectionWindow::showQueuedLogText()
 {
     if (m_queuedLogLines >= ServerLog::kMaxLines) {
-        m_logBox->setPlainText(boxText(m_link.log().text()));
+        m_logBox->setPlainText(m_link.log().text());
     } else {
         QTextCursor end(m_logBox->document());
         end.movePosition(QTextCursor::End);
@@ -400,10 +376,10 @@ bool ConnectionWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_addressBox || watched == m_portBox || watched == m_fontSizeBox) {
         if (event->type() == QEvent::FocusIn) {
             // After the focus event settles, so the click that gave the focus keeps the selection.
-            QTimer::singleShot(0, this, [] { selectAllText(QApplication::focusWidget()); });
-        } else if (event->type() == QEvent::KeyPress && watched == m_fontSizeBox) {
-            if (!fontKeyAccepted(*static_cast<QKeyEvent*>(event)))
-                return true;
+            QTimer::singleShot(0, this, [] {
+                if (auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+                    box->selectAll();
+            });
         }
     }
     return QWidget::eventFilter(watched, event);

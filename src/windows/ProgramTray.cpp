@@ -98,7 +98,7 @@ void ProgramTray::setConnectionItems(bool connected)
 
 void ProgramTray::showAbout()
 {
-    m_prompter.message(QStringLiteral("Сервер рецептур :: Фитнесс-расчет\rКлиентская часть"),
+    m_prompter.message(QStringLiteral("Сервер рецептур :: Фитнесс-расчет\nКлиентская часть"),
                        QStringLiteral("Кводима для о.п. 5 версия"), BoxIcon::Information,
                        BoxButtons::Ok);
 }

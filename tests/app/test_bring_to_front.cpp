@@ -1,28 +1,9 @@
 // What a second start shows: the calculation window when it is open, else the connection
 // window, out of the minimised state and in front.
-#include "CalculationHost.h"
 #include "CalculationWindow.h"
-#include "ClientProgram.h"
-#include "PrinterAccess.h"
-#include "ScriptedPrompter.h"
-#include "Settings.h"
+#include "ProgramFixture.h"
 
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-struct Program {
-    QTemporaryDir dir;
-    QSettings qsettings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-    Settings store{qsettings};
-    ScriptedPrompter prompter;
-    PrinterAccess printers{dir.path()};
-    ClientProgram program{prompter, store, printers};
-};
-
-} // namespace
 
 class TestBringToFront : public QObject {
     Q_OBJECT
@@ -34,7 +15,7 @@ private Q_SLOTS:
 
 void TestBringToFront::connectionWindowWithoutCalculationWindow()
 {
-    Program p;
+    ProgramFixture p;
     ConnectionWindow& w = p.program.connectionWindow();
     w.setTrayAvailable(true);
     w.setWindowState(Qt::WindowMinimized);
@@ -65,7 +46,7 @@ void TestBringToFront::calculationWindowWhenOpen()
 {
     QFETCH(Qt::WindowStates, before);
     QFETCH(Qt::WindowStates, after);
-    Program p;
+    ProgramFixture p;
     ConnectionWindow& connection = p.program.connectionWindow();
     connection.setTrayAvailable(true);
     CalculationWindow* calc = p.program.host().calculationWindow();

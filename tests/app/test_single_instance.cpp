@@ -117,7 +117,7 @@ void TestSingleInstance::aCrashedRunDoesNotBlock()
         QVERIFY(crashed.process->waitForFinished(5000));
     }
     // The crash left its lock file behind.
-    QVERIFY(QFile::exists(QDir(folder.path()).filePath(QStringLiteral("tavrel.lock"))));
+    QVERIFY(QFile::exists(QDir(folder.path()).filePath(u"tavrel.lock"_s)));
 
     Started next = startProbe(folder.path());
     QCOMPARE(nextLine(*next.process), QByteArray("running"));
@@ -129,7 +129,7 @@ void TestSingleInstance::aRunningProgramThatDoesNotAnswer()
 {
     QTemporaryDir folder;
     // A live process holds the lock but listens nowhere.
-    QLockFile held(QDir(folder.path()).filePath(QStringLiteral("tavrel.lock")));
+    QLockFile held(QDir(folder.path()).filePath(u"tavrel.lock"_s));
     QVERIFY(held.tryLock(0));
     QCOMPARE(laterStart(folder.path(), 30000), 1);
 }
@@ -138,28 +138,27 @@ void TestSingleInstance::theProgramItself()
 {
     QTemporaryDir home;
     QDir root(home.path());
-    QVERIFY(root.mkpath(QStringLiteral("run")) && root.mkpath(QStringLiteral("config")));
-    QFile::setPermissions(root.filePath(QStringLiteral("run")),
+    QVERIFY(root.mkpath(u"run"_s) && root.mkpath(u"config"_s));
+    QFile::setPermissions(root.filePath(u"run"_s),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     {
         // Pointed at a local port where nobody listens: no traffic leaves the machine.
-        QSettings settings(root.filePath(QStringLiteral("config/Кводима.conf")),
-                           QSettings::IniFormat);
-        settings.setValue(QStringLiteral("User/DefaultIPQuosten"), QStringLiteral("127.0.0.1"));
-        settings.setValue(QStringLiteral("Data/Server.Port"), QString::number(closedPort()));
+        QSettings settings(root.filePath(u"config/Кводима.conf"_s), QSettings::IniFormat);
+        settings.setValue(u"User/DefaultIPQuosten"_s, u"127.0.0.1"_s);
+        settings.setValue(u"Data/Server.Port"_s, QString::number(closedPort()));
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("run")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(u"XDG_RUNTIME_DIR"_s, root.filePath(u"run"_s));
+    env.insert(u"XDG_CONFIG_HOME"_s, root.filePath(u"config"_s));
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     auto startProgram = [&env] {
         Started s;
         s.process->setProcessEnvironment(env);
         s.process->start(QStringLiteral(TAVREL_PATH), {});
         return s;
     };
-    const QString lock = root.filePath(QStringLiteral("run/tavrel.lock"));
-    const QString socket = root.filePath(QStringLiteral("run/tavrel.socket"));
+    const QString lock = root.filePath(u"run/tavrel.lock"_s);
+    const QString socket = root.filePath(u"run/tavrel.socket"_s);
 
     Started first = startProgram();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
@@ -167,15 +166,14 @@ void TestSingleInstance::theProgramItself()
     // The settings are where they always were: the start-up wrote its font size there, and
     // nowhere else.
     QTRY_VERIFY_WITH_TIMEOUT(
-        QSettings(root.filePath(QStringLiteral("config/Кводима.conf")), QSettings::IniFormat)
-            .contains(QStringLiteral("UserInterface/Quosten.FontSize")),
+        QSettings(root.filePath(u"config/Кводима.conf"_s), QSettings::IniFormat)
+            .contains(u"UserInterface/Quosten.FontSize"_s),
         10000);
     // QSettings' lock and temporary files come and go beside the file while it writes; what
     // matters is that nothing else appears there.
-    const QStringList others =
-        QDir(root.filePath(QStringLiteral("config")))
-            .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
-            .filter(QRegularExpression(QStringLiteral("^(?!Кводима\\.conf($|\\.))")));
+    const QStringList others = QDir(root.filePath(u"config"_s))
+                                   .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+                                   .filter(QRegularExpression(u"^(?!Кводима\\.conf($|\\.))"_s));
     QCOMPARE(others, QStringList());
     {
         Started second = startProgram();

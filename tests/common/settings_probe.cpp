@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
@@ -27,7 +29,7 @@ int main(int argc, char* argv[])
     QObject::connect(&change, &QTimer::timeout, &app, [&] {
         ++counter;
         settings.setServerPort(QString::number(counter));
-        settings.setServerAddress(QStringLiteral("host-%1").arg(counter));
+        settings.setServerAddress(u"host-%1"_s.arg(counter));
     });
     change.start(0);
     return QCoreApplication::exec();

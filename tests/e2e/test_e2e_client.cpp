@@ -1,15 +1,14 @@
 // The whole client program, as main() builds it, against a real quosten-demo process serving
 // its sample data on 127.0.0.1. Expected figures are worked out by hand from dishes.tsv and
 // norms.tsv: energy = 9 F + 4 P + 3,8 C1 + 4,1 C2.
-#include "CalcList.h"
-#include "CalcReportSource.h"
 #include "CalculationHost.h"
 #include "CalculationWindow.h"
 #include "ClientProgram.h"
+#include "ConnectionFixture.h"
 #include "PageRecorder.h"
 #include "PrinterAccess.h"
 #include "ReportPage.h"
-#include "test_connection_window_fixture.h"
+#include "TextList.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,25 +25,25 @@
 #ifdef Q_OS_LINUX
 #include <csignal>
 #include <sys/prctl.h>
+
+using namespace Qt::StringLiterals;
 #endif
 
 namespace {
 
 QStringList womensKfa()
 {
-    return {QStringLiteral("1,4"), QStringLiteral("1,6"), QStringLiteral("1,9"),
-            QStringLiteral("2,2"), QStringLiteral("—")};
+    return {u"1,4"_s, u"1,6"_s, u"1,9"_s, u"2,2"_s, u"—"_s};
 }
 
 QStringList mensKfa()
 {
-    return {QStringLiteral("1,4"), QStringLiteral("1,6"), QStringLiteral("1,9"),
-            QStringLiteral("2,2"), QStringLiteral("2,5"), QStringLiteral("—")};
+    return {u"1,4"_s, u"1,6"_s, u"1,9"_s, u"2,2"_s, u"2,5"_s, u"—"_s};
 }
 
 QStringList workingAges()
 {
-    return {QStringLiteral("18-29"), QStringLiteral("30-39"), QStringLiteral("40-59")};
+    return {u"18-29"_s, u"30-39"_s, u"40-59"_s};
 }
 
 // The texts of one line of the page as "x: text", from left to right.
@@ -52,7 +51,7 @@ QStringList cells(const QMap<int, QString>& byX)
 {
     QStringList out;
     for (auto it = byX.cbegin(); it != byX.cend(); ++it)
-        out.append(QString::number(it.key()) + QStringLiteral(": ") + it.value());
+        out.append(QString::number(it.key()) + u": "_s + it.value());
     return out;
 }
 
@@ -66,27 +65,15 @@ QStringList comboTexts(const QComboBox* box)
 
 // The program as main() builds it, over a settings file of its own that points at the server,
 // scripted boxes and a PDF folder in place of a printer.
-struct Client {
-    explicit Client(quint16 port)
-    {
-        store.setServerAddress(QStringLiteral("127.0.0.1"));
-        store.setServerPort(QString::number(port));
-        program = std::make_unique<ClientProgram>(prompter, store, printers);
-    }
+struct Client : ProgramFixture {
+    explicit Client(quint16 port) { storeServer(port); }
 
-    CalculationWindow* calculationWindow() const { return program->host().existingWindow(); }
-    const QString& currentDishName() const { return program->dishes().currentDish.dish.name; }
-
-    QTemporaryDir dir;
-    QSettings qsettings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-    Settings store{qsettings};
-    ScriptedPrompter prompter;
-    PrinterAccess printers{dir.path()};
-    std::unique_ptr<ClientProgram> program;
+    CalculationWindow* calculationWindow() { return program.host().existingWindow(); }
+    const QString& currentDishName() { return program.dishes().currentDish.dish.name; }
 };
 
 // A click on the entry's row, as the user makes it.
-void clickEntry(CalcList* list, int row)
+void clickEntry(TextList* list, int row)
 {
     const QModelIndex index = list->model()->index(row, 0);
     list->scrollTo(index);
@@ -127,8 +114,8 @@ private:
 void TestE2eClient::initTestCase()
 {
     m_server.setProgram(QString::fromUtf8(QUOSTEN_DEMO_EXECUTABLE));
-    m_server.setArguments({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                           QStringLiteral("--data"), QString::fromUtf8(QUOSTEN_DEMO_DATA_DIR)});
+    m_server.setArguments(
+        {u"--listen"_s, u"127.0.0.1:0"_s, u"--data"_s, QString::fromUtf8(QUOSTEN_DEMO_DATA_DIR)});
 #ifdef Q_OS_LINUX
     // The server keeps serving when its input closes; if this test dies, it must go too.
     m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
@@ -139,7 +126,7 @@ void TestE2eClient::initTestCase()
     }
     const QString first = QString::fromUtf8(m_server.readLine()).trimmed();
     const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)$")).match(first);
+        QRegularExpression(u"^listening on 127\\.0\\.0\\.1:(\\d+)$"_s).match(first);
     QVERIFY2(match.hasMatch(),
              qPrintable(first + u' ' + QString::fromUtf8(m_server.readAllStandardError())));
     m_port = match.captured(1).toUShort();
@@ -158,9 +145,9 @@ void TestE2eClient::cleanupTestCase()
 void TestE2eClient::init()
 {
     m_client = std::make_unique<Client>(m_port);
-    m_client->program->start();
+    m_client->program.start();
     // Bases, the first base's dishes and the men's norms, all from the server.
-    QVERIFY(waitUntil([this] {
+    QVERIFY(QTest::qWaitFor([this] {
         const CalculationWindow* w = m_client->calculationWindow();
         return w && w->basesList()->count() > 0 && w->dishesList()->count() > 0 &&
                w->activityBox()->count() > 0 && w->ageBox()->count() > 0;
@@ -183,11 +170,11 @@ bool TestE2eClient::chooseDish(const QString& base, const QString& dish)
         return false;
     if (w->basesList()->selectedRow() != baseRow) {
         clickEntry(w->basesList(), baseRow);
-        if (!waitUntil([&] { return w->dishesList()->entries().contains(dish); }))
+        if (!QTest::qWaitFor([&] { return w->dishesList()->entries().contains(dish); }))
             return false;
     }
     clickEntry(w->dishesList(), w->dishesList()->entries().indexOf(dish));
-    return waitUntil([&] { return m_client->currentDishName() == dish; });
+    return QTest::qWaitFor([&] { return m_client->currentDishName() == dish; });
 }
 
 bool TestE2eClient::typeWeight(const QString& weight)
@@ -205,20 +192,20 @@ bool TestE2eClient::typeWeight(const QString& weight)
 void TestE2eClient::fillBasket()
 {
     CalculationWindow* w = m_client->calculationWindow();
-    QVERIFY(chooseDish(QStringLiteral("Первые блюда"), QStringLiteral("Суп гороховый")));
-    QVERIFY(typeWeight(QStringLiteral("300")));
+    QVERIFY(chooseDish(u"Первые блюда"_s, u"Суп гороховый"_s));
+    QVERIFY(typeWeight(u"300"_s));
     QCOMPARE(w->compositionLabel()->text(),
-             QStringLiteral("Белки-8,2г, Жиры-6,6г, Углеводы-24,1г, Калорийность-190ккал"));
+             u"Белки-8,2г, Жиры-6,6г, Углеводы-24,1г, Калорийность-190ккал"_s);
     QTest::keyClick(w->weightBox(), Qt::Key_Return);
 
-    QVERIFY(chooseDish(QStringLiteral("Гарниры"), QStringLiteral("Картофельное пюре")));
-    QCOMPARE(w->weightBox()->text(), QStringLiteral("150"));
+    QVERIFY(chooseDish(u"Гарниры"_s, u"Картофельное пюре"_s));
+    QCOMPARE(w->weightBox()->text(), u"150"_s);
     QTest::mouseClick(w->addButton(), Qt::LeftButton);
 
-    QVERIFY(chooseDish(QStringLiteral("Вторые блюда"), QStringLiteral("Гуляш из говядины")));
-    QVERIFY(typeWeight(QStringLiteral("100/100")));
+    QVERIFY(chooseDish(u"Вторые блюда"_s, u"Гуляш из говядины"_s));
+    QVERIFY(typeWeight(u"100/100"_s));
     QCOMPARE(w->compositionLabel()->text(),
-             QStringLiteral("Белки-27,2г, Жиры-28,0г, Углеводы-6,3г, Калорийность-386ккал"));
+             u"Белки-27,2г, Жиры-28,0г, Углеводы-6,3г, Калорийность-386ккал"_s);
     QTest::keyClick(w->weightBox(), Qt::Key_Return);
 }
 
@@ -227,26 +214,23 @@ void TestE2eClient::startUpFillsBasesDishesAndNorms()
     const CalculationWindow* w = m_client->calculationWindow();
     QVERIFY(w->isVisible());
     QCOMPARE(w->basesList()->entries(),
-             QStringList({QStringLiteral("Первые блюда"), QStringLiteral("Вторые блюда"),
-                          QStringLiteral("Гарниры"), QStringLiteral("Салаты и закуски"),
-                          QStringLiteral("Каши и молочные блюда"),
-                          QStringLiteral("Напитки и выпечка")}));
+             QStringList({u"Первые блюда"_s, u"Вторые блюда"_s, u"Гарниры"_s, u"Салаты и закуски"_s,
+                          u"Каши и молочные блюда"_s, u"Напитки и выпечка"_s}));
     QCOMPARE(w->basesList()->selectedRow(), 0);
     QCOMPARE(w->dishesList()->entries(),
-             QStringList({QStringLiteral("Борщ с капустой и картофелем со сметаной"),
-                          QStringLiteral("Щи из свежей капусты с картофелем"),
-                          QStringLiteral("Рассольник ленинградский со сметаной"),
-                          QStringLiteral("Суп гороховый"), QStringLiteral("Солянка сборная мясная"),
-                          QStringLiteral("Суп картофельный с макаронными изделиями на курином "
-                                         "бульоне"),
-                          QStringLiteral("Суп-лапша домашняя с курицей"),
-                          QStringLiteral("Суп молочный с макаронными изделиями")}));
+             QStringList(
+                 {u"Борщ с капустой и картофелем со сметаной"_s,
+                  u"Щи из свежей капусты с картофелем"_s, u"Рассольник ленинградский со сметаной"_s,
+                  u"Суп гороховый"_s, u"Солянка сборная мясная"_s,
+                  u"Суп картофельный с макаронными изделиями на курином "
+                  u"бульоне"_s,
+                  u"Суп-лапша домашняя с курицей"_s, u"Суп молочный с макаронными изделиями"_s}));
     QVERIFY(w->dishesList()->isEnabled());
     QVERIFY(w->menBox()->isChecked());
     QCOMPARE(comboTexts(w->activityBox()), mensKfa());
-    QCOMPARE(w->activityBox()->currentText(), QStringLiteral("1,4"));
+    QCOMPARE(w->activityBox()->currentText(), u"1,4"_s);
     QCOMPARE(comboTexts(w->ageBox()), workingAges());
-    QCOMPARE(w->ageBox()->currentText(), QStringLiteral("18-29"));
+    QCOMPARE(w->ageBox()->currentText(), u"18-29"_s);
 }
 
 void TestE2eClient::dishShowsItsComposition_data()
@@ -257,19 +241,16 @@ void TestE2eClient::dishShowsItsComposition_data()
     QTest::addColumn<QString>("line");
 
     // 9 * 5,5 + 4 * 6,8 + 3,8 * 2,8 + 4,1 * 17,3 = 158,27
-    QTest::newRow("first base")
-        << QStringLiteral("Первые блюда") << QStringLiteral("Суп гороховый")
-        << QStringLiteral("250")
-        << QStringLiteral("Белки-6,8г, Жиры-5,5г, Углеводы-20,1г, Калорийность-158ккал");
+    QTest::newRow("first base") << u"Первые блюда"_s << u"Суп гороховый"_s << u"250"_s
+                                << u"Белки-6,8г, Жиры-5,5г, Углеводы-20,1г, Калорийность-158ккал"_s;
     // 49,5 + 13,6 + 43,7 + 6,15 = 112,95; "ё" crosses the wire both ways
     QTest::newRow("another base, ё")
-        << QStringLiteral("Гарниры") << QStringLiteral("Капуста тушёная") << QStringLiteral("150")
-        << QStringLiteral("Белки-3,4г, Жиры-5,5г, Углеводы-13,0г, Калорийность-113ккал");
+        << u"Гарниры"_s << u"Капуста тушёная"_s << u"150"_s
+        << u"Белки-3,4г, Жиры-5,5г, Углеводы-13,0г, Калорийность-113ккал"_s;
     // 110,7 + 26 + 38,38 + 56,17 = 231,25
     QTest::newRow("guillemets, two-part yield")
-        << QStringLiteral("Каши и молочные блюда")
-        << QStringLiteral("Каша овсяная «Геркулес» молочная с маслом") << QStringLiteral("200/10")
-        << QStringLiteral("Белки-6,5г, Жиры-12,3г, Углеводы-23,8г, Калорийность-231ккал");
+        << u"Каши и молочные блюда"_s << u"Каша овсяная «Геркулес» молочная с маслом"_s
+        << u"200/10"_s << u"Белки-6,5г, Жиры-12,3г, Углеводы-23,8г, Калорийность-231ккал"_s;
 }
 
 void TestE2eClient::dishShowsItsComposition()
@@ -291,7 +272,7 @@ void TestE2eClient::basketOfThreeDishes()
     if (QTest::currentTestFailed())
         return;
     const CalculationWindow* w = m_client->calculationWindow();
-    QCOMPARE(w->addButton()->text(), QStringLiteral("Добавить (3)"));
+    QCOMPARE(w->addButton()->text(), u"Добавить (3)"_s);
     QVERIFY(w->basesList()->hasFocus());
 }
 
@@ -302,23 +283,22 @@ void TestE2eClient::reportPageOfTheBasket()
         return;
     CalculationWindow* w = m_client->calculationWindow();
     // Men, KFA 1,6, 30-39: 2650 kcal a day.
-    w->activityBox()->setCurrentIndex(w->activityBox()->findText(QStringLiteral("1,6")));
+    w->activityBox()->setCurrentIndex(w->activityBox()->findText(u"1,6"_s));
     QCOMPARE(comboTexts(w->ageBox()), workingAges());
-    w->ageBox()->setCurrentIndex(w->ageBox()->findText(QStringLiteral("30-39")));
+    w->ageBox()->setCurrentIndex(w->ageBox()->findText(u"30-39"_s));
 
     const QList<PrintedText> texts =
-        recordTexts(drawReportPage(reportSource(*w), QDate(2026, 3, 2)));
+        recordTexts(drawReportPage(w->takeReportSource(), QDate(2026, 3, 2)));
 
     QStringList groupLines;
     QList<qsizetype> rules;
     for (qsizetype i = 0; i < texts.size(); ++i) {
-        if (texts[i].text.startsWith(QStringLiteral("группа: ")))
+        if (texts[i].text.startsWith(u"группа: "_s))
             groupLines.append(texts[i].text);
         if (texts[i].text == QString(96, u'_'))
             rules.append(i);
     }
-    QCOMPARE(groupLines,
-             QStringList{QStringLiteral("группа: Мужчины II группа (1,6), 30-39 лет (2650 ккал)")});
+    QCOMPARE(groupLines, QStringList{u"группа: Мужчины II группа (1,6), 30-39 лет (2650 ккал)"_s});
     // Above the header, below it, below the dishes, below the totals.
     QCOMPARE(rules.size(), 4);
 
@@ -336,19 +316,16 @@ void TestE2eClient::reportPageOfTheBasket()
     // rounded, then its share of 2650.
     const QList<QStringList> expectedRows = {
         // 8,16 6,6 3,36+20,76; 189,924 kcal
-        {QStringLiteral("70: Суп гороховый"), QStringLiteral("280: 300"),
-         QStringLiteral("320: 8,2"), QStringLiteral("380: 6,6"), QStringLiteral("450: 24,1"),
-         QStringLiteral("520: 190"), QStringLiteral("620: 7%")},
+        {u"70: Суп гороховый"_s, u"280: 300"_s, u"320: 8,2"_s, u"380: 6,6"_s, u"450: 24,1"_s,
+         u"520: 190"_s, u"620: 7%"_s},
         // 131,87 kcal
-        {QStringLiteral("70: Картофельное пюре"), QStringLiteral("280: 150"),
-         QStringLiteral("320: 3,0"), QStringLiteral("380: 4,2"), QStringLiteral("450: 20,2"),
-         QStringLiteral("520: 132"), QStringLiteral("620: 5%")},
+        {u"70: Картофельное пюре"_s, u"280: 150"_s, u"320: 3,0"_s, u"380: 4,2"_s, u"450: 20,2"_s,
+         u"520: 132"_s, u"620: 5%"_s},
         // 27,2 28 2,8+3,47; 385,65 kcal
         // A yield wider than its column goes on over the row's next line.
-        {QStringLiteral("70: Гуляш из говядины"), QStringLiteral("280: 100/"),
-         QStringLiteral("320: 27,2"), QStringLiteral("380: 28,0"), QStringLiteral("450: 6,3"),
-         QStringLiteral("520: 386"), QStringLiteral("620: 15%")},
-        {QStringLiteral("280: 100")},
+        {u"70: Гуляш из говядины"_s, u"280: 100/"_s, u"320: 27,2"_s, u"380: 28,0"_s, u"450: 6,3"_s,
+         u"520: 386"_s, u"620: 15%"_s},
+        {u"280: 100"_s},
     };
     QCOMPARE(rows.size(), expectedRows.size());
     for (qsizetype i = 0; i < rows.size(); ++i)
@@ -361,9 +338,8 @@ void TestE2eClient::reportPageOfTheBasket()
         QCOMPARE(texts[i].top, texts[rules[2] + 1].top);
         totals.insert(int(texts[i].x), texts[i].text);
     }
-    QCOMPARE(cells(totals), QStringList({QStringLiteral("70: Итого:"), QStringLiteral("320: 38,4"),
-                                         QStringLiteral("380: 38,8"), QStringLiteral("450: 50,6"),
-                                         QStringLiteral("520: 707"), QStringLiteral("620: 27%")}));
+    QCOMPARE(cells(totals), QStringList({u"70: Итого:"_s, u"320: 38,4"_s, u"380: 38,8"_s,
+                                         u"450: 50,6"_s, u"520: 707"_s, u"620: 27%"_s}));
 }
 
 void TestE2eClient::womensBoxBringsWomensNorms()
@@ -372,11 +348,11 @@ void TestE2eClient::womensBoxBringsWomensNorms()
     QTest::mouseClick(w->womenBox(), Qt::LeftButton);
     QVERIFY(w->womenBox()->isChecked());
     QVERIFY(!w->menBox()->isChecked());
-    QVERIFY(waitUntil([w] { return comboTexts(w->activityBox()) == womensKfa(); }));
-    QCOMPARE(w->activityBox()->currentText(), QStringLiteral("1,4"));
+    QVERIFY(QTest::qWaitFor([w] { return comboTexts(w->activityBox()) == womensKfa(); }));
+    QCOMPARE(w->activityBox()->currentText(), u"1,4"_s);
     QCOMPARE(comboTexts(w->ageBox()), workingAges());
     // The women's table, not the men's 2450.
-    QCOMPARE(w->groupText(), QStringLiteral("Женщины I группа (1,4), 18-29 лет (2000 ккал)"));
+    QCOMPARE(w->groupText(), u"Женщины I группа (1,4), 18-29 лет (2000 ккал)"_s);
     QCOMPARE(w->dailyEnergyNeed(), 2000.0);
 }
 

@@ -2,18 +2,20 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // One norm record: an unread id, the group's label, KFA, age band and energy.
-QString rec(const QString& kfa, const QString& age, const QString& energy = u"2450"_qs,
-            const QString& label = u"Группа I"_qs)
+QString rec(const QString& kfa, const QString& age, const QString& energy = u"2450"_s,
+            const QString& label = u"Группа I"_s)
 {
-    return u"7<Sc>"_qs + label + u"<Sc>"_qs + kfa + u"<Sc>"_qs + age + u"<Sc>"_qs + energy;
+    return u"7<Sc>"_s + label + u"<Sc>"_s + kfa + u"<Sc>"_s + age + u"<Sc>"_s + energy;
 }
 
 QString payloadOf(const QStringList& records)
 {
-    return records.join(u"<Str>"_qs);
+    return records.join(u"<Str>"_s);
 }
 
 } // namespace
@@ -42,21 +44,21 @@ void TestNorms::kfaValues_data()
     QTest::addColumn<bool>("failed");
 
     QTest::newRow("distinct in order of first appearance")
-        << payloadOf({rec(u"1,4"_qs, u"18-29"_qs), rec(u"1,6"_qs, u"18-29"_qs),
-                      rec(u"1,4"_qs, u"30-39"_qs), rec(u"1,9"_qs, u"18-29"_qs)})
-        << QStringList{u"1,4"_qs, u"1,6"_qs, u"1,9"_qs} << false << false;
+        << payloadOf({rec(u"1,4"_s, u"18-29"_s), rec(u"1,6"_s, u"18-29"_s),
+                      rec(u"1,4"_s, u"30-39"_s), rec(u"1,9"_s, u"18-29"_s)})
+        << QStringList{u"1,4"_s, u"1,6"_s, u"1,9"_s} << false << false;
     QTest::newRow("keys by exact text")
-        << payloadOf({rec(u"1,4"_qs, u"a"_qs), rec(u"1,40"_qs, u"a"_qs)})
-        << QStringList{u"1,4"_qs, u"1,40"_qs} << false << false;
+        << payloadOf({rec(u"1,4"_s, u"a"_s), rec(u"1,40"_s, u"a"_s)})
+        << QStringList{u"1,4"_s, u"1,40"_s} << false << false;
     QTest::newRow("empty table") << QString() << QStringList{} << true << false;
     QTest::newRow("trailing empty record")
-        << payloadOf({rec(u"1,4"_qs, u"a"_qs), rec(u"1,6"_qs, u"a"_qs)}) + u"<Str>"_qs
-        << QStringList{u"1,4"_qs, u"1,6"_qs} << false << true;
+        << payloadOf({rec(u"1,4"_s, u"a"_s), rec(u"1,6"_s, u"a"_s)}) + u"<Str>"_s
+        << QStringList{u"1,4"_s, u"1,6"_s} << false << true;
     QTest::newRow("short record stops the reader")
-        << payloadOf({rec(u"1,4"_qs, u"a"_qs), u"7<Sc>Группа"_qs, rec(u"1,9"_qs, u"a"_qs)})
-        << QStringList{u"1,4"_qs} << false << true;
+        << payloadOf({rec(u"1,4"_s, u"a"_s), u"7<Sc>Группа"_s, rec(u"1,9"_s, u"a"_s)})
+        << QStringList{u"1,4"_s} << false << true;
     QTest::newRow("KFA alone is enough here")
-        << payloadOf({u"7<Sc>Группа<Sc>1,4"_qs}) << QStringList{u"1,4"_qs} << false << false;
+        << payloadOf({u"7<Sc>Группа<Sc>1,4"_s}) << QStringList{u"1,4"_s} << false << false;
 }
 
 void TestNorms::kfaValues()
@@ -82,23 +84,22 @@ void TestNorms::ages_data()
     QTest::addColumn<bool>("failed");
     QTest::addColumn<bool>("selectFirst");
 
-    const QString norm = payloadOf({rec(u"1,4"_qs, u"18-29"_qs), rec(u"1,6"_qs, u"18-29"_qs),
-                                    rec(u"1,4"_qs, u"30-39"_qs), rec(u"1,4"_qs, u"18-29"_qs)});
+    const QString norm = payloadOf({rec(u"1,4"_s, u"18-29"_s), rec(u"1,6"_s, u"18-29"_s),
+                                    rec(u"1,4"_s, u"30-39"_s), rec(u"1,4"_s, u"18-29"_s)});
     QTest::newRow("ages of one KFA, repeats kept")
-        << norm << u"1,4"_qs << QStringList{u"18-29"_qs, u"30-39"_qs, u"18-29"_qs} << false << true;
+        << norm << u"1,4"_s << QStringList{u"18-29"_s, u"30-39"_s, u"18-29"_s} << false << true;
     QTest::newRow("no selected KFA") << norm << QString() << QStringList{} << false << false;
-    QTest::newRow("unknown KFA") << norm << u"2,2"_qs << QStringList{} << false << false;
-    QTest::newRow("empty table") << QString() << u"1,4"_qs << QStringList{} << false << false;
+    QTest::newRow("unknown KFA") << norm << u"2,2"_s << QStringList{} << false << false;
+    QTest::newRow("empty table") << QString() << u"1,4"_s << QStringList{} << false << false;
     QTest::newRow("matching record without an age")
-        << payloadOf(
-               {rec(u"1,4"_qs, u"18-29"_qs), u"7<Sc>Группа<Sc>1,4"_qs, rec(u"1,4"_qs, u"a"_qs)})
-        << u"1,4"_qs << QStringList{u"18-29"_qs} << true << false;
+        << payloadOf({rec(u"1,4"_s, u"18-29"_s), u"7<Sc>Группа<Sc>1,4"_s, rec(u"1,4"_s, u"a"_s)})
+        << u"1,4"_s << QStringList{u"18-29"_s} << true << false;
     QTest::newRow("other KFA without an age is not read")
-        << payloadOf({u"7<Sc>Группа<Sc>1,6"_qs, rec(u"1,4"_qs, u"18-29"_qs)}) << u"1,4"_qs
-        << QStringList{u"18-29"_qs} << false << true;
+        << payloadOf({u"7<Sc>Группа<Sc>1,6"_s, rec(u"1,4"_s, u"18-29"_s)}) << u"1,4"_s
+        << QStringList{u"18-29"_s} << false << true;
     QTest::newRow("trailing empty record")
-        << norm + u"<Str>"_qs << u"1,4"_qs << QStringList{u"18-29"_qs, u"30-39"_qs, u"18-29"_qs}
-        << true << false;
+        << norm + u"<Str>"_s << u"1,4"_s << QStringList{u"18-29"_s, u"30-39"_s, u"18-29"_s} << true
+        << false;
 }
 
 void TestNorms::ages()
@@ -127,43 +128,42 @@ void TestNorms::lookup_data()
     QTest::addColumn<double>("kcal");
     QTest::addColumn<bool>("failed");
 
-    const QString men = u"Мужчины "_qs;
-    const QString norm = payloadOf({rec(u"1,4"_qs, u"18-29"_qs, u"2450"_qs),
-                                    rec(u"1,4"_qs, u"30-39"_qs, u"2300,5"_qs),
-                                    rec(u"1,6"_qs, u"18-29"_qs, u"2800"_qs, u"Группа II"_qs)});
-    QTest::newRow("match") << norm << u"1,6"_qs << u"18-29"_qs
-                           << men + u"Группа II (1,6), 18-29 лет (2800 ккал)"_qs << 2800.0 << false;
+    const QString men = u"Мужчины "_s;
+    const QString norm =
+        payloadOf({rec(u"1,4"_s, u"18-29"_s, u"2450"_s), rec(u"1,4"_s, u"30-39"_s, u"2300,5"_s),
+                   rec(u"1,6"_s, u"18-29"_s, u"2800"_s, u"Группа II"_s)});
+    QTest::newRow("match") << norm << u"1,6"_s << u"18-29"_s
+                           << men + u"Группа II (1,6), 18-29 лет (2800 ккал)"_s << 2800.0 << false;
     QTest::newRow("decimal energy")
-        << norm << u"1,4"_qs << u"30-39"_qs << men + u"Группа I (1,4), 30-39 лет (2300,5 ккал)"_qs
+        << norm << u"1,4"_s << u"30-39"_s << men + u"Группа I (1,4), 30-39 лет (2300,5 ккал)"_s
         << 2300.5 << false;
-    QTest::newRow("no match") << norm << u"1,6"_qs << u"30-39"_qs << men << 0.0 << false;
+    QTest::newRow("no match") << norm << u"1,6"_s << u"30-39"_s << men << 0.0 << false;
     QTest::newRow("nothing selected") << norm << QString() << QString() << men << 0.0 << false;
-    QTest::newRow("keys are exact") << norm << u"1,4"_qs << u"18-29 "_qs << men << 0.0 << false;
-    QTest::newRow("empty table") << QString() << u"1,4"_qs << u"18-29"_qs << men << 0.0 << false;
+    QTest::newRow("keys are exact") << norm << u"1,4"_s << u"18-29 "_s << men << 0.0 << false;
+    QTest::newRow("empty table") << QString() << u"1,4"_s << u"18-29"_s << men << 0.0 << false;
     QTest::newRow("first of two matches")
-        << payloadOf(
-               {rec(u"1,4"_qs, u"18-29"_qs, u"2450"_qs), rec(u"1,4"_qs, u"18-29"_qs, u"9999"_qs)})
-        << u"1,4"_qs << u"18-29"_qs << men + u"Группа I (1,4), 18-29 лет (2450 ккал)"_qs << 2450.0
+        << payloadOf({rec(u"1,4"_s, u"18-29"_s, u"2450"_s), rec(u"1,4"_s, u"18-29"_s, u"9999"_s)})
+        << u"1,4"_s << u"18-29"_s << men + u"Группа I (1,4), 18-29 лет (2450 ккал)"_s << 2450.0
         << false;
-    QTest::newRow("empty energy") << payloadOf({rec(u"1,4"_qs, u"18-29"_qs, QString())})
-                                  << u"1,4"_qs << u"18-29"_qs
-                                  << men + u"Группа I (1,4), 18-29 лет ( ккал)"_qs << 0.0 << false;
+    QTest::newRow("empty energy") << payloadOf({rec(u"1,4"_s, u"18-29"_s, QString())}) << u"1,4"_s
+                                  << u"18-29"_s << men + u"Группа I (1,4), 18-29 лет ( ккал)"_s
+                                  << 0.0 << false;
     QTest::newRow("energy not a number shown as sent")
-        << payloadOf({rec(u"1,4"_qs, u"18-29"_qs, u"н/д"_qs)}) << u"1,4"_qs << u"18-29"_qs
-        << men + u"Группа I (1,4), 18-29 лет (н/д ккал)"_qs << 0.0 << false;
+        << payloadOf({rec(u"1,4"_s, u"18-29"_s, u"н/д"_s)}) << u"1,4"_s << u"18-29"_s
+        << men + u"Группа I (1,4), 18-29 лет (н/д ккал)"_s << 0.0 << false;
     QTest::newRow("energy with a point is not a number")
-        << payloadOf({rec(u"1,4"_qs, u"18-29"_qs, u"2450.5"_qs)}) << u"1,4"_qs << u"18-29"_qs
-        << men + u"Группа I (1,4), 18-29 лет (2450.5 ккал)"_qs << 0.0 << false;
+        << payloadOf({rec(u"1,4"_s, u"18-29"_s, u"2450.5"_s)}) << u"1,4"_s << u"18-29"_s
+        << men + u"Группа I (1,4), 18-29 лет (2450.5 ккал)"_s << 0.0 << false;
     QTest::newRow("record before the match lacks its age")
-        << payloadOf({u"7<Sc>Группа<Sc>1,6"_qs, rec(u"1,4"_qs, u"18-29"_qs)}) << u"1,4"_qs
-        << u"18-29"_qs << men << 0.0 << true;
-    QTest::newRow("match lacks its energy") << payloadOf({u"7<Sc>Группа I<Sc>1,4<Sc>18-29"_qs})
-                                            << u"1,4"_qs << u"18-29"_qs << men << 0.0 << true;
+        << payloadOf({u"7<Sc>Группа<Sc>1,6"_s, rec(u"1,4"_s, u"18-29"_s)}) << u"1,4"_s << u"18-29"_s
+        << men << 0.0 << true;
+    QTest::newRow("match lacks its energy") << payloadOf({u"7<Sc>Группа I<Sc>1,4<Sc>18-29"_s})
+                                            << u"1,4"_s << u"18-29"_s << men << 0.0 << true;
     QTest::newRow("broken record after the match is not read")
-        << payloadOf({rec(u"1,4"_qs, u"18-29"_qs), QString()}) << u"1,4"_qs << u"18-29"_qs
-        << men + u"Группа I (1,4), 18-29 лет (2450 ккал)"_qs << 2450.0 << false;
+        << payloadOf({rec(u"1,4"_s, u"18-29"_s), QString()}) << u"1,4"_s << u"18-29"_s
+        << men + u"Группа I (1,4), 18-29 лет (2450 ккал)"_s << 2450.0 << false;
     QTest::newRow("no match before a trailing empty record")
-        << norm + u"<Str>"_qs << u"2,2"_qs << u"18-29"_qs << men << 0.0 << true;
+        << norm + u"<Str>"_s << u"2,2"_s << u"18-29"_s << men << 0.0 << true;
 }
 
 void TestNorms::lookup()
@@ -190,9 +190,9 @@ void TestNorms::genderWord_data()
     QTest::addColumn<bool>("girl");
     QTest::addColumn<QString>("word");
 
-    QTest::newRow("men") << true << false << u"Мужчины "_qs;
-    QTest::newRow("women") << false << true << u"Женщины "_qs;
-    QTest::newRow("both: women win") << true << true << u"Женщины "_qs;
+    QTest::newRow("men") << true << false << u"Мужчины "_s;
+    QTest::newRow("women") << false << true << u"Женщины "_s;
+    QTest::newRow("both: women win") << true << true << u"Женщины "_s;
     QTest::newRow("neither") << false << false << QString();
 }
 
@@ -202,23 +202,21 @@ void TestNorms::genderWord()
     QFETCH(bool, girl);
     QFETCH(QString, word);
 
-    const norms::NormTable norm = norms::readNormTable(rec(u"1,4"_qs, u"18-29"_qs));
-    QCOMPARE(norms::groupText(norm, man, girl, u"1,4"_qs, u"18-29"_qs).text,
-             word + u"Группа I (1,4), 18-29 лет (2450 ккал)"_qs);
-    QCOMPARE(norms::groupText(norm, man, girl, u"1,9"_qs, u"18-29"_qs).text, word);
-    QCOMPARE(norms::groupText(norms::NormTable(), man, girl, u"1,4"_qs, u"18-29"_qs).text, word);
+    const norms::NormTable norm = norms::readNormTable(rec(u"1,4"_s, u"18-29"_s));
+    QCOMPARE(norms::groupText(norm, man, girl, u"1,4"_s, u"18-29"_s).text,
+             word + u"Группа I (1,4), 18-29 лет (2450 ккал)"_s);
+    QCOMPARE(norms::groupText(norm, man, girl, u"1,9"_s, u"18-29"_s).text, word);
+    QCOMPARE(norms::groupText(norms::NormTable(), man, girl, u"1,4"_s, u"18-29"_s).text, word);
 }
 
 void TestNorms::requests_data()
 {
     QTest::addColumn<bool>("man");
     QTest::addColumn<bool>("girl");
-    QTest::addColumn<QStringList>("sent"); // command, then its log line
+    QTest::addColumn<QStringList>("sent"); // command, then its gender
 
-    const QStringList men{u"$Get_Man_Norm"_qs,
-                          u"Отправили запрос на физиологические нормы для мужчин..."_qs};
-    const QStringList women{u"$Get_Girl_Norm"_qs,
-                            u"Отправили запрос на физиологические нормы для женщин..."_qs};
+    const QStringList men{u"$Get_Man_Norm"_s, u"men"_s};
+    const QStringList women{u"$Get_Girl_Norm"_s, u"women"_s};
     QTest::newRow("men") << true << false << men;
     QTest::newRow("women") << false << true << women;
     QTest::newRow("both, men first") << true << true << men + women;
@@ -233,7 +231,7 @@ void TestNorms::requests()
 
     QStringList got;
     for (const norms::NormRequest& r : norms::normRequests(man, girl))
-        got << r.command << r.logLine;
+        got << r.command << (r.gender == norms::Gender::Men ? u"men"_s : u"women"_s);
     QCOMPARE(got, sent);
 }
 
@@ -244,9 +242,9 @@ void TestNorms::longTable()
     QStringList records;
     QStringList kfa;
     for (int i = 0; i < kValues; ++i) {
-        kfa.append(QString::number(i) + u",5"_qs);
-        records.append(rec(kfa.last(), u"18-29"_qs, QString::number(i)));
-        records.append(rec(kfa.last(), u"30-39"_qs));
+        kfa.append(QString::number(i) + u",5"_s);
+        records.append(rec(kfa.last(), u"18-29"_s, QString::number(i)));
+        records.append(rec(kfa.last(), u"30-39"_s));
     }
     const norms::NormTable table = norms::readNormTable(payloadOf(records));
     QCOMPARE(table.records.size(), 2 * kValues);
@@ -255,10 +253,10 @@ void TestNorms::longTable()
     QCOMPARE(values.entries, kfa);
     QVERIFY(values.selectFirst());
     const QString last = kfa.last();
-    QCOMPARE(norms::ages(table, last).entries, (QStringList{u"18-29"_qs, u"30-39"_qs}));
-    QCOMPARE(norms::energyNeed(table, last, u"18-29"_qs).kcal, double(kValues - 1));
-    QCOMPARE(norms::groupText(table, true, false, last, u"30-39"_qs).text,
-             u"Мужчины Группа I ("_qs + last + u"), 30-39 лет (2450 ккал)"_qs);
+    QCOMPARE(norms::ages(table, last).entries, (QStringList{u"18-29"_s, u"30-39"_s}));
+    QCOMPARE(norms::energyNeed(table, last, u"18-29"_s).kcal, double(kValues - 1));
+    QCOMPARE(norms::groupText(table, true, false, last, u"30-39"_s).text,
+             u"Мужчины Группа I ("_s + last + u"), 30-39 лет (2450 ккал)"_s);
 }
 
 QTEST_MAIN(TestNorms)

@@ -2,16 +2,18 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // 10 g proteins, 5 g fats, 20 + 10,5 g carbohydrates for a yield of 150 g: 204,05 kcal.
-QString dish(const QString& yield = u"150"_qs)
+QString dish(const QString& yield = u"150"_s)
 {
-    return u"10<Sc>5<Sc>20<Sc>10,5<Str>Борщ<Sc>"_qs + yield;
+    return u"10<Sc>5<Sc>20<Sc>10,5<Str>Борщ<Sc>"_s + yield;
 }
 
-const QString kLine150 = u"Белки-10,0г, Жиры-5,0г, Углеводы-30,5г, Калорийность-204ккал"_qs;
-const QString kLine300 = u"Белки-20,0г, Жиры-10,0г, Углеводы-61,0г, Калорийность-408ккал"_qs;
+const QString kLine150 = u"Белки-10,0г, Жиры-5,0г, Углеводы-30,5г, Калорийность-204ккал"_s;
+const QString kLine300 = u"Белки-20,0г, Жиры-10,0г, Углеводы-61,0г, Калорийность-408ккал"_s;
 
 } // namespace
 
@@ -82,18 +84,18 @@ void TestRecipesComposition::read_data()
 
     using S = CurrentDish::State;
     const QList<double> borsch{10, 5, 20, 10.5};
-    QTest::newRow("the dish") << dish() << S::Loaded << u"Борщ"_qs << u"150"_qs << 150.0 << borsch;
+    QTest::newRow("the dish") << dish() << S::Loaded << u"Борщ"_s << u"150"_s << 150.0 << borsch;
     QTest::newRow("further fields and a third half ignored")
-        << u"10<Sc>5<Sc>20<Sc>10,5<Sc>999<Sc>x<Str>Борщ<Sc>150<Sc>y<Str>z<Sc>1"_qs << S::Loaded
-        << u"Борщ"_qs << u"150"_qs << 150.0 << borsch;
+        << u"10<Sc>5<Sc>20<Sc>10,5<Sc>999<Sc>x<Str>Борщ<Sc>150<Sc>y<Str>z<Sc>1"_s << S::Loaded
+        << u"Борщ"_s << u"150"_s << 150.0 << borsch;
     QTest::newRow("yield of two amounts")
-        << dish(u"150/50"_qs) << S::Loaded << u"Борщ"_qs << u"150/50"_qs << 200.0 << borsch;
+        << dish(u"150/50"_s) << S::Loaded << u"Борщ"_s << u"150/50"_s << 200.0 << borsch;
     QTest::newRow("backslash joins amounts too")
-        << dish(u"150\\50"_qs) << S::Loaded << u"Борщ"_qs << u"150\\50"_qs << 200.0 << borsch;
+        << dish(u"150\\50"_s) << S::Loaded << u"Борщ"_s << u"150\\50"_s << 200.0 << borsch;
     QTest::newRow("empty yield reads as zero")
-        << dish(QString()) << S::Loaded << u"Борщ"_qs << QString() << 0.0 << borsch;
+        << dish(QString()) << S::Loaded << u"Борщ"_s << QString() << 0.0 << borsch;
     QTest::newRow("empty name, blanks kept")
-        << u" 1 <Sc>2<Sc>3<Sc>4<Str><Sc> 150 "_qs << S::Loaded << QString() << u" 150 "_qs << 150.0
+        << u" 1 <Sc>2<Sc>3<Sc>4<Str><Sc> 150 "_s << S::Loaded << QString() << u" 150 "_s << 150.0
         << QList<double>{1, 2, 3, 4};
     QTest::newRow("empty") << QString() << S::None << QString() << QString() << 0.0
                            << QList<double>{0, 0, 0, 0};
@@ -102,15 +104,15 @@ void TestRecipesComposition::read_data()
     const auto malformed = [&](const char* row, const QString& payload) {
         QTest::newRow(row) << payload << S::Malformed << QString() << QString() << 0.0 << none;
     };
-    malformed("no <Str>", u"10<Sc>5<Sc>20<Sc>10,5"_qs);
-    malformed("three values", u"10<Sc>5<Sc>20<Str>Борщ<Sc>150"_qs);
-    malformed("value not a number", u"10<Sc>мало<Sc>20<Sc>10,5<Str>Борщ<Sc>150"_qs);
-    malformed("empty value", u"10<Sc><Sc>20<Sc>10,5<Str>Борщ<Sc>150"_qs);
-    malformed("decimal point in a value", u"10<Sc>5<Sc>20<Sc>10.5<Str>Борщ<Sc>150"_qs);
-    malformed("no yield field", u"10<Sc>5<Sc>20<Sc>10,5<Str>Борщ"_qs);
-    malformed("empty description", u"10<Sc>5<Sc>20<Sc>10,5<Str>"_qs);
-    malformed("unreadable yield", dish(u"много"_qs));
-    malformed("separators are case-sensitive", u"10<sc>5<Sc>20<Sc>10,5<Str>Борщ<Sc>150"_qs);
+    malformed("no <Str>", u"10<Sc>5<Sc>20<Sc>10,5"_s);
+    malformed("three values", u"10<Sc>5<Sc>20<Str>Борщ<Sc>150"_s);
+    malformed("value not a number", u"10<Sc>мало<Sc>20<Sc>10,5<Str>Борщ<Sc>150"_s);
+    malformed("empty value", u"10<Sc><Sc>20<Sc>10,5<Str>Борщ<Sc>150"_s);
+    malformed("decimal point in a value", u"10<Sc>5<Sc>20<Sc>10.5<Str>Борщ<Sc>150"_s);
+    malformed("no yield field", u"10<Sc>5<Sc>20<Sc>10,5<Str>Борщ"_s);
+    malformed("empty description", u"10<Sc>5<Sc>20<Sc>10,5<Str>"_s);
+    malformed("unreadable yield", dish(u"много"_s));
+    malformed("separators are case-sensitive", u"10<sc>5<Sc>20<Sc>10,5<Str>Борщ<Sc>150"_s);
 }
 
 void TestRecipesComposition::read()
@@ -135,20 +137,20 @@ void TestRecipesComposition::read()
 void TestRecipesComposition::readsLongHalves()
 {
     constexpr int kFields = 200000;
-    QStringList values{u"10"_qs, u"5"_qs, u"20"_qs, u"10,5"_qs};
-    QStringList description{u"Борщ"_qs, u"150"_qs};
+    QStringList values{u"10"_s, u"5"_s, u"20"_s, u"10,5"_s};
+    QStringList description{u"Борщ"_s, u"150"_s};
     for (int i = 0; i < kFields; ++i) {
         values.append(QString::number(i));
-        description.append(u"поле "_qs + QString::number(i));
+        description.append(u"поле "_s + QString::number(i));
     }
-    const QString payload = values.join(u"<Sc>"_qs) + u"<Str>"_qs + description.join(u"<Sc>"_qs);
+    const QString payload = values.join(u"<Sc>"_s) + u"<Str>"_s + description.join(u"<Sc>"_s);
 
     const CurrentDish current = readComposition(payload);
     QCOMPARE(current.state, CurrentDish::State::Loaded);
-    QCOMPARE(current.dish.name, u"Борщ"_qs);
-    QCOMPARE(current.dish.yield, u"150"_qs);
+    QCOMPARE(current.dish.name, u"Борщ"_s);
+    QCOMPARE(current.dish.yield, u"150"_s);
     QCOMPARE(current.dish.nutrients.carbs41, 10.5);
-    QCOMPARE(compositionLine(current, false, u"300"_qs).caption, kLine300);
+    QCOMPARE(compositionLine(current, false, u"300"_s).caption, kLine300);
 }
 
 void TestRecipesComposition::line_data()
@@ -160,36 +162,36 @@ void TestRecipesComposition::line_data()
     QTest::addColumn<QString>("caption");
 
     QTest::newRow("arrives with the box empty")
-        << dish() << true << QString() << u"150"_qs << kLine150;
+        << dish() << true << QString() << u"150"_s << kLine150;
     QTest::newRow("arrives while the box holds 300")
-        << dish() << true << u"300"_qs << u"150"_qs << kLine150;
+        << dish() << true << u"300"_s << u"150"_s << kLine150;
     QTest::newRow("nested call finds the yield")
-        << dish() << false << u"150"_qs << u"150"_qs << kLine150;
-    QTest::newRow("300 typed") << dish() << false << u"300"_qs << u"300"_qs << kLine300;
+        << dish() << false << u"150"_s << u"150"_s << kLine150;
+    QTest::newRow("300 typed") << dish() << false << u"300"_s << u"300"_s << kLine300;
     QTest::newRow("box emptied gets the yield back")
-        << dish() << false << QString() << u"150"_qs << kLine150;
+        << dish() << false << QString() << u"150"_s << kLine150;
     QTest::newRow("yield 150/50, 100 typed: factor 0,5")
-        << dish(u"150/50"_qs) << false << u"100"_qs << u"100"_qs
-        << u"Белки-5,0г, Жиры-2,5г, Углеводы-15,3г, Калорийность-102ккал"_qs;
+        << dish(u"150/50"_s) << false << u"100"_s << u"100"_s
+        << u"Белки-5,0г, Жиры-2,5г, Углеводы-15,3г, Калорийность-102ккал"_s;
     QTest::newRow("backslash joins amounts too")
-        << dish(u"150\\50"_qs) << false << u"100"_qs << u"100"_qs
-        << u"Белки-5,0г, Жиры-2,5г, Углеводы-15,3г, Калорийность-102ккал"_qs;
+        << dish(u"150\\50"_s) << false << u"100"_s << u"100"_s
+        << u"Белки-5,0г, Жиры-2,5г, Углеводы-15,3г, Калорийность-102ккал"_s;
     QTest::newRow("100/100 typed for 200: factor 1")
-        << dish(u"200"_qs) << false << u"100/100"_qs << u"100/100"_qs << kLine150;
+        << dish(u"200"_s) << false << u"100/100"_s << u"100/100"_s << kLine150;
     QTest::newRow("decimal weight")
-        << dish() << false << u"75,0"_qs << u"75,0"_qs
-        << u"Белки-5,0г, Жиры-2,5г, Углеводы-15,3г, Калорийность-102ккал"_qs;
+        << dish() << false << u"75,0"_s << u"75,0"_s
+        << u"Белки-5,0г, Жиры-2,5г, Углеводы-15,3г, Калорийность-102ккал"_s;
     QTest::newRow("further fields in both halves")
-        << u"10<Sc>5<Sc>20<Sc>10,5<Sc>x<Str>Борщ<Sc>150<Sc>y<Str>z"_qs << false << u"300"_qs
-        << u"300"_qs << kLine300;
+        << u"10<Sc>5<Sc>20<Sc>10,5<Sc>x<Str>Борщ<Sc>150<Sc>y<Str>z"_s << false << u"300"_s
+        << u"300"_s << kLine300;
     QTest::newRow("empty yield from the server: stored values")
-        << dish(QString()) << true << u"300"_qs << QString() << kLine150;
+        << dish(QString()) << true << u"300"_s << QString() << kLine150;
     QTest::newRow("zero yield in the box from the server")
-        << dish(u"0"_qs) << true << u"300"_qs << u"0"_qs << kLine150;
+        << dish(u"0"_s) << true << u"300"_s << u"0"_s << kLine150;
     QTest::newRow("zero yield, box holds it")
-        << dish(u"0"_qs) << false << u"0"_qs << u"0"_qs << kLine150;
-    QTest::newRow("zero weight") << dish() << false << u"0"_qs << u"0"_qs
-                                 << u"Белки-0,0г, Жиры-0,0г, Углеводы-0,0г, Калорийность-0ккал"_qs;
+        << dish(u"0"_s) << false << u"0"_s << u"0"_s << kLine150;
+    QTest::newRow("zero weight") << dish() << false << u"0"_s << u"0"_s
+                                 << u"Белки-0,0г, Жиры-0,0г, Углеводы-0,0г, Калорийность-0ккал"_s;
 }
 
 void TestRecipesComposition::line()
@@ -219,25 +221,24 @@ void TestRecipesComposition::refused_data()
     const QString huge(308, u'9'); // each part reads, their sum overflows a double
 
     QTest::newRow("empty, from the server") << QString() << true << QString() << notLoaded;
-    QTest::newRow("empty, typing") << QString() << false << u"300"_qs << notLoaded;
-    QTest::newRow("no <Str>") << u"10<Sc>5<Sc>20<Sc>10,5"_qs << true << QString() << loadError;
-    QTest::newRow("three values") << u"10<Sc>5<Sc>20<Str>Борщ<Sc>150"_qs << true << QString()
+    QTest::newRow("empty, typing") << QString() << false << u"300"_s << notLoaded;
+    QTest::newRow("no <Str>") << u"10<Sc>5<Sc>20<Sc>10,5"_s << true << QString() << loadError;
+    QTest::newRow("three values") << u"10<Sc>5<Sc>20<Str>Борщ<Sc>150"_s << true << QString()
                                   << loadError;
     QTest::newRow("value not a number")
-        << u"10<Sc>мало<Sc>20<Sc>10,5<Str>Борщ<Sc>150"_qs << true << QString() << loadError;
-    QTest::newRow("empty value") << u"10<Sc><Sc>20<Sc>10,5<Str>Борщ<Sc>150"_qs << true << QString()
+        << u"10<Sc>мало<Sc>20<Sc>10,5<Str>Борщ<Sc>150"_s << true << QString() << loadError;
+    QTest::newRow("empty value") << u"10<Sc><Sc>20<Sc>10,5<Str>Борщ<Sc>150"_s << true << QString()
                                  << loadError;
     QTest::newRow("decimal point in a value")
-        << u"10<Sc>5<Sc>20<Sc>10.5<Str>Борщ<Sc>150"_qs << true << QString() << loadError;
+        << u"10<Sc>5<Sc>20<Sc>10.5<Str>Борщ<Sc>150"_s << true << QString() << loadError;
     QTest::newRow("no yield field")
-        << u"10<Sc>5<Sc>20<Sc>10,5<Str>Борщ"_qs << true << QString() << loadError;
+        << u"10<Sc>5<Sc>20<Sc>10,5<Str>Борщ"_s << true << QString() << loadError;
     QTest::newRow("unreadable yield, from the server")
-        << dish(u"много"_qs) << true << QString() << loadError;
-    QTest::newRow("unreadable yield, typing")
-        << dish(u"много"_qs) << false << u"100"_qs << loadError;
-    QTest::newRow("weight unreadable") << dish() << false << u"1,2,3"_qs << keep;
-    QTest::newRow("empty yield, weight typed") << dish(QString()) << false << u"100"_qs << keep;
-    QTest::newRow("zero yield, weight typed") << dish(u"0/0"_qs) << false << u"100"_qs << keep;
+        << dish(u"много"_s) << true << QString() << loadError;
+    QTest::newRow("unreadable yield, typing") << dish(u"много"_s) << false << u"100"_s << loadError;
+    QTest::newRow("weight unreadable") << dish() << false << u"1,2,3"_s << keep;
+    QTest::newRow("empty yield, weight typed") << dish(QString()) << false << u"100"_s << keep;
+    QTest::newRow("zero yield, weight typed") << dish(u"0/0"_s) << false << u"100"_s << keep;
     QTest::newRow("weight overflows") << dish() << false << huge + u'/' + huge << keep;
 }
 
@@ -264,13 +265,13 @@ void TestRecipesComposition::weightBoxSettles_data()
     QTest::addColumn<int>("writes");
     QTest::addColumn<QString>("boxAfter");
 
-    QTest::newRow("new dish over 300") << dish() << true << u"300"_qs << 1 << u"150"_qs;
+    QTest::newRow("new dish over 300") << dish() << true << u"300"_s << 1 << u"150"_s;
     QTest::newRow("new dish, box already at its yield")
-        << dish() << true << u"150"_qs << 0 << u"150"_qs;
-    QTest::newRow("box emptied") << dish() << false << QString() << 1 << u"150"_qs;
+        << dish() << true << u"150"_s << 0 << u"150"_s;
+    QTest::newRow("box emptied") << dish() << false << QString() << 1 << u"150"_s;
     QTest::newRow("new dish of zero yield over 300")
-        << dish(u"0"_qs) << true << u"300"_qs << 1 << u"0"_qs;
-    QTest::newRow("typing") << dish() << false << u"300"_qs << 0 << u"300"_qs;
+        << dish(u"0"_s) << true << u"300"_s << 1 << u"0"_s;
+    QTest::newRow("typing") << dish() << false << u"300"_s << 0 << u"300"_s;
 }
 
 void TestRecipesComposition::weightBoxSettles()

@@ -1,7 +1,8 @@
 #include "DishLists.h"
-#include "Helpers.h"
 
 #include <QtTest>
+
+using namespace Qt::StringLiterals;
 
 using Failures = QList<QPair<qsizetype, qsizetype>>; // record, names listed before it
 
@@ -10,7 +11,6 @@ class TestRecipesLists : public QObject {
 private Q_SLOTS:
     void bases_data();
     void bases();
-    void baseFailureBox();
     void dishes_data();
     void dishes();
     void longLists();
@@ -23,21 +23,21 @@ void TestRecipesLists::bases_data()
     QTest::addColumn<Failures>("failures");
 
     QTest::newRow("two records, extra fields dropped")
-        << u"A<TB>x<EB>B<TB>y"_qs << QStringList{u"A"_qs, u"B"_qs} << Failures{};
+        << u"A<TB>x<EB>B<TB>y"_s << QStringList{u"A"_s, u"B"_s} << Failures{};
     QTest::newRow("empty payload") << QString() << QStringList{} << Failures{};
     QTest::newRow("trailing separator")
-        << u"A<EB>B<EB>"_qs << QStringList{u"A"_qs, u"B"_qs} << Failures{{2, 2}};
-    QTest::newRow("leading separator") << u"<EB>A"_qs << QStringList{u"A"_qs} << Failures{{0, 0}};
+        << u"A<EB>B<EB>"_s << QStringList{u"A"_s, u"B"_s} << Failures{{2, 2}};
+    QTest::newRow("leading separator") << u"<EB>A"_s << QStringList{u"A"_s} << Failures{{0, 0}};
     QTest::newRow("two adjacent in the middle")
-        << u"A<EB><EB>B"_qs << QStringList{u"A"_qs, u"B"_qs} << Failures{{1, 1}};
+        << u"A<EB><EB>B"_s << QStringList{u"A"_s, u"B"_s} << Failures{{1, 1}};
     QTest::newRow("only separators")
-        << u"<EB><EB>"_qs << QStringList{} << Failures{{0, 0}, {1, 0}, {2, 0}};
+        << u"<EB><EB>"_s << QStringList{} << Failures{{0, 0}, {1, 0}, {2, 0}};
     QTest::newRow("empty name before a field is a name")
-        << u"<TB>x<EB>B"_qs << QStringList{QString(), u"B"_qs} << Failures{};
+        << u"<TB>x<EB>B"_s << QStringList{QString(), u"B"_s} << Failures{};
     QTest::newRow("names untouched")
-        << u" Супы <EB>Салаты"_qs << QStringList{u" Супы "_qs, u"Салаты"_qs} << Failures{};
+        << u" Супы <EB>Салаты"_s << QStringList{u" Супы "_s, u"Салаты"_s} << Failures{};
     QTest::newRow("separators are case-sensitive")
-        << u"A<tb>x<eb>B"_qs << QStringList{u"A<tb>x<eb>B"_qs} << Failures{};
+        << u"A<tb>x<eb>B"_s << QStringList{u"A<tb>x<eb>B"_s} << Failures{};
 }
 
 void TestRecipesLists::bases()
@@ -56,33 +56,23 @@ void TestRecipesLists::bases()
     QCOMPARE(got, failures);
 }
 
-void TestRecipesLists::baseFailureBox()
-{
-    const BaseRecordFailure failure = readBases(u"A<EB>"_qs).failures.value(0);
-    QCOMPARE(
-        errorBoxText(basesFailureText(failure), basesErrorSource(), basesErrorProcedure(),
-                     failure.code),
-        u"Ошибка выполнения функции.\rИндекс вне диапазона\rDish_Cli\rform_Bases_Bl\rКод: 9"_qs);
-}
-
 void TestRecipesLists::dishes_data()
 {
     QTest::addColumn<QString>("payload");
     QTest::addColumn<bool>("noDishes");
     QTest::addColumn<QStringList>("names");
 
-    QTest::newRow("marker") << u"$NO_DISHES"_qs << true << QStringList{};
-    QTest::newRow("marker in small letters") << u"$no_dishes"_qs << true << QStringList{};
-    QTest::newRow("marker in mixed letters") << u"$No_Dishes"_qs << true << QStringList{};
+    QTest::newRow("marker") << u"$NO_DISHES"_s << true << QStringList{};
+    QTest::newRow("marker in small letters") << u"$no_dishes"_s << true << QStringList{};
+    QTest::newRow("marker in mixed letters") << u"$No_Dishes"_s << true << QStringList{};
     QTest::newRow("marker with a blank is a name")
-        << u" $NO_DISHES"_qs << false << QStringList{u" $NO_DISHES"_qs};
+        << u" $NO_DISHES"_s << false << QStringList{u" $NO_DISHES"_s};
     QTest::newRow("marker among names")
-        << u"$NO_DISHES<BL>Борщ"_qs << false << QStringList{u"$NO_DISHES"_qs, u"Борщ"_qs};
+        << u"$NO_DISHES<BL>Борщ"_s << false << QStringList{u"$NO_DISHES"_s, u"Борщ"_s};
     QTest::newRow("empty piece kept")
-        << u"x<BL><BL>y"_qs << false << QStringList{u"x"_qs, QString(), u"y"_qs};
-    QTest::newRow("trailing separator") << u"x<BL>"_qs << false << QStringList{u"x"_qs, QString()};
-    QTest::newRow("no trimming") << u" Борщ <BL>Щи"_qs << false
-                                 << QStringList{u" Борщ "_qs, u"Щи"_qs};
+        << u"x<BL><BL>y"_s << false << QStringList{u"x"_s, QString(), u"y"_s};
+    QTest::newRow("trailing separator") << u"x<BL>"_s << false << QStringList{u"x"_s, QString()};
+    QTest::newRow("no trimming") << u" Борщ <BL>Щи"_s << false << QStringList{u" Борщ "_s, u"Щи"_s};
     QTest::newRow("empty payload") << QString() << false << QStringList{};
 }
 
@@ -104,15 +94,15 @@ void TestRecipesLists::longLists()
     QStringList names;
     QStringList records;
     for (int i = 0; i < kRecords; ++i) {
-        names.append(u"Блюдо № "_qs + QString::number(i));
+        names.append(u"Блюдо № "_s + QString::number(i));
         // Every thousandth base record is empty.
-        records.append(i % 1000 == 999 ? QString() : names.last() + u"<TB>поле"_qs);
+        records.append(i % 1000 == 999 ? QString() : names.last() + u"<TB>поле"_s);
     }
 
-    const DishList dishes = readDishes(names.join(u"<BL>"_qs));
+    const DishList dishes = readDishes(names.join(u"<BL>"_s));
     QCOMPARE(dishes.names, names);
 
-    const BaseList bases = readBases(records.join(u"<EB>"_qs));
+    const BaseList bases = readBases(records.join(u"<EB>"_s));
     QCOMPARE(bases.names.size(), kRecords - kRecords / 1000);
     QCOMPARE(bases.failures.size(), kRecords / 1000);
     for (qsizetype f = 0; f < bases.failures.size(); ++f) {

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 // The system's printers as a test sets them, behind the real background printing. Without a
 // default printer the page goes to a PDF in the given folder, as on a real machine; a default
 // printer only records the pages it gets, or refuses them.
@@ -87,7 +89,7 @@ private:
                 m_setup->printedOn.append(job.printer);
                 job.outcome = m_setup->printerWorks ? SpoolerJob::Outcome::Accepted
                                                     : SpoolerJob::Outcome::Refused;
-                job.reason = QStringLiteral("принтер не принимает задания");
+                job.reason = u"принтер не принимает задания"_s;
             }
             return job;
         }

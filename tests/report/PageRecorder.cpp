@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QTextItem>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class RecordingEngine final : public QPaintEngine {
@@ -107,7 +109,7 @@ QList<PrintedText> recordTexts(const PagePicture& page)
 
 int lineHeight(int pointSize, bool bold)
 {
-    QFont font(QStringLiteral("Times New Roman"));
+    QFont font(u"Times New Roman"_s);
     font.setPointSize(pointSize);
     font.setBold(bold);
     return PagePicture::metrics(font).height();

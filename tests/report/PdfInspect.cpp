@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace pdfinspect {
 namespace {
 
@@ -32,10 +34,9 @@ bool toolsInstalled()
 
 QMultiMap<QString, Word> words(const QString& path)
 {
-    const QString html =
-        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
-    static const QRegularExpression word(QStringLiteral(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"));
+    const QString html = run(u"pdftotext"_s, {u"-bbox"_s, path, u"-"_s});
+    static const QRegularExpression word(
+        uR"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"_s);
     QMultiMap<QString, Word> found;
     for (const QRegularExpressionMatch& m : word.globalMatch(html))
         found.insert(m.captured(3), {m.captured(1).toDouble(), m.captured(2).toDouble()});
@@ -44,8 +45,8 @@ QMultiMap<QString, Word> words(const QString& path)
 
 QString pageSize(const QString& path)
 {
-    for (const QString& line : run(QStringLiteral("pdfinfo"), {path}).split(u'\n')) {
-        if (line.startsWith(QStringLiteral("Page size:")))
+    for (const QString& line : run(u"pdfinfo"_s, {path}).split(u'\n')) {
+        if (line.startsWith(u"Page size:"_s))
             return line;
     }
     return QString();
@@ -53,8 +54,8 @@ QString pageSize(const QString& path)
 
 int pageCount(const QString& path)
 {
-    for (const QString& line : run(QStringLiteral("pdfinfo"), {path}).split(u'\n')) {
-        if (line.startsWith(QStringLiteral("Pages:")))
+    for (const QString& line : run(u"pdfinfo"_s, {path}).split(u'\n')) {
+        if (line.startsWith(u"Pages:"_s))
             return line.section(u':', 1).trimmed().toInt();
     }
     return 0;
@@ -64,9 +65,9 @@ QMap<QString, bool> fontsEmbedded(const QString& path)
 {
     // name type encoding emb sub uni object ID; the first two lines are the header.
     QMap<QString, bool> fonts;
-    const QStringList lines = run(QStringLiteral("pdffonts"), {path}).split(u'\n');
+    const QStringList lines = run(u"pdffonts"_s, {path}).split(u'\n');
     static const QRegularExpression row(
-        QStringLiteral(R"(^(\S+)\s.*\s(yes|no)\s+(yes|no)\s+(yes|no)\s+\d+\s+\d+\s*$)"));
+        uR"(^(\S+)\s.*\s(yes|no)\s+(yes|no)\s+(yes|no)\s+\d+\s+\d+\s*$)"_s);
     for (const QString& line : lines.mid(2)) {
         const QRegularExpressionMatch m = row.match(line);
         if (m.hasMatch())
@@ -78,11 +79,9 @@ QMap<QString, bool> fontsEmbedded(const QString& path)
 QList<double> fontSizes(const QString& path)
 {
     const QString xml =
-        run(QStringLiteral("gs"),
-            {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
-             QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=txtwrite"),
-             QStringLiteral("-dTextFormat=0"), QStringLiteral("-sOutputFile=-"), path});
-    static const QRegularExpression span(QStringLiteral(R"re(<span [^>]*size="([\d.]+)")re"));
+        run(u"gs"_s, {u"-q"_s, u"-dNOPAUSE"_s, u"-dBATCH"_s, u"-dSAFER"_s, u"-sDEVICE=txtwrite"_s,
+                      u"-dTextFormat=0"_s, u"-sOutputFile=-"_s, path});
+    static const QRegularExpression span(uR"re(<span [^>]*size="([\d.]+)")re"_s);
     QList<double> sizes;
     for (const QRegularExpressionMatch& m : span.globalMatch(xml)) {
         const double size = std::round(m.captured(1).toDouble() * 100) / 100;
@@ -96,14 +95,13 @@ QList<double> fontSizes(const QString& path)
 QRectF inkBox(const QString& path)
 {
     QProcess gs;
-    gs.start(QStandardPaths::findExecutable(QStringLiteral("gs")),
-             {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
-              QStringLiteral("-dSAFER"), QStringLiteral("-dLastPage=1"),
-              QStringLiteral("-sDEVICE=bbox"), path});
+    gs.start(QStandardPaths::findExecutable(u"gs"_s),
+             {u"-q"_s, u"-dNOPAUSE"_s, u"-dBATCH"_s, u"-dSAFER"_s, u"-dLastPage=1"_s,
+              u"-sDEVICE=bbox"_s, path});
     if (!gs.waitForFinished(60000))
         return QRectF();
     static const QRegularExpression box(
-        QStringLiteral(R"(%%HiResBoundingBox: ([\d.]+) ([\d.]+) ([\d.]+) ([\d.]+))"));
+        uR"(%%HiResBoundingBox: ([\d.]+) ([\d.]+) ([\d.]+) ([\d.]+))"_s);
     const QRegularExpressionMatch m =
         box.match(QString::fromUtf8(gs.readAllStandardError() + gs.readAllStandardOutput()));
     if (!m.hasMatch())

@@ -7,31 +7,33 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 inline QString menGroup()
 {
-    return QStringLiteral("Мужчины Группа I (1,4), 18-29 лет (2450 ккал)");
+    return u"Мужчины Группа I (1,4), 18-29 лет (2450 ккал)"_s;
 }
 
 // A report of the given dishes for the men's group I, 18-29 years, unless need says otherwise.
-inline ReportSource reportOf(QList<ReportRow> rows, double need = 2450)
+inline ReportSource reportOf(QList<BasketEntry> rows, double need = 2450)
 {
     return {std::move(rows), menGroup(), need};
 }
 
-inline ReportRow borsch()
+inline BasketEntry borsch()
 {
-    return {QStringLiteral("Борщ"), QStringLiteral("250/10"), 10, 5, 20, 10.5, 204};
+    return {u"Борщ"_s, u"250/10"_s, 10, 5, 20, 10.5, 204};
 }
 
 // Every dish of the reference server's sample data at its own yield, its energy rounded as the
 // basket rounds it. Empty when the file cannot be read.
-inline QList<ReportRow> sampleDishes()
+inline QList<BasketEntry> sampleDishes()
 {
     QFile file(QStringLiteral(TAVREL_SAMPLE_DISHES));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    QList<ReportRow> rows;
+    QList<BasketEntry> rows;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QStringList f = lines[i].split(u'\t');
         if (f.size() < 7)

@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 // What a user sees of the preview's controls, and the page it shows and dates.
 class TestPreviewControls : public QObject {
     Q_OBJECT
@@ -44,8 +46,7 @@ QString russianLongDate(const QDate& date)
     static const char16_t* const months[] = {u"января",   u"февраля", u"марта",  u"апреля",
                                              u"мая",      u"июня",    u"июля",   u"августа",
                                              u"сентября", u"октября", u"ноября", u"декабря"};
-    return QStringLiteral("%1 %2 %3 г.")
-        .arg(date.day())
+    return u"%1 %2 %3 г."_s.arg(date.day())
         .arg(QString::fromUtf16(months[date.month() - 1]))
         .arg(date.year());
 }
@@ -61,8 +62,8 @@ void TestPreviewControls::init()
 {
     m_prompter.clear();
     m_printers = std::make_unique<FakePrinters>();
-    m_printers->defaultName = QStringLiteral("Офис");
-    m_printers->names = {QStringLiteral("Офис")};
+    m_printers->defaultName = u"Офис"_s;
+    m_printers->names = {u"Офис"_s};
 }
 
 void TestPreviewControls::cleanup()
@@ -85,16 +86,16 @@ void TestPreviewControls::controlsAsDesigned_data()
     QTest::addColumn<QRect>("twips"); // left, top, width, height; inside piBack for the last three
     QTest::addColumn<QString>("border");
 
-    QTest::newRow("cmdPrint") << u"cmdPrint"_qs << u"picture button"_qs << QString() << u"Офис"_qs
-                              << QRect(0, 0, 375, 375) << u"raised"_qs;
-    QTest::newRow("piBack") << u"piBack"_qs << u"picture area"_qs << QString() << QString()
-                            << QRect(0, 480, 6735, 4815) << u"none"_qs;
-    QTest::newRow("VS") << u"VS"_qs << u"vertical scroll bar"_qs << QString() << QString()
-                        << QRect(4200, 0, 255, 2655) << u"none"_qs;
-    QTest::newRow("HS") << u"HS"_qs << u"horizontal scroll bar"_qs << QString() << QString()
-                        << QRect(0, 2880, 4455, 255) << u"none"_qs;
-    QTest::newRow("PI") << u"PI"_qs << u"page"_qs << QString() << QString()
-                        << QRect(600, 360, 11610, 16905) << u"none"_qs;
+    QTest::newRow("cmdPrint") << u"cmdPrint"_s << u"picture button"_s << QString() << u"Офис"_s
+                              << QRect(0, 0, 375, 375) << u"raised"_s;
+    QTest::newRow("piBack") << u"piBack"_s << u"picture area"_s << QString() << QString()
+                            << QRect(0, 480, 6735, 4815) << u"none"_s;
+    QTest::newRow("VS") << u"VS"_s << u"vertical scroll bar"_s << QString() << QString()
+                        << QRect(4200, 0, 255, 2655) << u"none"_s;
+    QTest::newRow("HS") << u"HS"_s << u"horizontal scroll bar"_s << QString() << QString()
+                        << QRect(0, 2880, 4455, 255) << u"none"_s;
+    QTest::newRow("PI") << u"PI"_s << u"page"_s << QString() << QString()
+                        << QRect(600, 360, 11610, 16905) << u"none"_s;
 }
 
 void TestPreviewControls::controlsAsDesigned()
@@ -108,7 +109,7 @@ void TestPreviewControls::controlsAsDesigned()
 
     QCOMPARE(QGuiApplication::primaryScreen()->logicalDotsPerInchX(), 96.0);
     PreviewWindow* w = open();
-    QCOMPARE(w->windowTitle(), u"Предварительный просмотр "_qs);
+    QCOMPARE(w->windowTitle(), u"Предварительный просмотр "_s);
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(w, &activate);
 
@@ -124,14 +125,14 @@ void TestPreviewControls::controlsAsDesigned()
     const auto* bar = qobject_cast<QScrollBar*>(control);
     QString actualKind;
     if (button)
-        actualKind = button->icon().isNull() ? u"button"_qs : u"picture button"_qs;
+        actualKind = button->icon().isNull() ? u"button"_s : u"picture button"_s;
     else if (bar)
-        actualKind = bar->orientation() == Qt::Vertical ? u"vertical scroll bar"_qs
-                                                        : u"horizontal scroll bar"_qs;
+        actualKind = bar->orientation() == Qt::Vertical ? u"vertical scroll bar"_s
+                                                        : u"horizontal scroll bar"_s;
     else if (qobject_cast<PageView*>(control))
-        actualKind = u"page"_qs;
+        actualKind = u"page"_s;
     else if (QByteArray(control->metaObject()->className()) == "QWidget")
-        actualKind = u"picture area"_qs;
+        actualKind = u"picture area"_s;
     QCOMPARE(actualKind, kind);
     if (button) {
         QCOMPARE(button->text(), caption);
@@ -140,10 +141,10 @@ void TestPreviewControls::controlsAsDesigned()
 
     // A raised button, or nothing between the control's edge and its contents.
     const QString actualBorder =
-        button ? (button->autoRaise() ? u"flat"_qs : u"raised"_qs)
+        button ? (button->autoRaise() ? u"flat"_s : u"raised"_s)
                : (control->contentsRect() == control->rect() && !qobject_cast<QFrame*>(control)
-                      ? u"none"_qs
-                      : u"framed"_qs);
+                      ? u"none"_s
+                      : u"framed"_s);
     QCOMPARE(actualBorder, border);
 }
 
@@ -158,9 +159,9 @@ void TestPreviewControls::noOtherControls()
             visible.append(child->objectName());
     }
     visible.sort();
-    QCOMPARE(visible, (QStringList{u"HS"_qs, u"PI"_qs, u"VS"_qs, u"cmdPrint"_qs, u"piBack"_qs}));
+    QCOMPARE(visible, (QStringList{u"HS"_s, u"PI"_s, u"VS"_s, u"cmdPrint"_s, u"piBack"_s}));
     // The viewport is the system's workspace grey.
-    auto* back = w->findChild<QWidget*>(u"piBack"_qs);
+    auto* back = w->findChild<QWidget*>(u"piBack"_s);
     QVERIFY(back->autoFillBackground());
     QCOMPARE(back->palette().color(QPalette::Window), w->palette().color(QPalette::Dark));
 }
@@ -180,12 +181,12 @@ void TestPreviewControls::everyControlIsNamed()
         if (!node.name.trimmed().isEmpty())
             named.append(node.objectName);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", ")));
-    for (const QString& name : {u"cmdPrint"_qs, u"HS"_qs, u"VS"_qs, u"PI"_qs, u"piBack"_qs})
+    for (const QString& name : {u"cmdPrint"_s, u"HS"_s, u"VS"_s, u"PI"_s, u"piBack"_s})
         QVERIFY2(named.contains(name), qPrintable(name));
     // The print button speaks what it does, not only the printer its tooltip names.
-    QCOMPARE(QAccessible::queryAccessibleInterface(w->findChild<QToolButton*>(u"cmdPrint"_qs))
+    QCOMPARE(QAccessible::queryAccessibleInterface(w->findChild<QToolButton*>(u"cmdPrint"_s))
                  ->text(QAccessible::Name),
-             u"Печать"_qs);
+             u"Печать"_s);
 }
 
 void TestPreviewControls::pageIsDrawnOnScreen()
@@ -193,7 +194,7 @@ void TestPreviewControls::pageIsDrawnOnScreen()
     PreviewWindow* w = open();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    auto* view = w->findChild<PageView*>(u"PI"_qs);
+    auto* view = w->findChild<PageView*>(u"PI"_s);
     const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
 
     QImage expected(view->size(), QImage::Format_RGB32);
@@ -219,14 +220,14 @@ void TestPreviewControls::pageIsDatedToday()
     PreviewWindow* w = open();
     const QDate after = QDate::currentDate();
     QStringList dateLines;
-    for (const PrintedText& t : recordTexts(w->findChild<PageView*>(u"PI"_qs)->page())) {
-        if (t.text.startsWith(u"Дата посещения: "_qs))
+    for (const PrintedText& t : recordTexts(w->findChild<PageView*>(u"PI"_s)->page())) {
+        if (t.text.startsWith(u"Дата посещения: "_s))
             dateLines.append(t.text);
     }
     QCOMPARE(dateLines.size(), 1);
     const auto line = [](const QDate& d) {
-        return u"Дата посещения: "_qs + russianLongDate(d) + QString(10, u' ') +
-               u"предприятие: Ресторан Вельмира"_qs;
+        return u"Дата посещения: "_s + russianLongDate(d) + QString(10, u' ') +
+               u"предприятие: Ресторан Вельмира"_s;
     };
     QVERIFY2(dateLines.first() == line(before) || dateLines.first() == line(after),
              qPrintable(dateLines.first()));

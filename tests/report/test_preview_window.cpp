@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 Q_DECLARE_METATYPE(BoxIcon)
 
 namespace {
@@ -23,8 +25,7 @@ namespace {
 QStringList pageTexts(PreviewWindow* window)
 {
     QStringList out;
-    for (const PrintedText& t :
-         recordTexts(window->findChild<PageView*>(QStringLiteral("PI"))->page()))
+    for (const PrintedText& t : recordTexts(window->findChild<PageView*>(u"PI"_s)->page()))
         out.append(t.text);
     return out;
 }
@@ -95,12 +96,12 @@ void TestPreviewWindow::opensMaximisedAndNotModal()
     PreviewWindow* w = open();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    QCOMPARE(w->windowTitle(), QStringLiteral("Предварительный просмотр "));
+    QCOMPARE(w->windowTitle(), u"Предварительный просмотр "_s);
     QVERIFY(w->isMaximized());
     QVERIFY(!w->isModal());
     QVERIFY(w->testAttribute(Qt::WA_DeleteOnClose));
     QVERIFY(m_prompter.boxes.isEmpty());
-    auto* print = w->findChild<QToolButton*>(QStringLiteral("cmdPrint"));
+    auto* print = w->findChild<QToolButton*>(u"cmdPrint"_s);
     QVERIFY(print->text().isEmpty());
     QVERIFY(!print->icon().isNull());
 }
@@ -111,26 +112,24 @@ void TestPreviewWindow::emptyBasketWarnsOnceAndShowsTheHeader()
     PreviewWindow* w = open();
     QCOMPARE(m_prompter.boxes.size(), 1);
     const ScriptedPrompter::Box& box = m_prompter.boxes.first();
-    QCOMPARE(box.text, QStringLiteral("Не выбраны рецептуры!"));
-    QCOMPARE(box.title, QStringLiteral("Tavrel"));
-    QCOMPARE(box.icon, BoxIcon::None);
-    QCOMPARE(box.buttons, BoxButtons::Ok);
+    QCOMPARE(box, (ScriptedPrompter::Box{u"Не выбраны рецептуры!"_s, u"Tavrel"_s, BoxIcon::None,
+                                         BoxButtons::Ok}));
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QCOMPARE(m_prompter.boxes.size(), 1);
 
     const QStringList texts = pageTexts(w);
     QCOMPARE(texts.size(), 8);
-    QCOMPARE(texts.first(), QStringLiteral("Расчет калорийности"));
+    QCOMPARE(texts.first(), u"Расчет калорийности"_s);
     QCOMPARE(texts.last(), QString(96, u'_'));
 }
 
 void TestPreviewWindow::scrollSettingsAtLoad()
 {
     PreviewWindow* w = open();
-    auto* hs = w->findChild<QScrollBar*>(QStringLiteral("HS"));
-    auto* vs = w->findChild<QScrollBar*>(QStringLiteral("VS"));
-    auto* page = w->findChild<PageView*>(QStringLiteral("PI"));
+    auto* hs = w->findChild<QScrollBar*>(u"HS"_s);
+    auto* vs = w->findChild<QScrollBar*>(u"VS"_s);
+    auto* page = w->findChild<PageView*>(u"PI"_s);
     QCOMPARE(hs->minimum(), -600);
     QCOMPARE(hs->maximum(), 5130);
     QCOMPARE(hs->singleStep(), 513);
@@ -179,20 +178,20 @@ void TestPreviewWindow::arrowKeys()
     QFETCH(QPoint, pagePos);
 
     PreviewWindow* w = open();
-    auto* page = w->findChild<PageView*>(QStringLiteral("PI"));
+    auto* page = w->findChild<PageView*>(u"PI"_s);
     for (int i = 0; i < presses; ++i)
         QTest::keyClick(page, Qt::Key(key));
-    QCOMPARE(w->findChild<QScrollBar*>(QStringLiteral("HS"))->value(), hsValue);
-    QCOMPARE(w->findChild<QScrollBar*>(QStringLiteral("VS"))->value(), vsValue);
+    QCOMPARE(w->findChild<QScrollBar*>(u"HS"_s)->value(), hsValue);
+    QCOMPARE(w->findChild<QScrollBar*>(u"VS"_s)->value(), vsValue);
     QCOMPARE(page->pos(), pagePos);
 }
 
 void TestPreviewWindow::trackClicksAndDragging()
 {
     PreviewWindow* w = open();
-    auto* hs = w->findChild<QScrollBar*>(QStringLiteral("HS"));
-    auto* vs = w->findChild<QScrollBar*>(QStringLiteral("VS"));
-    auto* page = w->findChild<PageView*>(QStringLiteral("PI"));
+    auto* hs = w->findChild<QScrollBar*>(u"HS"_s);
+    auto* vs = w->findChild<QScrollBar*>(u"VS"_s);
+    auto* page = w->findChild<PageView*>(u"PI"_s);
 
     // A click in the empty track moves by 10000 twips, which reaches either end.
     hs->triggerAction(QAbstractSlider::SliderPageStepAdd);
@@ -251,9 +250,9 @@ void TestPreviewWindow::layoutOnResize()
     w->resize(size);
     QTRY_COMPARE(w->size(), size);
 
-    auto* back = w->findChild<QWidget*>(QStringLiteral("piBack"));
-    auto* hs = w->findChild<QScrollBar*>(QStringLiteral("HS"));
-    auto* vs = w->findChild<QScrollBar*>(QStringLiteral("VS"));
+    auto* back = w->findChild<QWidget*>(u"piBack"_s);
+    auto* hs = w->findChild<QScrollBar*>(u"HS"_s);
+    auto* vs = w->findChild<QScrollBar*>(u"VS"_s);
     const QSize outer = w->frameGeometry().size();
     const int backW = std::max(0, outer.width() - 10);
     const int backH = std::max(0, outer.height() - 32 - 10);
@@ -261,39 +260,38 @@ void TestPreviewWindow::layoutOnResize()
     QCOMPARE(vs->geometry(), QRect(backW - 17 - 2, 0, 17, std::max(0, backH - 17 - 25)));
     QCOMPARE(hs->geometry(), QRect(0, backH - 17 - 24, std::max(0, backW - 2 - 17), 17));
     // The page stays where it was, and the ranges stay as computed at load.
-    QCOMPARE(w->findChild<PageView*>(QStringLiteral("PI"))->pos(), QPoint(40, 24));
+    QCOMPARE(w->findChild<PageView*>(u"PI"_s)->pos(), QPoint(40, 24));
     QCOMPARE(hs->maximum(), 5130);
     QCOMPARE(vs->maximum(), 12345);
 }
 
 void TestPreviewWindow::tooltipNamesThePrinterOnEveryActivation()
 {
-    m_printers->defaultName = QStringLiteral("Офис");
+    m_printers->defaultName = u"Офис"_s;
     PreviewWindow* w = open();
-    auto* print = w->findChild<QToolButton*>(QStringLiteral("cmdPrint"));
+    auto* print = w->findChild<QToolButton*>(u"cmdPrint"_s);
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(w, &activate);
     // Learned in the background: the tooltip follows once the service has answered.
-    QTRY_COMPARE(print->toolTip(), QStringLiteral("Офис"));
-    m_printers->defaultName = QStringLiteral("Бухгалтерия");
+    QTRY_COMPARE(print->toolTip(), u"Офис"_s);
+    m_printers->defaultName = u"Бухгалтерия"_s;
     QCoreApplication::sendEvent(w, &activate);
-    QTRY_COMPARE(print->toolTip(), QStringLiteral("Бухгалтерия"));
+    QTRY_COMPARE(print->toolTip(), u"Бухгалтерия"_s);
     // A service that stops answering leaves the tooltip saying so, not that there is no printer.
     m_printers->service = PrinterState::Service::NotAnswering;
     QCoreApplication::sendEvent(w, &activate);
-    QTRY_COMPARE(print->toolTip(), QStringLiteral("Служба печати не отвечает"));
+    QTRY_COMPARE(print->toolTip(), u"Служба печати не отвечает"_s);
 }
 
 void TestPreviewWindow::printsOnTheDefaultPrinter()
 {
-    m_printers->defaultName = QStringLiteral("Офис");
-    m_printers->names = {QStringLiteral("Офис")};
+    m_printers->defaultName = u"Офис"_s;
+    m_printers->names = {u"Офис"_s};
     PreviewWindow* w = open();
-    auto* print = w->findChild<QToolButton*>(QStringLiteral("cmdPrint"));
+    auto* print = w->findChild<QToolButton*>(u"cmdPrint"_s);
     QTest::mouseClick(print, Qt::LeftButton);
     QTest::mouseClick(print, Qt::LeftButton);
-    QTRY_COMPARE(m_printers->printedOn(),
-                 (QStringList{QStringLiteral("Офис"), QStringLiteral("Офис")}));
+    QTRY_COMPARE(m_printers->printedOn(), (QStringList{u"Офис"_s, u"Офис"_s}));
     QCoreApplication::processEvents(); // a box would come now
     QVERIFY(m_prompter.boxes.isEmpty());
     QVERIFY(QDir(m_dir.path()).isEmpty());
@@ -304,21 +302,21 @@ void TestPreviewWindow::printsOnTheDefaultPrinter()
     QTRY_COMPARE(m_prompter.boxes.size(), 1);
     QCOMPARE(m_prompter.boxes.first().icon, BoxIcon::Critical);
     QVERIFY(m_prompter.boxes.first().text.contains(
-        QStringLiteral("Принтер Офис не принял отчет: принтер не принимает задания. Отчет "
-                       "сохранен в файл:\r")));
+        u"Принтер Офис не принял отчет: принтер не принимает задания. Отчет "
+        u"сохранен в файл:\n"_s));
     // The report is kept where the box says.
-    const QString path = m_prompter.boxes.first().text.section(u'\r', 1, 1);
+    const QString path = m_prompter.boxes.first().text.section(u'\n', 1, 1);
     QVERIFY2(QFileInfo(path).isFile(), qPrintable(m_prompter.boxes.first().text));
 }
 
 void TestPreviewWindow::withoutPrinterWritesAPdf()
 {
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
     if (pdftotext.isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
 
     PreviewWindow* w = open();
-    auto* print = w->findChild<QToolButton*>(QStringLiteral("cmdPrint"));
+    auto* print = w->findChild<QToolButton*>(u"cmdPrint"_s);
     QTest::mouseClick(print, Qt::LeftButton);
     QTest::mouseClick(print, Qt::LeftButton);
     QTRY_COMPARE(m_prompter.boxes.size(), 2);
@@ -326,36 +324,36 @@ void TestPreviewWindow::withoutPrinterWritesAPdf()
     const QStringList files = QDir(m_dir.path()).entryList(QDir::Files, QDir::Name);
     QCOMPARE(files.size(), 2);
     const QRegularExpression name(
-        QStringLiteral(R"(^Расчет калорийности \d{4}-\d\d-\d\d \d\d-\d\d-\d\d( \(2\))?\.pdf$)"));
+        uR"(^Расчет калорийности \d{4}-\d\d-\d\d \d\d-\d\d-\d\d( \(2\))?\.pdf$)"_s);
     for (const QString& file : files)
         QVERIFY2(name.match(file).hasMatch(), qPrintable(file));
 
     QCOMPARE(m_prompter.boxes.size(), 2);
     const ScriptedPrompter::Box& box = m_prompter.boxes.first();
     QCOMPARE(box.icon, BoxIcon::Information);
-    QCOMPARE(box.title, QStringLiteral("Tavrel"));
-    const QString path = box.text.section(u'\r', 1);
+    QCOMPARE(box.title, u"Tavrel"_s);
+    const QString path = box.text.section(u'\n', 1);
     QVERIFY2(QFileInfo(path).isFile(), qPrintable(box.text));
     QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(m_dir.path()).absoluteFilePath());
 
     QProcess reader;
-    reader.start(pdftotext, {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    reader.start(pdftotext, {u"-layout"_s, path, u"-"_s});
     QVERIFY(reader.waitForFinished(30000));
     const QString text = QString::fromUtf8(reader.readAllStandardOutput());
-    QVERIFY2(text.contains(QStringLiteral("Расчет калорийности")), qPrintable(text));
-    QVERIFY(text.contains(QStringLiteral("группа: ") + m_source.group));
-    const QRegularExpression row(QStringLiteral(R"(Борщ\s+250/10\s+10,0\s+5,0\s+30,5\s+204\s+8%)"));
+    QVERIFY2(text.contains(u"Расчет калорийности"_s), qPrintable(text));
+    QVERIFY(text.contains(u"группа: "_s + m_source.group));
+    const QRegularExpression row(uR"(Борщ\s+250/10\s+10,0\s+5,0\s+30,5\s+204\s+8%)"_s);
     QVERIFY2(row.match(text).hasMatch(), qPrintable(text));
 }
 
 void TestPreviewWindow::unwritablePdfFolderIsReported()
 {
-    QFile blocker(m_dir.filePath(QStringLiteral("not a folder")));
+    QFile blocker(m_dir.filePath(u"not a folder"_s));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    m_printers = std::make_unique<FakePrinters>(blocker.fileName() + QStringLiteral("/reports"));
+    m_printers = std::make_unique<FakePrinters>(blocker.fileName() + u"/reports"_s);
     PreviewWindow* w = open();
-    QTest::mouseClick(w->findChild<QToolButton*>(QStringLiteral("cmdPrint")), Qt::LeftButton);
+    QTest::mouseClick(w->findChild<QToolButton*>(u"cmdPrint"_s), Qt::LeftButton);
     QTRY_COMPARE(m_prompter.boxes.size(), 1);
     QCOMPARE(m_prompter.boxes.first().icon, BoxIcon::Critical);
     QVERIFY(m_prompter.boxes.first().text.contains(blocker.fileName()));
@@ -370,24 +368,21 @@ void TestPreviewWindow::withoutDefaultPrinterSaysWhy_data()
     QTest::addColumn<BoxIcon>("icon");
 
     const QStringList none;
-    const QStringList two{QStringLiteral("Canon"), QStringLiteral("HP")};
-    const QString noneTip = QStringLiteral("Принтер не установлен: отчет будет сохранен в PDF");
-    const QString noDefaultTip =
-        QStringLiteral("Принтер по умолчанию не задан: отчет будет сохранен в PDF");
+    const QStringList two{u"Canon"_s, u"HP"_s};
+    const QString noneTip = u"Принтер не установлен: отчет будет сохранен в PDF"_s;
+    const QString noDefaultTip = u"Принтер по умолчанию не задан: отчет будет сохранен в PDF"_s;
     QTest::newRow("no printer") << none << true << noneTip
-                                << QStringLiteral("Принтер не установлен. Отчет сохранен в файл:\r")
+                                << u"Принтер не установлен. Отчет сохранен в файл:\n"_s
                                 << BoxIcon::Information;
     QTest::newRow("printers, none default")
         << two << true << noDefaultTip
-        << QStringLiteral("Принтер по умолчанию не задан. Отчет сохранен в файл:\r")
-        << BoxIcon::Information;
+        << u"Принтер по умолчанию не задан. Отчет сохранен в файл:\n"_s << BoxIcon::Information;
     QTest::newRow("no printer, PDF not written")
         << none << false << noneTip
-        << QStringLiteral("Принтер не установлен, и не удалось сохранить отчет в файл:\r")
-        << BoxIcon::Critical;
+        << u"Принтер не установлен, и не удалось сохранить отчет в файл:\n"_s << BoxIcon::Critical;
     QTest::newRow("printers, none default, PDF not written")
         << two << false << noDefaultTip
-        << QStringLiteral("Принтер по умолчанию не задан, и не удалось сохранить отчет в файл:\r")
+        << u"Принтер по умолчанию не задан, и не удалось сохранить отчет в файл:\n"_s
         << BoxIcon::Critical;
 }
 
@@ -401,16 +396,16 @@ void TestPreviewWindow::withoutDefaultPrinterSaysWhy()
 
     QString folder = m_dir.path();
     if (!folderWritable) {
-        QFile blocker(m_dir.filePath(QStringLiteral("not a folder")));
+        QFile blocker(m_dir.filePath(u"not a folder"_s));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
-        folder = blocker.fileName() + QStringLiteral("/reports");
+        folder = blocker.fileName() + u"/reports"_s;
     }
     m_printers = std::make_unique<FakePrinters>(folder);
     m_printers->names = installed;
     PreviewWindow* w = open();
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(w, &activate);
-    auto* print = w->findChild<QToolButton*>(QStringLiteral("cmdPrint"));
+    auto* print = w->findChild<QToolButton*>(u"cmdPrint"_s);
     QTRY_COMPARE(print->toolTip(), toolTip);
 
     QTest::mouseClick(print, Qt::LeftButton);
@@ -425,12 +420,12 @@ void TestPreviewWindow::withoutDefaultPrinterSaysWhy()
 
 void TestPreviewWindow::pressActionReturnsBeforeTheBox()
 {
-    m_printers->defaultName = QStringLiteral("Офис");
+    m_printers->defaultName = u"Офис"_s;
     m_printers->printerWorks = false; // so the click ends with a box
     PreviewWindow* w = open();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    auto* print = w->findChild<QToolButton*>(QStringLiteral("cmdPrint"));
+    auto* print = w->findChild<QToolButton*>(u"cmdPrint"_s);
     QAccessibleInterface* button = QAccessible::queryAccessibleInterface(print);
     QVERIFY(button && button->actionInterface());
     QVERIFY(button->actionInterface()->actionNames().contains(
@@ -441,26 +436,26 @@ void TestPreviewWindow::pressActionReturnsBeforeTheBox()
     // comes through the event loop.
     QVERIFY(m_prompter.boxes.isEmpty());
     QTRY_COMPARE(m_prompter.boxes.size(), 1);
-    QCOMPARE(m_printers->printedOn(), QStringList{QStringLiteral("Офис")});
+    QCOMPARE(m_printers->printedOn(), QStringList{u"Офис"_s});
     QTest::qWait(50);
     QCOMPARE(m_prompter.boxes.size(), 1);
-    QVERIFY(m_prompter.boxes.first().text.contains(QStringLiteral("Офис")));
+    QVERIFY(m_prompter.boxes.first().text.contains(u"Офис"_s));
 }
 
 void TestPreviewWindow::eachPreviewKeepsItsPage()
 {
     PreviewWindow* first = open();
-    m_source.rows = {{QStringLiteral("Плов"), QStringLiteral("300"), 125, 0, 0, 0, 500}};
+    m_source.rows = {{u"Плов"_s, u"300"_s, 125, 0, 0, 0, 500}};
     PreviewWindow* second = open();
     m_source.rows.clear();
 
     const QStringList a = pageTexts(first);
     const QStringList b = pageTexts(second);
-    QVERIFY(a.contains(QStringLiteral("Борщ")));
-    QVERIFY(!a.contains(QStringLiteral("Плов")));
-    QVERIFY(b.contains(QStringLiteral("Плов")));
-    QVERIFY(!b.contains(QStringLiteral("Борщ")));
-    QVERIFY(b.contains(QStringLiteral("Итого:")));
+    QVERIFY(a.contains(u"Борщ"_s));
+    QVERIFY(!a.contains(u"Плов"_s));
+    QVERIFY(b.contains(u"Плов"_s));
+    QVERIFY(!b.contains(u"Борщ"_s));
+    QVERIFY(b.contains(u"Итого:"_s));
 }
 
 QTEST_MAIN(TestPreviewWindow)

@@ -12,6 +12,8 @@
 #include <csignal>
 #include <sys/resource.h>
 
+using namespace Qt::StringLiterals;
+
 // The page as a PDF file, the form it takes without a printer and on its way to one.
 class TestPrinting : public QObject {
     Q_OBJECT
@@ -34,7 +36,7 @@ void TestPrinting::pdfHoldsThePageAtItsPlacesAndSizes()
         QSKIP("poppler-utils and ghostscript are not installed");
     QFETCH(QMarginsF, margins);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("page.pdf"));
+    const QString path = dir.filePath(u"page.pdf"_s);
     const PagePicture page = drawReportPage(reportOf({borsch()}), QDate(2026, 12, 22));
     if (margins.isNull()) {
         QCOMPARE(savePagePdf(page, path, reportpage::title()), QString());
@@ -45,14 +47,13 @@ void TestPrinting::pdfHoldsThePageAtItsPlacesAndSizes()
     }
 
     QCOMPARE(pdfinspect::pageCount(path), 1);
-    QVERIFY2(pdfinspect::pageSize(path).contains(QStringLiteral("(A4)")),
+    QVERIFY2(pdfinspect::pageSize(path).contains(u"(A4)"_s),
              qPrintable(pdfinspect::pageSize(path)));
     // Page pixels are 1/96 inch, 0.75 pt, from the printable area's top-left corner.
     const QMultiMap<QString, pdfinspect::Word> words = pdfinspect::words(path);
-    QVERIFY2(words.contains(QStringLiteral("Расчет")),
-             qPrintable(QStringList(words.keys()).join(u' ')));
-    const pdfinspect::Word title = words.value(QStringLiteral("Расчет"));
-    const pdfinspect::Word date = words.value(QStringLiteral("Дата"));
+    QVERIFY2(words.contains(u"Расчет"_s), qPrintable(QStringList(words.keys()).join(u' ')));
+    const pdfinspect::Word title = words.value(u"Расчет"_s);
+    const pdfinspect::Word date = words.value(u"Дата"_s);
     QVERIFY2(qAbs(title.xMin - (margins.left() + 300 * 0.75)) < 0.5,
              qPrintable(QString::number(title.xMin)));
     QVERIFY(qAbs(title.yMin - (margins.top() + 70 * 0.75)) < 0.5);
@@ -78,7 +79,7 @@ void TestPrinting::fullDiskLeavesNoFile()
 {
     // A disk that fills up after 4 KiB: every write beyond fails, as on a full documents folder.
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    const QString path = dir.filePath(u"report.pdf"_s);
     const PagePicture page = drawReportPage(reportOf({borsch(), borsch()}), QDate(2026, 12, 22));
     rlimit before{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);

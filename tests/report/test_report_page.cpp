@@ -5,7 +5,9 @@
 #include <QMap>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(ReportRow)
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(BasketEntry)
 
 using Cells = QMap<int, QString>; // x -> text of one row
 
@@ -24,20 +26,19 @@ QString rule()
 
 QString header1()
 {
-    return QStringLiteral("Выход,") + spaces(15) + QStringLiteral("Пищевая ценность") + spaces(14) +
-           QStringLiteral("Калорийность,") + spaces(3) + QStringLiteral("Удовлетворение");
+    return u"Выход,"_s + spaces(15) + u"Пищевая ценность"_s + spaces(14) + u"Калорийность,"_s +
+           spaces(3) + u"Удовлетворение"_s;
 }
 
 QString header2Right()
 {
-    return QStringLiteral("Белки,г") + spaces(4) + QStringLiteral("Жиры, г") + spaces(4) +
-           QStringLiteral("Углеводы,г") + spaces(10) + QStringLiteral("ккал") + spaces(15) +
-           QStringLiteral("суточной потребности, %");
+    return u"Белки,г"_s + spaces(4) + u"Жиры, г"_s + spaces(4) + u"Углеводы,г"_s + spaces(10) +
+           u"ккал"_s + spaces(15) + u"суточной потребности, %"_s;
 }
 
 QString header2Left()
 {
-    return QStringLiteral("Изделие (блюдо)") + spaces(39) + u'г';
+    return u"Изделие (блюдо)"_s + spaces(39) + u'г';
 }
 
 struct Expected {
@@ -55,7 +56,7 @@ void compareTexts(const QList<PrintedText>& actual, const QList<Expected>& expec
         const PrintedText& a = actual[i];
         const Expected& e = expected[i];
         QCOMPARE(a.text, e.text);
-        QCOMPARE(a.family, QStringLiteral("Times New Roman"));
+        QCOMPARE(a.family, u"Times New Roman"_s);
         QCOMPARE(a.pointSize, double(e.pointSize));
         QCOMPARE(a.bold, e.bold);
         QCOMPARE(a.x, e.x);
@@ -71,11 +72,10 @@ QList<Expected> header(const QString& group, double* rowsTop)
     const double y = 70 + h14;
     *rowsTop = y + 6 * h10;
     return {
-        {QStringLiteral("Расчет калорийности"), 300, 70, 14},
-        {QStringLiteral("Дата посещения: 22 декабря 2026 г.") + spaces(10) +
-             QStringLiteral("предприятие: Ресторан Вельмира"),
+        {u"Расчет калорийности"_s, 300, 70, 14},
+        {u"Дата посещения: 22 декабря 2026 г."_s + spaces(10) + u"предприятие: Ресторан Вельмира"_s,
          70, y},
-        {QStringLiteral("группа: ") + group, 70, y + h10},
+        {u"группа: "_s + group, 70, y + h10},
         {rule(), 70, y + 2 * h10},
         {header1(), 270, y + 3 * h10},
         {header2Right(), 320, y + 4 * h10},
@@ -121,18 +121,17 @@ void TestReportPage::wrapsEveryThirtyCharacters_data()
 
     const QString a30(30, u'а');
     const QString b30(30, u'б');
-    const QString cr = QStringLiteral("\r");
+    const QString cr = u"\r"_s;
     QTest::newRow("empty") << QString() << 24 << QString();
     QTest::newRow("29 kept as it is") << QString(29, u'я') << 24 << QString(29, u'я');
     QTest::newRow("30 ends with a line of spaces") << a30 << 24 << a30 + cr + spaces(24);
     QTest::newRow("31 carries one character") << a30 + u'в' << 24 << a30 + cr + spaces(24) + u'в';
     QTest::newRow("60 gives three lines")
         << a30 + b30 << 24 << a30 + cr + spaces(24) + b30 + cr + spaces(24);
-    QTest::newRow("65 without indent") << a30 + b30 + QStringLiteral("12345") << 0
-                                       << a30 + cr + b30 + cr + QStringLiteral("12345");
-    QTest::newRow("cut inside words")
-        << QStringLiteral("Салат из свежих овощей с зеленью и сметаной") << 2
-        << QStringLiteral("Салат из свежих овощей с зелен\r  ью и сметаной");
+    QTest::newRow("65 without indent")
+        << a30 + b30 + u"12345"_s << 0 << a30 + cr + b30 + cr + u"12345"_s;
+    QTest::newRow("cut inside words") << u"Салат из свежих овощей с зеленью и сметаной"_s << 2
+                                      << u"Салат из свежих овощей с зелен\r  ью и сметаной"_s;
 }
 
 void TestReportPage::wrapsEveryThirtyCharacters()
@@ -157,27 +156,27 @@ void TestReportPage::oneDishPage()
     double y = 0;
     QList<Expected> expected = header(source.group, &y);
     expected += {
-        {QStringLiteral("250/10"), 280, y},
-        {QStringLiteral("10,0"), 320, y},
-        {QStringLiteral("5,0"), 380, y},
-        {QStringLiteral("30,5"), 450, y},
-        {QStringLiteral("204"), 520, y},
-        {QStringLiteral("8%"), 620, y},
-        {QStringLiteral("Борщ"), 70, y},
+        {u"250/10"_s, 280, y},
+        {u"10,0"_s, 320, y},
+        {u"5,0"_s, 380, y},
+        {u"30,5"_s, 450, y},
+        {u"204"_s, 520, y},
+        {u"8%"_s, 620, y},
+        {u"Борщ"_s, 70, y},
         {rule(), 70, y + h10},
-        {QStringLiteral("Итого:"), 70, y + 2 * h10, 10, true},
-        {QStringLiteral("10,0"), 320, y + 2 * h10, 10, true},
-        {QStringLiteral("5,0"), 380, y + 2 * h10, 10, true},
-        {QStringLiteral("30,5"), 450, y + 2 * h10, 10, true},
-        {QStringLiteral("204"), 520, y + 2 * h10, 10, true},
-        {QStringLiteral("8%"), 620, y + 2 * h10, 10, true},
+        {u"Итого:"_s, 70, y + 2 * h10, 10, true},
+        {u"10,0"_s, 320, y + 2 * h10, 10, true},
+        {u"5,0"_s, 380, y + 2 * h10, 10, true},
+        {u"30,5"_s, 450, y + 2 * h10, 10, true},
+        {u"204"_s, 520, y + 2 * h10, 10, true},
+        {u"8%"_s, 620, y + 2 * h10, 10, true},
         {rule(), 70, y + 2 * h10 + lineHeight(10, true)},
-        {QStringLiteral("Примечание. Примерное распределение калорийности по приемам: завтрак - "
-                        "25%, обед - 35%, полдник - 15%, ужин - 25%."),
+        {u"Примечание. Примерное распределение калорийности по приемам: завтрак - "
+         u"25%, обед - 35%, полдник - 15%, ужин - 25%."_s,
          70, y + 3 * h10 + lineHeight(10, true)},
         // An empty line, then the footer 2 pt smaller.
-        {QStringLiteral("Отчет подготовлен в программе 'Кводима для общественного питания', "
-                        "в.5.ХХ"),
+        {u"Отчет подготовлен в программе 'Кводима для общественного питания', "
+         u"в.5.ХХ"_s,
          70, y + 5 * h10 + lineHeight(10, true), 8},
     };
     compareTexts(recordTexts(drawReportPage(source, kToday)), expected);
@@ -191,7 +190,7 @@ void TestReportPage::wrappedNamesMakeTallerRows_data()
 
     QTest::newRow("29") << 29 << 1 << QString();
     QTest::newRow("30") << 30 << 2 << QString();
-    QTest::newRow("31") << 31 << 2 << spaces(24) + QStringLiteral("Я");
+    QTest::newRow("31") << 31 << 2 << spaces(24) + u"Я"_s;
 }
 
 void TestReportPage::wrappedNamesMakeTallerRows()
@@ -203,8 +202,7 @@ void TestReportPage::wrappedNamesMakeTallerRows()
     const QString name =
         QString(30, u'щ').left(std::min(length, 30)) + QString(length > 30 ? 1 : 0, u'Я');
     const ReportSource source =
-        reportOf({{name, QStringLiteral("200"), 1, 1, 1, 1, 17},
-                  {QStringLiteral("Чай"), QStringLiteral("200"), 0, 0, 15, 0, 57}});
+        reportOf({{name, u"200"_s, 1, 1, 1, 1, 17}, {u"Чай"_s, u"200"_s, 0, 0, 15, 0, 57}});
     double y = 0;
     header(source.group, &y);
     const int h10 = lineHeight(10);
@@ -219,63 +217,51 @@ void TestReportPage::wrappedNamesMakeTallerRows()
         return found;
     };
     QCOMPARE(at(70, y), QStringList{name.left(30)});
-    QCOMPARE(at(520, y), QStringList{QStringLiteral("17")});
+    QCOMPARE(at(520, y), QStringList{u"17"_s});
     if (!secondLine.isEmpty())
         QCOMPARE(at(0, y + h10), QStringList{secondLine});
     // The next row starts below the name's last line.
-    QCOMPARE(at(70, y + lines * h10), QStringList{QStringLiteral("Чай")});
-    QCOMPARE(at(520, y + lines * h10), QStringList{QStringLiteral("57")});
+    QCOMPARE(at(70, y + lines * h10), QStringList{u"Чай"_s});
+    QCOMPARE(at(520, y + lines * h10), QStringList{u"57"_s});
     QCOMPARE(at(70, y + (lines + 1) * h10), QStringList{rule()});
 }
 
 void TestReportPage::cellValues_data()
 {
-    QTest::addColumn<QList<ReportRow>>("dishes");
+    QTest::addColumn<QList<BasketEntry>>("dishes");
     QTest::addColumn<double>("need");
     QTest::addColumn<QList<Cells>>("rows");
     QTest::addColumn<Cells>("totals");
 
-    const ReportRow kkal100_4{QStringLiteral("Каша"), QStringLiteral("100"), 25.1, 0, 0, 0, 100};
+    const BasketEntry kkal100_4{u"Каша"_s, u"100"_s, 25.1, 0, 0, 0, 100};
     QTest::newRow("rows rounded, total from the nutrients")
-        << QList<ReportRow>{kkal100_4, kkal100_4} << 2000.0
-        << QList<Cells>{{{520, QStringLiteral("100")}}, {{520, QStringLiteral("100")}}}
-        << Cells{{320, QStringLiteral("50,2")},
-                 {520, QStringLiteral("201")},
-                 {620, QStringLiteral("10%")}};
-    QTest::newRow("500 of 2000") << QList<ReportRow>{{QStringLiteral("Плов"), QStringLiteral("300"),
-                                                      125, 0, 0, 0, 500}}
-                                 << 2000.0 << QList<Cells>{{{620, QStringLiteral("25%")}}}
-                                 << Cells{{520, QStringLiteral("500")},
-                                          {620, QStringLiteral("25%")}};
+        << QList<BasketEntry>{kkal100_4, kkal100_4} << 2000.0
+        << QList<Cells>{{{520, u"100"_s}}, {{520, u"100"_s}}}
+        << Cells{{320, u"50,2"_s}, {520, u"201"_s}, {620, u"10%"_s}};
+    QTest::newRow("500 of 2000") << QList<BasketEntry>{{u"Плов"_s, u"300"_s, 125, 0, 0, 0, 500}}
+                                 << 2000.0 << QList<Cells>{{{620, u"25%"_s}}}
+                                 << Cells{{520, u"500"_s}, {620, u"25%"_s}};
     QTest::newRow("one decimal, halves away from zero")
-        << QList<ReportRow>{{QStringLiteral("Суп"), QStringLiteral("250"), 12.345, 0.05, 1.25, 1.2,
-                             67}}
-        << 2450.0
-        << QList<Cells>{{{320, QStringLiteral("12,3")},
-                         {380, QStringLiteral("0,1")},
-                         {450, QStringLiteral("2,5")}}}
-        << Cells{{320, QStringLiteral("12,3")},
-                 {380, QStringLiteral("0,1")},
-                 {450, QStringLiteral("2,5")}};
-    const ReportRow tiny{QStringLiteral("Соль"), QStringLiteral("1"), 0.04, 0, 0, 0, 0};
+        << QList<BasketEntry>{{u"Суп"_s, u"250"_s, 12.345, 0.05, 1.25, 1.2, 67}} << 2450.0
+        << QList<Cells>{{{320, u"12,3"_s}, {380, u"0,1"_s}, {450, u"2,5"_s}}}
+        << Cells{{320, u"12,3"_s}, {380, u"0,1"_s}, {450, u"2,5"_s}};
+    const BasketEntry tiny{u"Соль"_s, u"1"_s, 0.04, 0, 0, 0, 0};
     QTest::newRow("totals sum unrounded nutrients")
-        << QList<ReportRow>{tiny, tiny} << 2450.0
-        << QList<Cells>{{{320, QStringLiteral("0,0")}}, {{320, QStringLiteral("0,0")}}}
-        << Cells{{320, QStringLiteral("0,1")}, {620, QStringLiteral("0%")}};
+        << QList<BasketEntry>{tiny, tiny} << 2450.0
+        << QList<Cells>{{{320, u"0,0"_s}}, {{320, u"0,0"_s}}}
+        << Cells{{320, u"0,1"_s}, {620, u"0%"_s}};
     // 24,6 kcal: the row's share from its rounded 25, the total's from the unrounded sum.
     QTest::newRow("total share from the unrounded total")
-        << QList<ReportRow>{{QStringLiteral("Чай"), QStringLiteral("200"), 6.15, 0, 0, 0, 25}}
-        << 1000.0 << QList<Cells>{{{520, QStringLiteral("25")}, {620, QStringLiteral("3%")}}}
-        << Cells{{520, QStringLiteral("25")}, {620, QStringLiteral("2%")}};
+        << QList<BasketEntry>{{u"Чай"_s, u"200"_s, 6.15, 0, 0, 0, 25}} << 1000.0
+        << QList<Cells>{{{520, u"25"_s}, {620, u"3%"_s}}} << Cells{{520, u"25"_s}, {620, u"2%"_s}};
     QTest::newRow("no daily need: dashes, no inf or nan")
-        << QList<ReportRow>{{QStringLiteral("Плов"), QStringLiteral("300"), 125, 0, 0, 0, 500}}
-        << 0.0 << QList<Cells>{{{520, QStringLiteral("500")}, {620, QStringLiteral("—")}}}
-        << Cells{{520, QStringLiteral("500")}, {620, QStringLiteral("—")}};
+        << QList<BasketEntry>{{u"Плов"_s, u"300"_s, 125, 0, 0, 0, 500}} << 0.0
+        << QList<Cells>{{{520, u"500"_s}, {620, u"—"_s}}} << Cells{{520, u"500"_s}, {620, u"—"_s}};
 }
 
 void TestReportPage::cellValues()
 {
-    QFETCH(QList<ReportRow>, dishes);
+    QFETCH(QList<BasketEntry>, dishes);
     QFETCH(double, need);
     QFETCH(QList<Cells>, rows);
     QFETCH(Cells, totals);
@@ -301,20 +287,14 @@ void TestReportPage::wideYieldsGoOnOverTheRow_data()
     QTest::addColumn<QStringList>("lines"); // empty: only the general rules are checked
     QTest::addColumn<bool>("smaller");
 
-    QTest::newRow("two parts fit")
-        << QStringLiteral("250/10") << QStringList{u"250/10"_qs} << false;
-    QTest::newRow("the tea") << QStringLiteral("200/15/7") << QStringList{u"200/"_qs, u"15/7"_qs}
-                             << false;
-    QTest::newRow("the herring") << QStringLiteral("50/20/5") << QStringList{u"50/20/"_qs, u"5"_qs}
-                                 << false;
-    QTest::newRow("one part too wide")
-        << QStringLiteral("1234567") << QStringList{u"1234567"_qs} << true;
+    QTest::newRow("two parts fit") << u"250/10"_s << QStringList{u"250/10"_s} << false;
+    QTest::newRow("the tea") << u"200/15/7"_s << QStringList{u"200/"_s, u"15/7"_s} << false;
+    QTest::newRow("the herring") << u"50/20/5"_s << QStringList{u"50/20/"_s, u"5"_s} << false;
+    QTest::newRow("one part too wide") << u"1234567"_s << QStringList{u"1234567"_s} << true;
     QTest::newRow("backslashes break too")
-        << QStringLiteral("200\\15\\7") << QStringList{u"200\\"_qs, u"15\\7"_qs} << false;
-    QTest::newRow("many parts") << QStringLiteral("1/2/3/4/5/6/7/8/9/10/11/12") << QStringList()
-                                << false;
-    QTest::newRow("a long part among short ones")
-        << QStringLiteral("100/123456789/5") << QStringList() << true;
+        << u"200\\15\\7"_s << QStringList{u"200\\"_s, u"15\\7"_s} << false;
+    QTest::newRow("many parts") << u"1/2/3/4/5/6/7/8/9/10/11/12"_s << QStringList() << false;
+    QTest::newRow("a long part among short ones") << u"100/123456789/5"_s << QStringList() << true;
     QTest::newRow("too long for any size") << QString(40, u'8') << QStringList() << true;
 }
 
@@ -324,8 +304,8 @@ void TestReportPage::wideYieldsGoOnOverTheRow()
     QFETCH(QStringList, lines);
     QFETCH(bool, smaller);
 
-    const ReportSource source = reportOf({{QStringLiteral("Чай"), yield, 0.1, 0, 15.2, 0, 58},
-                                          {QStringLiteral("Кисель"), u"200"_qs, 0, 0, 30, 0, 114}});
+    const ReportSource source = reportOf(
+        {{u"Чай"_s, yield, 0.1, 0, 15.2, 0, 58}, {u"Кисель"_s, u"200"_s, 0, 0, 30, 0, 114}});
     const QList<PrintedText> texts = recordTexts(drawReportPage(source, kToday));
     double y = 0;
     header(source.group, &y);
@@ -334,7 +314,7 @@ void TestReportPage::wideYieldsGoOnOverTheRow()
     QStringList drawn;
     bool anySmaller = false;
     for (const PrintedText& t : texts) {
-        if (t.x != 280 || t.top < y || t.text == u"200"_qs)
+        if (t.x != 280 || t.top < y || t.text == u"200"_s)
             continue;
         drawn.append(t.text);
         anySmaller = anySmaller || t.pointSize < 10;
@@ -352,46 +332,46 @@ void TestReportPage::wideYieldsGoOnOverTheRow()
     QCOMPARE(anySmaller, smaller);
     // The row is as high as its yield: the next dish starts below the yield's last line.
     const Cells next = cellsAt(texts, y + drawn.size() * h10);
-    QCOMPARE(next.value(280), u"200"_qs);
-    QCOMPARE(next.value(520), u"114"_qs);
+    QCOMPARE(next.value(280), u"200"_s);
+    QCOMPARE(next.value(520), u"114"_s);
 }
 
 void TestReportPage::nothingOverlaps_data()
 {
-    QTest::addColumn<QList<ReportRow>>("dishes");
+    QTest::addColumn<QList<BasketEntry>>("dishes");
 
-    const QList<ReportRow> sample = sampleDishes();
+    const QList<BasketEntry> sample = sampleDishes();
     QVERIFY(sample.size() > 25);
     QTest::newRow("sample dishes 1-25") << sample.mid(0, 25);
     QTest::newRow("sample dishes 26-") << sample.mid(25, 25);
 
-    QList<ReportRow> hostile;
+    QList<BasketEntry> hostile;
     const auto add = [&](const QString& name, const QString& yield) {
         hostile.append({name, yield, 12345.67, 9876.54, 1234.5, 123.45, 99999});
     };
-    add(QStringLiteral("Чай"), QStringLiteral("200/15/7"));
+    add(u"Чай"_s, u"200/15/7"_s);
     QString longName; // the sample's longest, which wraps onto three lines
-    for (const ReportRow& row : sample)
+    for (const BasketEntry& row : sample)
         longName = row.name.size() > longName.size() ? row.name : longName;
-    add(longName.left(30), QStringLiteral("1/2/3/4/5/6/7/8/9/10/11/12/13/14/15"));
-    add(QStringLiteral("Суп"), QString(60, u'0'));
-    add(longName, QStringLiteral("100/") + QString(20, u'5') + QStringLiteral("/7"));
-    add(longName, QStringLiteral("100/100"));
-    add(QStringLiteral("Сок"), QStringLiteral("//////////"));
-    add(QStringLiteral("Хлеб"), QStringLiteral("\\\\\\50\\50\\50"));
-    add(QStringLiteral("Вода"), QStringLiteral("200,5/15,25/7,125"));
-    add(QStringLiteral("Торт"), QStringLiteral("🍰").repeated(12));
+    add(longName.left(30), u"1/2/3/4/5/6/7/8/9/10/11/12/13/14/15"_s);
+    add(u"Суп"_s, QString(60, u'0'));
+    add(longName, u"100/"_s + QString(20, u'5') + u"/7"_s);
+    add(longName, u"100/100"_s);
+    add(u"Сок"_s, u"//////////"_s);
+    add(u"Хлеб"_s, u"\\\\\\50\\50\\50"_s);
+    add(u"Вода"_s, u"200,5/15,25/7,125"_s);
+    add(u"Торт"_s, u"🍰"_s.repeated(12));
     QTest::newRow("hostile yields") << hostile;
 }
 
 void TestReportPage::nothingOverlaps()
 {
-    QFETCH(QList<ReportRow>, dishes);
+    QFETCH(QList<BasketEntry>, dishes);
     const QList<PrintedText> texts = recordTexts(drawReportPage(reportOf(dishes), kToday));
     for (qsizetype i = 0; i < texts.size(); ++i) {
         for (qsizetype j = i + 1; j < texts.size(); ++j) {
             QVERIFY2(!texts[i].rect().intersects(texts[j].rect()),
-                     qPrintable(texts[i].text + u" / "_qs + texts[j].text));
+                     qPrintable(texts[i].text + u" / "_s + texts[j].text));
         }
     }
 }

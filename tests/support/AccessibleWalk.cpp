@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString nodeLabel(QAccessibleInterface* node)
@@ -9,8 +11,7 @@ QString nodeLabel(QAccessibleInterface* node)
     QObject* object = node->object();
     if (object && !object->objectName().isEmpty())
         return object->objectName();
-    return object ? QString::fromLatin1(object->metaObject()->className())
-                  : QStringLiteral("(no object)");
+    return object ? QString::fromLatin1(object->metaObject()->className()) : u"(no object)"_s;
 }
 
 void walk(QAccessibleInterface* node, const QString& parentPath, QList<AccessibleNode>& out)
@@ -62,7 +63,7 @@ QStringList unnamedReachableNodes(QObject* root)
         const bool blankLabel = node.role == QAccessible::StaticText && !node.focusable;
         if ((node.focusable || node.visible) && !isPlainContainer(node) && !blankLabel &&
             node.name.trimmed().isEmpty())
-            unnamed.append(QStringLiteral("role %1 at %2").arg(int(node.role)).arg(node.path));
+            unnamed.append(u"role %1 at %2"_s.arg(int(node.role)).arg(node.path));
     }
     return unnamed;
 }

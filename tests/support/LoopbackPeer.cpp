@@ -2,26 +2,12 @@
 
 #include "Codec1251.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QHostAddress>
-#include <QThread>
+#include <QTest>
 
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
 #endif
-
-bool waitUntil(const std::function<bool()>& pred, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 LoopbackPeer::LoopbackPeer(QObject* parent)
     : QObject(parent)
@@ -52,14 +38,14 @@ quint16 LoopbackPeer::port() const
 
 bool LoopbackPeer::waitForClient(int timeoutMs)
 {
-    return waitUntil(
+    return QTest::qWaitFor(
         [this] { return client() && client()->state() == QAbstractSocket::ConnectedState; },
         timeoutMs);
 }
 
 bool LoopbackPeer::waitForBytes(qsizetype n, int timeoutMs)
 {
-    return waitUntil([this, n] { return m_received.size() >= n; }, timeoutMs);
+    return QTest::qWaitFor([this, n] { return m_received.size() >= n; }, timeoutMs);
 }
 
 QTcpSocket* LoopbackPeer::client() const

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <functional>
 
 // A scripted TCP server on 127.0.0.1 for tests: accepts connections, records what each client
@@ -42,5 +43,8 @@ private:
     QByteArray m_received;
 };
 
-// Spins the event loop until pred holds or the time is up.
-bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+// The server's tests still wait through this name; everything else calls QTest::qWaitFor.
+inline bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000)
+{
+    return QTest::qWaitFor(pred, timeoutMs);
+}

@@ -1,5 +1,36 @@
 #include "ScriptedPrompter.h"
 
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const char* iconName(BoxIcon icon)
+{
+    switch (icon) {
+    case BoxIcon::None:
+        return "no icon";
+    case BoxIcon::Information:
+        return "information";
+    case BoxIcon::Question:
+        return "question";
+    case BoxIcon::Critical:
+        return "critical";
+    }
+    return "?";
+}
+
+} // namespace
+
+char* toString(const ScriptedPrompter::Box& box)
+{
+    const QString shown = u"%1(%2, %3, %4): \"%5\""_s.arg(
+        box.isInput ? u"input"_s : u"box"_s, QString::fromLatin1(iconName(box.icon)), box.title,
+        box.buttons == BoxButtons::Ok ? u"Ok"_s : u"YesNo"_s, box.text);
+    return QTest::toString(shown);
+}
+
 BoxAnswer ScriptedPrompter::message(const QString& text, const QString& title, BoxIcon icon,
                                     BoxButtons buttons)
 {

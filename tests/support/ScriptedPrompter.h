@@ -21,6 +21,8 @@ public:
         BoxIcon icon = BoxIcon::None;
         BoxButtons buttons = BoxButtons::Ok;
         bool isInput = false;
+
+        friend bool operator==(const Box&, const Box&) = default;
     };
 
     BoxAnswer message(const QString& text, const QString& title, BoxIcon icon,
@@ -40,3 +42,6 @@ private:
     std::deque<BoxAnswer> m_answers;
     std::deque<std::optional<QString>> m_inputs;
 };
+
+// How QCOMPARE prints a box.
+char* toString(const ScriptedPrompter::Box& box);

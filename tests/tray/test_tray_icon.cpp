@@ -10,6 +10,8 @@
 #include <QPixmap>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QIcon someIcon()
@@ -24,12 +26,11 @@ struct Heard : QObject {
     explicit Heard(TrayIcon& tray)
     {
         connect(&tray, &TrayIcon::pressed, this, [this](Qt::MouseButton button) {
-            events << (button == Qt::LeftButton    ? QStringLiteral("pressed left")
-                       : button == Qt::RightButton ? QStringLiteral("pressed right")
-                                                   : QStringLiteral("pressed other"));
+            events << (button == Qt::LeftButton    ? u"pressed left"_s
+                       : button == Qt::RightButton ? u"pressed right"_s
+                                                   : u"pressed other"_s);
         });
-        connect(&tray, &TrayIcon::doubleClicked, this,
-                [this] { events << QStringLiteral("double-clicked"); });
+        connect(&tray, &TrayIcon::doubleClicked, this, [this] { events << u"double-clicked"_s; });
     }
     QStringList events;
 };
@@ -61,10 +62,10 @@ void TestTrayIcon::activations_data()
     QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
     QTest::addColumn<QStringList>("heard");
 
-    QTest::newRow("click") << QSystemTrayIcon::Trigger << QStringList{u"pressed left"_qs};
-    QTest::newRow("context") << QSystemTrayIcon::Context << QStringList{u"pressed right"_qs};
+    QTest::newRow("click") << QSystemTrayIcon::Trigger << QStringList{u"pressed left"_s};
+    QTest::newRow("context") << QSystemTrayIcon::Context << QStringList{u"pressed right"_s};
     QTest::newRow("double click") << QSystemTrayIcon::DoubleClick
-                                  << QStringList{u"double-clicked"_qs};
+                                  << QStringList{u"double-clicked"_s};
     QTest::newRow("middle click") << QSystemTrayIcon::MiddleClick << QStringList();
     QTest::newRow("unknown") << QSystemTrayIcon::Unknown << QStringList();
 }
@@ -89,9 +90,9 @@ void TestTrayIcon::defaultActionIsBold()
 {
     QMenu ownMenu;
     TrayIcon tray(ownMenu);
-    QAction* first = tray.menu()->addAction(QStringLiteral("Первое"));
+    QAction* first = tray.menu()->addAction(u"Первое"_s);
     tray.menu()->addSeparator();
-    QAction* second = tray.menu()->addAction(QStringLiteral("Второе"));
+    QAction* second = tray.menu()->addAction(u"Второе"_s);
 
     tray.setDefaultAction(second);
     QCOMPARE(tray.menu()->defaultAction(), second);
@@ -117,8 +118,8 @@ void TestTrayIcon::menuOpensAtTheCursor()
 
     QMenu ownMenu;
     TrayIcon tray(ownMenu);
-    tray.menu()->addAction(QStringLiteral("Настройки"));
-    tray.menu()->addAction(QStringLiteral("Выход"));
+    tray.menu()->addAction(u"Настройки"_s);
+    tray.menu()->addAction(u"Выход"_s);
     QCursor::setPos(cursor);
     QCOMPARE(QCursor::pos(), cursor);
 
@@ -137,8 +138,8 @@ void TestTrayIcon::choosingFromTheMenu_data()
     QTest::addColumn<QString>("chosen"); // the action that triggered, if any
     QTest::addColumn<bool>("staysOpen");
 
-    QTest::newRow("first") << 0 << false << u"a"_qs << false;
-    QTest::newRow("last") << 2 << false << u"b"_qs << false;
+    QTest::newRow("first") << 0 << false << u"a"_s << false;
+    QTest::newRow("last") << 2 << false << u"b"_s << false;
     QTest::newRow("disabled") << 2 << true << QString() << true;
     // Qt closes a menu on a click on a separator; it still chooses nothing.
     QTest::newRow("separator") << 1 << false << QString() << false;
@@ -155,9 +156,9 @@ void TestTrayIcon::choosingFromTheMenu()
     QMenu ownMenu;
     TrayIcon tray(ownMenu);
     QMenu* menu = tray.menu();
-    menu->addAction(QStringLiteral("a"))->setObjectName(QStringLiteral("a"));
+    menu->addAction(u"a"_s)->setObjectName(u"a"_s);
     menu->addSeparator();
-    menu->addAction(QStringLiteral("b"))->setObjectName(QStringLiteral("b"));
+    menu->addAction(u"b"_s)->setObjectName(u"b"_s);
     QStringList triggered;
     connect(menu, &QMenu::triggered, this,
             [&triggered](QAction* action) { triggered << action->objectName(); });

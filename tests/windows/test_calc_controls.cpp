@@ -1,10 +1,10 @@
 // The calculation window's controls as a user and a screen reader meet them: kind, caption,
 // access key, tooltip, designed place and border of each, and the accessible names.
-#include "test_calc_fixture.h"
+#include "CalculationFixture.h"
 
 #include "AccessibleWalk.h"
 
-#include "CalcList.h"
+#include "TextList.h"
 #include "Twips.h"
 
 #include <QAccessible>
@@ -16,24 +16,28 @@
 #include <QPushButton>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(CalculationPart)
+
 namespace {
 
 // What a control is, in the window's own terms.
 QString kindOf(const QWidget* c)
 {
     if (qobject_cast<const QCheckBox*>(c))
-        return u"check box"_qs;
+        return u"check box"_s;
     if (qobject_cast<const QPushButton*>(c))
-        return u"button"_qs;
+        return u"button"_s;
     if (const auto* box = qobject_cast<const QComboBox*>(c))
-        return box->isEditable() ? u"combo box"_qs : u"drop-down list"_qs;
+        return box->isEditable() ? u"combo box"_s : u"drop-down list"_s;
     if (qobject_cast<const QLineEdit*>(c))
-        return u"text box"_qs;
+        return u"text box"_s;
     if (const auto* list = qobject_cast<const QListView*>(c))
-        return list->selectionMode() == QAbstractItemView::SingleSelection ? u"list box"_qs
-                                                                           : u"multi-list"_qs;
+        return list->selectionMode() == QAbstractItemView::SingleSelection ? u"list box"_s
+                                                                           : u"multi-list"_s;
     if (qobject_cast<const QLabel*>(c))
-        return u"label"_qs;
+        return u"label"_s;
     return QString::fromLatin1(c->metaObject()->className());
 }
 
@@ -57,27 +61,27 @@ QString accessKeyOf(const QWidget* c)
     const QWidget* target = c;
     if (const auto* label = qobject_cast<const QLabel*>(c))
         target = label->buddy();
-    return key.toString(QKeySequence::PortableText) + u" -> "_qs +
-           (target ? target->objectName() : u"nothing"_qs);
+    return key.toString(QKeySequence::PortableText) + u" -> "_s +
+           (target ? target->objectName() : u"nothing"_s);
 }
 
 QString borderOf(const QWidget* c)
 {
     if (const auto* line = qobject_cast<const QLineEdit*>(c))
-        return line->hasFrame() ? u"frame"_qs : u"none"_qs;
+        return line->hasFrame() ? u"frame"_s : u"none"_s;
     if (const auto* box = qobject_cast<const QComboBox*>(c))
-        return box->hasFrame() ? u"frame"_qs : u"none"_qs;
+        return box->hasFrame() ? u"frame"_s : u"none"_s;
     if (const auto* label = qobject_cast<const QLabel*>(c)) {
         if (label->frameShape() == QFrame::NoFrame)
-            return u"none"_qs;
+            return u"none"_s;
         if (label->frameShape() == QFrame::Box && label->frameShadow() == QFrame::Plain &&
             label->lineWidth() == 1)
-            return u"thin"_qs;
-        return u"other"_qs;
+            return u"thin"_s;
+        return u"other"_s;
     }
     if (const auto* frame = qobject_cast<const QFrame*>(c))
-        return frame->frameShape() == QFrame::NoFrame ? u"none"_qs : u"frame"_qs;
-    return u"-"_qs; // buttons and check boxes draw their own
+        return frame->frameShape() == QFrame::NoFrame ? u"none"_s : u"frame"_s;
+    return u"-"_s; // buttons and check boxes draw their own
 }
 
 } // namespace
@@ -96,46 +100,46 @@ void TestCalcControls::controlTable_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("accessKey");
     QTest::addColumn<QString>("toolTip");
-    QTest::addColumn<QRect>("designed"); // twips; width and height 0: fits its caption
+    QTest::addColumn<CalculationPart>("part"); // its entry in the design table
     QTest::addColumn<QString>("border");
 
     const QString blank(26, u' ');
     const QString none;
-    QTest::newRow("cMan") << u"check box"_qs << u"&М"_qs << u"Alt+М -> cMan"_qs << u"Мужчины"_qs
-                          << QRect(120, 240, 975, 495) << u"-"_qs;
-    QTest::newRow("cGirl") << u"check box"_qs << u"&Ж"_qs << u"Alt+Ж -> cGirl"_qs << u"Женщины"_qs
-                           << QRect(960, 240, 975, 495) << u"-"_qs;
-    QTest::newRow("lKFA") << u"label"_qs << u"&КФА"_qs << u"Alt+К -> cKFA"_qs << none
-                          << QRect(2040, 240, 0, 0) << u"none"_qs;
-    QTest::newRow("cKFA") << u"drop-down list"_qs << none << none
-                          << u"Коэффициент физической активности"_qs << QRect(3120, 120, 2895, 675)
-                          << u"frame"_qs;
-    QTest::newRow("lVozr") << u"label"_qs << u"&Возраст"_qs << u"Alt+В -> cVozr"_qs << none
-                           << QRect(6000, 240, 0, 0) << u"none"_qs;
-    QTest::newRow("cVozr") << u"drop-down list"_qs << none << none << u"Возраст"_qs
-                           << QRect(8160, 120, 2895, 675) << u"frame"_qs;
-    QTest::newRow("lBases") << u"list box"_qs << none << none << none << QRect(0, 840, 4095, 3390)
-                            << u"frame"_qs;
-    QTest::newRow("lDishes") << u"list box"_qs << none << none << none
-                             << QRect(4200, 840, 6975, 3390) << u"frame"_qs;
-    QTest::newRow("lFindBB") << u"label"_qs << blank << none << none << QRect(0, 4320, 0, 0)
-                             << u"none"_qs;
-    QTest::newRow("lFindD") << u"label"_qs << blank << none << none << QRect(4200, 4320, 0, 0)
-                            << u"none"_qs;
-    QTest::newRow("lOut") << u"label"_qs << u"В&ыход"_qs << u"Alt+Ы -> tOut"_qs << none
-                          << QRect(840, 5040, 0, 0) << u"none"_qs;
-    QTest::newRow("tOut") << u"text box"_qs << none << none << none << QRect(3120, 4920, 1815, 615)
-                          << u"frame"_qs;
-    QTest::newRow("cClear") << u"button"_qs << u"&Х"_qs << u"Alt+Х -> cClear"_qs << none
-                            << QRect(4920, 4920, 495, 615) << u"-"_qs;
-    QTest::newRow("lHS") << u"label"_qs << none << none << none << QRect(120, 5520, 6135, 1815)
-                         << u"thin"_qs;
-    QTest::newRow("cAdd") << u"button"_qs << u"&Добавить"_qs << u"Alt+Д -> cAdd"_qs << none
-                          << QRect(7680, 5040, 3495, 735) << u"-"_qs;
-    QTest::newRow("cClearall") << u"button"_qs << u"&Очистить"_qs << u"Alt+О -> cClearall"_qs
-                               << none << QRect(7680, 5760, 3495, 735) << u"-"_qs;
-    QTest::newRow("cPrint") << u"button"_qs << u"&Печать"_qs << u"Alt+П -> cPrint"_qs << none
-                            << QRect(7680, 6480, 3495, 735) << u"-"_qs;
+    QTest::newRow("cMan") << u"check box"_s << u"&М"_s << u"Alt+М -> cMan"_s << u"Мужчины"_s
+                          << CalculationPart::MenBox << u"-"_s;
+    QTest::newRow("cGirl") << u"check box"_s << u"&Ж"_s << u"Alt+Ж -> cGirl"_s << u"Женщины"_s
+                           << CalculationPart::WomenBox << u"-"_s;
+    QTest::newRow("lKFA") << u"label"_s << u"&КФА"_s << u"Alt+К -> cKFA"_s << none
+                          << CalculationPart::ActivityLabel << u"none"_s;
+    QTest::newRow("cKFA") << u"drop-down list"_s << none << none
+                          << u"Коэффициент физической активности"_s << CalculationPart::ActivityBox
+                          << u"frame"_s;
+    QTest::newRow("lVozr") << u"label"_s << u"&Возраст"_s << u"Alt+В -> cVozr"_s << none
+                           << CalculationPart::AgeLabel << u"none"_s;
+    QTest::newRow("cVozr") << u"drop-down list"_s << none << none << u"Возраст"_s
+                           << CalculationPart::AgeBox << u"frame"_s;
+    QTest::newRow("lBases") << u"list box"_s << none << none << none << CalculationPart::BasesList
+                            << u"frame"_s;
+    QTest::newRow("lDishes") << u"list box"_s << none << none << none << CalculationPart::DishesList
+                             << u"frame"_s;
+    QTest::newRow("lFindBB") << u"label"_s << blank << none << none
+                             << CalculationPart::BasesSearchLabel << u"none"_s;
+    QTest::newRow("lFindD") << u"label"_s << blank << none << none
+                            << CalculationPart::DishesSearchLabel << u"none"_s;
+    QTest::newRow("lOut") << u"label"_s << u"В&ыход"_s << u"Alt+Ы -> tOut"_s << none
+                          << CalculationPart::WeightLabel << u"none"_s;
+    QTest::newRow("tOut") << u"text box"_s << none << none << none << CalculationPart::WeightBox
+                          << u"frame"_s;
+    QTest::newRow("cClear") << u"button"_s << u"&Х"_s << u"Alt+Х -> cClear"_s << none
+                            << CalculationPart::ClearWeightButton << u"-"_s;
+    QTest::newRow("lHS") << u"label"_s << none << none << none << CalculationPart::CompositionLabel
+                         << u"thin"_s;
+    QTest::newRow("cAdd") << u"button"_s << u"&Добавить"_s << u"Alt+Д -> cAdd"_s << none
+                          << CalculationPart::AddButton << u"-"_s;
+    QTest::newRow("cClearall") << u"button"_s << u"&Очистить"_s << u"Alt+О -> cClearall"_s << none
+                               << CalculationPart::ClearBasketButton << u"-"_s;
+    QTest::newRow("cPrint") << u"button"_s << u"&Печать"_s << u"Alt+П -> cPrint"_s << none
+                            << CalculationPart::PrintButton << u"-"_s;
 }
 
 // Each control as created, before the first layout moves it.
@@ -145,10 +149,10 @@ void TestCalcControls::controlTable()
     QFETCH(QString, caption);
     QFETCH(QString, accessKey);
     QFETCH(QString, toolTip);
-    QFETCH(QRect, designed);
+    QFETCH(CalculationPart, part);
     QFETCH(QString, border);
 
-    CalcFixture f;
+    CalculationFixture f;
     CalculationWindow& w = f.window();
     const auto* c = w.findChild<QWidget*>(QString::fromUtf8(QTest::currentDataTag()),
                                           Qt::FindDirectChildrenOnly);
@@ -158,35 +162,36 @@ void TestCalcControls::controlTable()
     QCOMPARE(accessKeyOf(c), accessKey);
     QCOMPARE(c->toolTip(), toolTip);
     QCOMPARE(borderOf(c), border);
-    QCOMPARE(c->pos(),
-             QPoint(twips::toPixelsX(designed.x(), &w), twips::toPixelsY(designed.y(), &w)));
-    if (designed.width() == 0)
+    const CalculationPartDesign& design = designOf(part);
+    QCOMPARE(design.name.toString(), QString::fromUtf8(QTest::currentDataTag()));
+    const TwipRect& r = design.rect;
+    QCOMPARE(c->pos(), QPoint(twips::toPixelsX(r.left, &w), twips::toPixelsY(r.top, &w)));
+    if (design.fitsCaption)
         QCOMPARE(c->size(), c->sizeHint());
     else
-        QCOMPARE(c->size(), QSize(twips::toPixelsX(designed.width(), &w),
-                                  twips::toPixelsY(designed.height(), &w)));
+        QCOMPARE(c->size(), QSize(twips::toPixelsX(r.width, &w), twips::toPixelsY(r.height, &w)));
 }
 
 void TestCalcControls::accessibleNames()
 {
-    CalcFixture f;
+    CalculationFixture f;
     CalculationWindow& w = f.window();
-    f.host.basesReceived(u"Супы<EB>Салаты"_qs);
-    f.host.dishesReceived(u"Щи<BL>Борщ"_qs);
+    f.host.basesReceived(u"Супы<EB>Салаты"_s);
+    f.host.dishesReceived(u"Щи<BL>Борщ"_s);
     QVERIFY(showActive(w));
 
     QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&w);
     QVERIFY(root);
     QCOMPARE(root->text(QAccessible::Name), w.windowTitle());
     const QStringList unnamed = unnamedReachableNodes(&w);
-    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_qs)));
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_s)));
 
     // The labels that show data get some to show.
     f.host.compositionReceived(shchiComposition());
     w.dishesList()->setFocus();
-    typeText(w.dishesList(), u"бо"_qs);
+    typeText(w.dishesList(), u"бо"_s);
     w.basesList()->setFocus();
-    typeText(w.basesList(), u"са"_qs);
+    typeText(w.basesList(), u"са"_s);
     QMap<QString, QString> names;
     for (const AccessibleNode& node : accessibleTree(&w))
         if (!node.objectName.isEmpty() && !node.name.isEmpty())
@@ -195,26 +200,26 @@ void TestCalcControls::accessibleNames()
         QVERIFY2(names.contains(control), qPrintable(control));
 
     // The gender boxes are spoken in full; their captions stay one letter.
-    QCOMPARE(names[u"cMan"_qs], u"Мужчины"_qs);
-    QCOMPARE(names[u"cGirl"_qs], u"Женщины"_qs);
-    QCOMPARE(w.menBox()->text(), u"&М"_qs);
+    QCOMPARE(names[u"cMan"_s], u"Мужчины"_s);
+    QCOMPARE(names[u"cGirl"_s], u"Женщины"_s);
+    QCOMPARE(w.menBox()->text(), u"&М"_s);
     // Boxes take the names of the labels beside them.
-    QCOMPARE(names[u"cKFA"_qs], u"КФА"_qs);
-    QCOMPARE(names[u"cVozr"_qs], u"Возраст"_qs);
-    QCOMPARE(names[u"tOut"_qs], u"Выход"_qs);
-    QCOMPARE(names[u"lBases"_qs], u"Базы"_qs);
-    QCOMPARE(names[u"lDishes"_qs], u"Блюда"_qs);
+    QCOMPARE(names[u"cKFA"_s], u"КФА"_s);
+    QCOMPARE(names[u"cVozr"_s], u"Возраст"_s);
+    QCOMPARE(names[u"tOut"_s], u"Выход"_s);
+    QCOMPARE(names[u"lBases"_s], u"Базы"_s);
+    QCOMPARE(names[u"lDishes"_s], u"Блюда"_s);
 
     // A label that shows data is named by it; what it stands for is its description.
     const auto description = [](QWidget* c) {
         return QAccessible::queryAccessibleInterface(c)->text(QAccessible::Description);
     };
-    QCOMPARE(names[u"lHS"_qs], u"Белки-10,0г, Жиры-5,0г, Углеводы-30,5г, Калорийность-204ккал"_qs);
-    QCOMPARE(description(w.compositionLabel()), u"Пищевая ценность"_qs);
-    QCOMPARE(names[u"lFindD"_qs], u"Бо"_qs);
-    QCOMPARE(description(w.dishesSearchLabel()), u"Поиск в блюдах"_qs);
-    QCOMPARE(names[u"lFindBB"_qs], u"Са"_qs);
-    QCOMPARE(description(w.basesSearchLabel()), u"Поиск в базах"_qs);
+    QCOMPARE(names[u"lHS"_s], u"Белки-10,0г, Жиры-5,0г, Углеводы-30,5г, Калорийность-204ккал"_s);
+    QCOMPARE(description(w.compositionLabel()), u"Пищевая ценность"_s);
+    QCOMPARE(names[u"lFindD"_s], u"Бо"_s);
+    QCOMPARE(description(w.dishesSearchLabel()), u"Поиск в блюдах"_s);
+    QCOMPARE(names[u"lFindBB"_s], u"Са"_s);
+    QCOMPARE(description(w.basesSearchLabel()), u"Поиск в базах"_s);
 }
 
 QTEST_MAIN(TestCalcControls)

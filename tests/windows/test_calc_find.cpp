@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A window with one searchable list and its label, the list focused; it hands the list's key
@@ -83,9 +85,9 @@ QList<Key> typed(const QString& text)
     return keys;
 }
 
-const Key kBackspace{Qt::Key_Backspace, QStringLiteral("\b"), Qt::NoModifier};
-const Key kCtrlBackspace{Qt::Key_Backspace, QStringLiteral("\x7f"), Qt::ControlModifier};
-const Key kEscape{Qt::Key_Escape, QStringLiteral("\x1b"), Qt::NoModifier};
+const Key kBackspace{Qt::Key_Backspace, u"\b"_s, Qt::NoModifier};
+const Key kCtrlBackspace{Qt::Key_Backspace, u"\x7f"_s, Qt::ControlModifier};
+const Key kEscape{Qt::Key_Escape, u"\x1b"_s, Qt::NoModifier};
 
 void press(SearchWindow& w, const Key& key)
 {
@@ -130,17 +132,17 @@ void TestCalcFind::matching_data()
     QTest::addColumn<QString>("searchText");
     QTest::addColumn<bool>("matches");
 
-    QTest::newRow("anywhere in the entry") << u"Гороховый суп"_qs << u"Суп"_qs << true;
-    QTest::newRow("upper-case entry") << u"СУП с клёцками"_qs << u"суп"_qs << true;
-    QTest::newRow("ё is its own letter") << u"клёцки"_qs << u"КЛЕ"_qs << false;
-    QTest::newRow("Latin too") << u"Fish & chips"_qs << u"CHIP"_qs << true;
-    QTest::newRow("Ё and Ukrainian letters") << u"ЁЛКА, ЇЖАК"_qs << u"ёлка, їж"_qs << true;
-    QTest::newRow("Greek, by Qt's folding") << u"ΣΟΦΊΑ"_qs << u"σοφία"_qs << true;
-    QTest::newRow("beyond the BMP") << u"\U00010400x"_qs << u"\U00010428X"_qs << true;
-    QTest::newRow("digits and signs stay") << u"№ 12-А"_qs << u"№ 12-а"_qs << true;
-    QTest::newRow("empty matches all") << u"Каша"_qs << QString() << true;
-    QTest::newRow("empty entry") << QString() << u"К"_qs << false;
-    QTest::newRow("longer than the entry") << u"Суп"_qs << u"Супы"_qs << false;
+    QTest::newRow("anywhere in the entry") << u"Гороховый суп"_s << u"Суп"_s << true;
+    QTest::newRow("upper-case entry") << u"СУП с клёцками"_s << u"суп"_s << true;
+    QTest::newRow("ё is its own letter") << u"клёцки"_s << u"КЛЕ"_s << false;
+    QTest::newRow("Latin too") << u"Fish & chips"_s << u"CHIP"_s << true;
+    QTest::newRow("Ё and Ukrainian letters") << u"ЁЛКА, ЇЖАК"_s << u"ёлка, їж"_s << true;
+    QTest::newRow("Greek, by Qt's folding") << u"ΣΟΦΊΑ"_s << u"σοφία"_s << true;
+    QTest::newRow("beyond the BMP") << u"\U00010400x"_s << u"\U00010428X"_s << true;
+    QTest::newRow("digits and signs stay") << u"№ 12-А"_s << u"№ 12-а"_s << true;
+    QTest::newRow("empty matches all") << u"Каша"_s << QString() << true;
+    QTest::newRow("empty entry") << QString() << u"К"_s << false;
+    QTest::newRow("longer than the entry") << u"Суп"_s << u"Супы"_s << false;
 }
 
 void TestCalcFind::matching()
@@ -159,34 +161,29 @@ void TestCalcFind::typing_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("row");
 
-    const QStringList kasha{u"Каша"_qs, u"Окрошка"_qs};
-    const QStringList soups{u"Борщ"_qs, u"Гороховый суп"_qs, u"Суп-лапша"_qs};
+    const QStringList kasha{u"Каша"_s, u"Окрошка"_s};
+    const QStringList soups{u"Борщ"_s, u"Гороховый суп"_s, u"Суп-лапша"_s};
     QTest::newRow("first letter upper-cased, first match wins")
-        << kasha << -1 << typed(u"к"_qs) << u"К"_qs << 0;
-    QTest::newRow("next letter appended as typed")
-        << kasha << -1 << typed(u"ка"_qs) << u"Ка"_qs << 0;
-    QTest::newRow("match anywhere in the entry")
-        << soups << -1 << typed(u"суп"_qs) << u"Суп"_qs << 1;
-    QTest::newRow("the last entry is searched too")
-        << soups << -1 << typed(u"л"_qs) << u"Л"_qs << 2;
+        << kasha << -1 << typed(u"к"_s) << u"К"_s << 0;
+    QTest::newRow("next letter appended as typed") << kasha << -1 << typed(u"ка"_s) << u"Ка"_s << 0;
+    QTest::newRow("match anywhere in the entry") << soups << -1 << typed(u"суп"_s) << u"Суп"_s << 1;
+    QTest::newRow("the last entry is searched too") << soups << -1 << typed(u"л"_s) << u"Л"_s << 2;
     QTest::newRow("upper-case typing finds lower-case text")
-        << soups << -1 << typed(u"ГО"_qs) << u"ГО"_qs << 1;
-    QTest::newRow("no match keeps the current entry")
-        << kasha << 1 << typed(u"ж"_qs) << u"Ж"_qs << 1;
-    QTest::newRow("empty list") << QStringList{} << -1 << typed(u"к"_qs) << u"К"_qs << -1;
+        << soups << -1 << typed(u"ГО"_s) << u"ГО"_s << 1;
+    QTest::newRow("no match keeps the current entry") << kasha << 1 << typed(u"ж"_s) << u"Ж"_s << 1;
+    QTest::newRow("empty list") << QStringList{} << -1 << typed(u"к"_s) << u"К"_s << -1;
     QTest::newRow("a text across two entries is no match")
-        << QStringList{u"Суп"_qs, u"Пюре"_qs, u"Суп с пп"_qs} << -1 << typed(u"пп"_qs) << u"Пп"_qs
-        << 2;
+        << QStringList{u"Суп"_s, u"Пюре"_s, u"Суп с пп"_s} << -1 << typed(u"пп"_s) << u"Пп"_s << 2;
     QTest::newRow("backspace shortens")
-        << soups << -1 << (typed(u"п-"_qs) << kBackspace) << u"П"_qs << 1;
+        << soups << -1 << (typed(u"п-"_s) << kBackspace) << u"П"_s << 1;
     QTest::newRow("backspace to empty selects the first")
-        << soups << 2 << (typed(u"ш"_qs) << kBackspace) << QString() << 0;
+        << soups << 2 << (typed(u"ш"_s) << kBackspace) << QString() << 0;
     QTest::newRow("escape empties and selects the first")
-        << soups << 2 << (typed(u"ш"_qs) << kEscape) << QString() << 0;
+        << soups << 2 << (typed(u"ш"_s) << kEscape) << QString() << 0;
     QTest::newRow("escape with nothing typed selects the first")
         << soups << 2 << QList<Key>{kEscape} << QString() << 0;
     QTest::newRow("ctrl+backspace empties")
-        << soups << 1 << (typed(u"ла"_qs) << kCtrlBackspace) << QString() << 0;
+        << soups << 1 << (typed(u"ла"_s) << kCtrlBackspace) << QString() << 0;
 }
 
 // Every key here is consumed, the label shows the search text and the list's selection
@@ -223,7 +220,7 @@ void TestCalcFind::keysLeftToTheList_data()
     QTest::newRow("ctrl+backspace with nothing typed") << kCtrlBackspace << 1;
     QTest::newRow("down arrow") << Key{Qt::Key_Down, QString(), Qt::NoModifier} << 2;
     QTest::newRow("home") << Key{Qt::Key_Home, QString(), Qt::NoModifier} << 0;
-    QTest::newRow("tab") << Key{Qt::Key_Tab, QStringLiteral("\t"), Qt::NoModifier} << 1;
+    QTest::newRow("tab") << Key{Qt::Key_Tab, u"\t"_s, Qt::NoModifier} << 1;
 }
 
 void TestCalcFind::keysLeftToTheList()
@@ -231,14 +228,14 @@ void TestCalcFind::keysLeftToTheList()
     QFETCH(Key, key);
     QFETCH(int, row);
 
-    SearchWindow w({u"Каша"_qs, u"Окрошка"_qs, u"Щи"_qs});
+    SearchWindow w({u"Каша"_s, u"Окрошка"_s, u"Щи"_s});
     QVERIFY(w.ready());
     w.setCurrentRow(1);
-    w.label->setText(u"прежний"_qs);
+    w.label->setText(u"прежний"_s);
 
     press(w, key);
     QVERIFY(!w.lastPressConsumed);
-    QCOMPARE(w.label->text(), u"прежний"_qs);
+    QCOMPARE(w.label->text(), u"прежний"_s);
     QVERIFY(w.search->searchText().isEmpty());
     QCOMPARE(w.currentRow(), row);
 }
@@ -266,21 +263,21 @@ void TestCalcFind::arrows()
     QFETCH(Qt::Key, key);
     QFETCH(int, row);
 
-    SearchWindow w({u"Гороховый суп"_qs, u"Каша"_qs, u"СУП с клёцками"_qs, u"Борщ"_qs,
-                    u"Суп-лапша"_qs, u"Чай"_qs});
+    SearchWindow w(
+        {u"Гороховый суп"_s, u"Каша"_s, u"СУП с клёцками"_s, u"Борщ"_s, u"Суп-лапша"_s, u"Чай"_s});
     QVERIFY(w.ready());
-    for (const Key& k : typed(u"суп"_qs))
+    for (const Key& k : typed(u"суп"_s))
         press(w, k);
     w.setCurrentRow(from);
 
     QTest::keyClick(w.list, key);
     QCOMPARE(w.currentRow(), row);
-    QCOMPARE(w.search->searchText(), u"Суп"_qs);
+    QCOMPARE(w.search->searchText(), u"Суп"_s);
 }
 
 void TestCalcFind::arrowsWithoutSearchText()
 {
-    SearchWindow w({u"Каша"_qs, u"Суп"_qs, u"Щи"_qs});
+    SearchWindow w({u"Каша"_s, u"Суп"_s, u"Щи"_s});
     QVERIFY(w.ready());
     w.setCurrentRow(0);
     QTest::keyClick(w.list, Qt::Key_Down);
@@ -288,7 +285,7 @@ void TestCalcFind::arrowsWithoutSearchText()
 
     SearchWindow empty({});
     QVERIFY(empty.ready());
-    for (const Key& k : typed(u"суп"_qs))
+    for (const Key& k : typed(u"суп"_s))
         press(empty, k);
     QTest::keyClick(empty.list, Qt::Key_Down);
     QTest::keyClick(empty.list, Qt::Key_Up);
@@ -297,14 +294,14 @@ void TestCalcFind::arrowsWithoutSearchText()
 
 void TestCalcFind::focusEmptiesLabel()
 {
-    SearchWindow w({u"Каша"_qs});
+    SearchWindow w({u"Каша"_s});
     QVERIFY(w.ready());
-    for (const Key& k : typed(u"ка"_qs))
+    for (const Key& k : typed(u"ка"_s))
         press(w, k);
-    QCOMPARE(w.label->text(), u"Ка"_qs);
+    QCOMPARE(w.label->text(), u"Ка"_s);
 
     w.other->setFocus();
-    QCOMPARE(w.label->text(), u"Ка"_qs); // leaving keeps it
+    QCOMPARE(w.label->text(), u"Ка"_s); // leaving keeps it
     w.list->setFocus();
     QVERIFY(w.label->text().isEmpty());
     QVERIFY(w.search->searchText().isEmpty());
@@ -314,16 +311,16 @@ void TestCalcFind::focusEmptiesLabel()
 
 void TestCalcFind::labelSizesItselfToCaption()
 {
-    SearchWindow w({u"Гороховый суп"_qs});
+    SearchWindow w({u"Гороховый суп"_s});
     QVERIFY(w.ready());
     w.search->restart();
     const QSize empty = w.label->size();
 
-    for (const Key& k : typed(u"гороховый"_qs))
+    for (const Key& k : typed(u"гороховый"_s))
         press(w, k);
-    QCOMPARE(w.label->text(), u"Гороховый"_qs);
+    QCOMPARE(w.label->text(), u"Гороховый"_s);
     QCOMPARE(QAccessible::queryAccessibleInterface(w.label)->text(QAccessible::Name),
-             u"Гороховый"_qs);
+             u"Гороховый"_s);
     QVERIFY(w.label->width() > empty.width());
     QCOMPARE(w.label->size(), w.label->sizeHint());
 }
@@ -332,11 +329,11 @@ void TestCalcFind::labelSizesItselfToCaption()
 // and leaves the entry where the list moved.
 void TestCalcFind::arrowUpPassesTextsAcrossEntries()
 {
-    SearchWindow w({u"Суп"_qs, u"Пюре"_qs, u"Чай"_qs});
+    SearchWindow w({u"Суп"_s, u"Пюре"_s, u"Чай"_s});
     QVERIFY(w.ready());
-    for (const Key& k : typed(u"пп"_qs))
+    for (const Key& k : typed(u"пп"_s))
         press(w, k);
-    QCOMPARE(w.search->searchText(), u"Пп"_qs);
+    QCOMPARE(w.search->searchText(), u"Пп"_s);
     w.setCurrentRow(2);
     QTest::keyClick(w.list, Qt::Key_Up);
     QCOMPARE(w.currentRow(), 1);
@@ -346,7 +343,7 @@ void TestCalcFind::arrowUpPassesTextsAcrossEntries()
 // whether the next key comes at once or after the event loop has run.
 void TestCalcFind::searchFollowsTheListsChanges()
 {
-    SearchWindow w({u"Каша"_qs, u"Суп"_qs, u"Компот"_qs});
+    SearchWindow w({u"Каша"_s, u"Суп"_s, u"Компот"_s});
     QVERIFY(w.ready());
     QAbstractItemModel& model = *w.list->model();
     const auto search = [&](const QString& text) {
@@ -355,21 +352,21 @@ void TestCalcFind::searchFollowsTheListsChanges()
             press(w, k);
         return w.currentRow();
     };
-    QCOMPARE(search(u"с"_qs), 1);
+    QCOMPARE(search(u"с"_s), 1);
 
-    model.setData(model.index(0, 0), u"Сырники"_qs);
-    QCOMPARE(search(u"с"_qs), 0);
+    model.setData(model.index(0, 0), u"Сырники"_s);
+    QCOMPARE(search(u"с"_s), 0);
 
     model.insertRows(0, 1);
-    model.setData(model.index(0, 0), u"Борщ с капустой"_qs);
+    model.setData(model.index(0, 0), u"Борщ с капустой"_s);
     QCoreApplication::processEvents();
-    QCOMPARE(search(u"кап"_qs), 0);
-    QCOMPARE(search(u"сыр"_qs), 1);
+    QCOMPARE(search(u"кап"_s), 0);
+    QCOMPARE(search(u"сыр"_s), 1);
 
     model.removeRows(0, 2);
-    QCOMPARE(search(u"ко"_qs), 1);
-    QCOMPARE(search(u"сыр"_qs), 0); // no match: the first entry stays current
-    QCOMPARE(w.list->model()->data(w.list->model()->index(0, 0)).toString(), u"Суп"_qs);
+    QCOMPARE(search(u"ко"_s), 1);
+    QCOMPARE(search(u"сыр"_s), 0); // no match: the first entry stays current
+    QCOMPARE(w.list->model()->data(w.list->model()->index(0, 0)).toString(), u"Суп"_s);
 }
 
 QTEST_MAIN(TestCalcFind)

@@ -1,11 +1,11 @@
 // The calculation window for keyboard and screen-reader users: Enter on a focused button, the
 // first arrow in a list nobody has chosen in, a held arrow, Ctrl+H in the search, the focus made
 // plain to see, and what a screen reader is told about the choosers and the basket.
-#include "test_calc_fixture.h"
+#include "CalculationFixture.h"
 
 #include "Announcer.h"
-#include "CalcList.h"
 #include "FocusFrameStyle.h"
+#include "TextList.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -16,23 +16,25 @@
 #include <QPushButton>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString kTable = u"0<Sc>Группа I<Sc>1,4<Sc>18-29<Sc>2450<Str>"
                        "0<Sc>Группа I<Sc>1,4<Sc>30-39<Sc>2350<Str>"
-                       "0<Sc>Группа II<Sc>1,6<Sc>18-29<Sc>2800"_qs;
+                       "0<Sc>Группа II<Sc>1,6<Sc>18-29<Sc>2800"_s;
 
 // The dishes of the first base, "Супы".
-const QStringList kDishes = {u"Щи"_qs,   u"Суп гороховый"_qs, u"Каша"_qs,      u"Борщ"_qs,
-                             u"Плов"_qs, u"Рагу"_qs,          u"Суп рыбный"_qs};
+const QStringList kDishes = {u"Щи"_s,   u"Суп гороховый"_s, u"Каша"_s,      u"Борщ"_s,
+                             u"Плов"_s, u"Рагу"_s,          u"Суп рыбный"_s};
 
 // The composition requests sent since `from`, by dish.
-QStringList requestedDishes(CalcFixture& f, qsizetype from = 0)
+QStringList requestedDishes(CalculationFixture& f, qsizetype from = 0)
 {
     const QStringList sent = f.sent();
     QStringList dishes;
     for (qsizetype i = from; i < sent.size(); ++i)
-        if (sent[i].startsWith(u"$GetHSDishes=Супы<Str>"_qs))
+        if (sent[i].startsWith(u"$GetHSDishes=Супы<Str>"_s))
             dishes.append(sent[i].mid(22));
     return dishes;
 }
@@ -45,12 +47,12 @@ void sendKey(QWidget* to, QEvent::Type type, int key, bool autoRepeat)
 
 // A window with the soups and their dishes, shown and active, with nothing chosen yet in the
 // dish list.
-struct SoupsFixture : CalcFixture {
+struct SoupsFixture : CalculationFixture {
     CalculationWindow& w = window();
     bool ready()
     {
-        host.basesReceived(u"Супы<EB>Салаты"_qs);
-        host.dishesReceived(kDishes.join(u"<BL>"_qs));
+        host.basesReceived(u"Супы<EB>Салаты"_s);
+        host.dishesReceived(kDishes.join(u"<BL>"_s));
         return showActive(w);
     }
     QString announced() const
@@ -109,7 +111,7 @@ void TestCalcKeyboard::enterPressesTheFocusedButton_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("key");
-    for (const QString& name : {u"cClear"_qs, u"cAdd"_qs, u"cClearall"_qs, u"cPrint"_qs}) {
+    for (const QString& name : {u"cClear"_s, u"cAdd"_s, u"cClearall"_s, u"cPrint"_s}) {
         QTest::addRow("%s Return", qPrintable(name)) << name << int(Qt::Key_Return);
         QTest::addRow("%s Enter", qPrintable(name)) << name << int(Qt::Key_Enter);
     }
@@ -167,10 +169,10 @@ void TestCalcKeyboard::heldArrowMovesOnceAtTheRelease()
 {
     SoupsFixture f;
     QVERIFY(f.ready());
-    CalcList* list = f.w.dishesList();
+    TextList* list = f.w.dishesList();
     list->setFocus();
-    typeText(list, u"суп"_qs);
-    QCOMPARE(list->text(list->selectedRow()), u"Суп гороховый"_qs);
+    typeText(list, u"суп"_s);
+    QCOMPARE(list->text(list->selectedRow()), u"Суп гороховый"_s);
     const qsizetype before = f.sent().size();
 
     sendKey(list, QEvent::KeyPress, Qt::Key_Down, false);
@@ -178,23 +180,23 @@ void TestCalcKeyboard::heldArrowMovesOnceAtTheRelease()
         sendKey(list, QEvent::KeyRelease, Qt::Key_Down, true);
         sendKey(list, QEvent::KeyPress, Qt::Key_Down, true);
     }
-    QCOMPARE(requestedDishes(f, before), (QStringList{u"Каша"_qs, u"Борщ"_qs, u"Плов"_qs}));
+    QCOMPARE(requestedDishes(f, before), (QStringList{u"Каша"_s, u"Борщ"_s, u"Плов"_s}));
     sendKey(list, QEvent::KeyRelease, Qt::Key_Down, false);
     QCOMPARE(requestedDishes(f, before),
-             (QStringList{u"Каша"_qs, u"Борщ"_qs, u"Плов"_qs, u"Суп рыбный"_qs}));
+             (QStringList{u"Каша"_s, u"Борщ"_s, u"Плов"_s, u"Суп рыбный"_s}));
 }
 
 void TestCalcKeyboard::ctrlHIsBackspaceInTheSearch()
 {
     SoupsFixture f;
     QVERIFY(f.ready());
-    CalcList* list = f.w.dishesList();
+    TextList* list = f.w.dishesList();
     list->setFocus();
-    typeText(list, u"бо"_qs);
-    QCOMPARE(f.w.dishesSearchLabel()->text(), u"Бо"_qs);
+    typeText(list, u"бо"_s);
+    QCOMPARE(f.w.dishesSearchLabel()->text(), u"Бо"_s);
     // Ctrl+H types the Backspace character.
     QTest::sendKeyEvent(QTest::Click, list, Qt::Key_H, QString(QChar(8)), Qt::ControlModifier);
-    QCOMPARE(f.w.dishesSearchLabel()->text(), u"Б"_qs);
+    QCOMPARE(f.w.dishesSearchLabel()->text(), u"Б"_s);
     QTest::sendKeyEvent(QTest::Click, list, Qt::Key_H, QString(QChar(8)), Qt::ControlModifier);
     QCOMPARE(f.w.dishesSearchLabel()->text(), QString());
 }
@@ -204,7 +206,7 @@ void TestCalcKeyboard::listSelectionShowsTheFocus()
 {
     SoupsFixture f;
     QVERIFY(f.ready());
-    CalcList* list = f.w.dishesList();
+    TextList* list = f.w.dishesList();
     list->setCurrentRow(0);
     const QRect row =
         list->visualRect(list->model()->index(0, 0)).translated(list->viewport()->pos());
@@ -247,7 +249,7 @@ void TestCalcKeyboard::focusedButtonsAndBoxesFramed()
         };
         for (int ring = 0; ring < FocusFrameStyle::kFrameWidth; ++ring)
             QVERIFY2(framed(ring) > perimeter * 8 / 10,
-                     qPrintable(c->objectName() + u": "_qs + QString::number(framed(ring))));
+                     qPrintable(c->objectName() + u": "_s + QString::number(framed(ring))));
         f.w.dishesList()->setFocus();
         QCOMPARE(framed(0), 0);
     }
@@ -263,20 +265,20 @@ void TestCalcKeyboard::choosersTellTheirValue()
     const auto description = [](QWidget* c) {
         return QAccessible::queryAccessibleInterface(c)->text(QAccessible::Description);
     };
-    QCOMPARE(description(f.w.activityBox()), u"1,4"_qs);
-    QCOMPARE(description(f.w.ageBox()), u"18-29"_qs);
+    QCOMPARE(description(f.w.activityBox()), u"1,4"_s);
+    QCOMPARE(description(f.w.ageBox()), u"18-29"_s);
     QCOMPARE(f.announced(), QString()); // the program's own choice is not announced
 
     f.w.activityBox()->setFocus();
     QTest::keyClick(f.w.activityBox(), Qt::Key_Down);
-    QCOMPARE(f.w.activityBox()->currentText(), u"1,6"_qs);
-    QCOMPARE(description(f.w.activityBox()), u"1,6"_qs);
-    QCOMPARE(f.announced(), u"1,6"_qs);
+    QCOMPARE(f.w.activityBox()->currentText(), u"1,6"_s);
+    QCOMPARE(description(f.w.activityBox()), u"1,6"_s);
+    QCOMPARE(f.announced(), u"1,6"_s);
     f.w.ageBox()->setFocus();
-    QCOMPARE(description(f.w.ageBox()), u"18-29"_qs);
+    QCOMPARE(description(f.w.ageBox()), u"18-29"_s);
 
     // Refilled without a choice (a cut record): no stale value, the tooltip describes it.
-    f.host.normTableReceived(u"0<Sc>Г<Sc>1,9<Sc>18-29<Sc>2000<Str>"_qs);
+    f.host.normTableReceived(u"0<Sc>Г<Sc>1,9<Sc>18-29<Sc>2000<Str>"_s);
     QCOMPARE(f.w.activityBox()->currentIndex(), -1);
     QCOMPARE(description(f.w.activityBox()), f.w.activityBox()->toolTip());
 }
@@ -284,8 +286,8 @@ void TestCalcKeyboard::choosersTellTheirValue()
 void TestCalcKeyboard::addingAnnouncesTheCount_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("Enter in the dish list") << u"enter"_qs;
-    QTest::newRow("the button pressed") << u"button"_qs;
+    QTest::newRow("Enter in the dish list") << u"enter"_s;
+    QTest::newRow("the button pressed") << u"button"_s;
 }
 
 // The caption changes where the focus is not, or where the toolkit's event for it carries no
@@ -298,15 +300,15 @@ void TestCalcKeyboard::addingAnnouncesTheCount()
     f.w.dishesList()->setFocus();
     QTest::keyClick(f.w.dishesList(), Qt::Key_Down);
     f.host.compositionReceived(shchiComposition());
-    if (how == u"enter"_qs) {
+    if (how == u"enter"_s) {
         QTest::keyClick(f.w.dishesList(), Qt::Key_Return);
         QVERIFY(f.w.basesList()->hasFocus());
     } else {
         f.w.addButton()->setFocus();
         QTest::keyClick(f.w.addButton(), Qt::Key_Space);
     }
-    QCOMPARE(f.w.addButton()->text(), u"Добавить (1)"_qs);
-    QTRY_COMPARE(f.announced(), u"Добавить (1)"_qs);
+    QCOMPARE(f.w.addButton()->text(), u"Добавить (1)"_s);
+    QTRY_COMPARE(f.announced(), u"Добавить (1)"_s);
 }
 
 QTEST_MAIN(TestCalcKeyboard)

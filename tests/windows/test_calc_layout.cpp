@@ -1,10 +1,10 @@
-#include "CalcLayout.h"
+#include "CalculationLayout.h"
 
 #include <QtTest>
 
 #include <cmath>
 
-Q_DECLARE_METATYPE(CalcPart)
+Q_DECLARE_METATYPE(CalculationPart)
 Q_DECLARE_METATYPE(TwipRect)
 
 namespace QTest {
@@ -17,7 +17,7 @@ template <> char* toString(const TwipRect& r)
 }
 } // namespace QTest
 
-using P = CalcPart;
+using P = CalculationPart;
 
 class TestCalcLayout : public QObject {
     Q_OBJECT
@@ -34,7 +34,7 @@ private Q_SLOTS:
 
 void TestCalcLayout::designedSize_data()
 {
-    QTest::addColumn<CalcPart>("part");
+    QTest::addColumn<CalculationPart>("part");
     QTest::addColumn<TwipRect>("expected");
 
     QTest::newRow("KFA label stays") << P::ActivityLabel << TwipRect{2040, 240, 1005, 555};
@@ -64,22 +64,22 @@ void TestCalcLayout::designedSize_data()
 
 void TestCalcLayout::designedSize()
 {
-    QFETCH(CalcPart, part);
+    QFETCH(CalculationPart, part);
     QFETCH(TwipRect, expected);
 
-    CalcGeometry g = designedCalcGeometry();
-    layOutCalcWindow(11400, 7695, g);
+    CalculationGeometry g = designedCalculationGeometry();
+    layOutCalculationWindow(11400, 7695, g);
     QCOMPARE(g[part], expected);
 }
 
 void TestCalcLayout::compositionWidensAfterFirstLayout()
 {
-    CalcGeometry g = designedCalcGeometry();
-    layOutCalcWindow(11400, 7695, g);
+    CalculationGeometry g = designedCalculationGeometry();
+    layOutCalculationWindow(11400, 7695, g);
     QCOMPARE(g[P::CompositionLabel].width, 7485.0);
-    const CalcGeometry first = g;
+    const CalculationGeometry first = g;
 
-    layOutCalcWindow(11400, 7695, g);
+    layOutCalculationWindow(11400, 7695, g);
     QCOMPARE(g[P::CompositionLabel].width, 7605.0);
     g[P::CompositionLabel].width = first[P::CompositionLabel].width;
     QVERIFY(g.rects == first.rects);
@@ -89,7 +89,7 @@ void TestCalcLayout::compositionWidensAfterFirstLayout()
 // controls under them are placed from it.
 void TestCalcLayout::tooLowForLists_data()
 {
-    QTest::addColumn<CalcPart>("part");
+    QTest::addColumn<CalculationPart>("part");
     QTest::addColumn<TwipRect>("expected");
 
     QTest::newRow("bases keep their size") << P::BasesList << TwipRect{0, 840, 4095, 3390};
@@ -107,11 +107,11 @@ void TestCalcLayout::tooLowForLists_data()
 
 void TestCalcLayout::tooLowForLists()
 {
-    QFETCH(CalcPart, part);
+    QFETCH(CalculationPart, part);
     QFETCH(TwipRect, expected);
 
-    CalcGeometry g = designedCalcGeometry();
-    layOutCalcWindow(11400, 4500, g);
+    CalculationGeometry g = designedCalculationGeometry();
+    layOutCalculationWindow(11400, 4500, g);
     QCOMPARE(g[part], expected);
 }
 
@@ -128,8 +128,8 @@ void TestCalcLayout::readsBackAppliedGeometry()
         return took;
     };
 
-    CalcGeometry g = designedCalcGeometry();
-    layOutCalcWindow(11400, 7695, g, apply);
+    CalculationGeometry g = designedCalculationGeometry();
+    layOutCalculationWindow(11400, 7695, g, apply);
     QCOMPARE(g[P::BasesList].height, 2700.0);
     QCOMPARE(g[P::DishesList].height, 2700.0);
     QCOMPARE(g[P::BasesSearchLabel].top, 840.0 + 2700 + 50);
@@ -143,12 +143,12 @@ void TestCalcLayout::readsBackAppliedGeometry()
 
 void TestCalcLayout::biggerFontMovesChains()
 {
-    CalcGeometry g = designedCalcGeometry();
+    CalculationGeometry g = designedCalculationGeometry();
     g[P::ActivityLabel].width = 1500;
     g[P::AgeLabel].width = 2400;
     g[P::BasesSearchLabel].height = 600;
     g[P::WeightLabel].width = 1800;
-    layOutCalcWindow(11400, 7695, g);
+    layOutCalculationWindow(11400, 7695, g);
 
     QCOMPARE(g[P::ActivityBox].left, 2040.0 + 1500 + 30);
     QCOMPARE(g[P::AgeLabel].left, 3570.0 + 2895);
@@ -163,8 +163,8 @@ void TestCalcLayout::biggerFontMovesChains()
 void TestCalcLayout::tinyWindowNeverGetsNegativeSizes()
 {
     for (const auto& [w, h] : {std::pair{0.0, 0.0}, {2400.0, 495.0}, {150.0, 9000.0}}) {
-        CalcGeometry g = designedCalcGeometry();
-        layOutCalcWindow(w, h, g);
+        CalculationGeometry g = designedCalculationGeometry();
+        layOutCalculationWindow(w, h, g);
         for (const TwipRect& r : g.rects) {
             QVERIFY2(r.width >= 0 && r.height >= 0,
                      std::unique_ptr<char[]>(QTest::toString(r)).get());

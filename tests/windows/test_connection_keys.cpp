@@ -1,6 +1,6 @@
 // The connection window's buttons for keyboard users: Return and Enter press the focused one,
 // as Space does.
-#include "test_connection_window_fixture.h"
+#include "ConnectionFixture.h"
 
 #include <QSignalSpy>
 #include <QtTest>

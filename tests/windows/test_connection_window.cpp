@@ -1,6 +1,6 @@
 // The connection window: start-up, the socket events with their boxes, the buttons' states,
 // the close request, the minimise rule and the settings boxes.
-#include "test_connection_window_fixture.h"
+#include "ConnectionFixture.h"
 
 #include "AccessibleWalk.h"
 #include "Twips.h"
@@ -29,17 +29,15 @@ struct Enabled {
     bool operator==(const Enabled&) const = default;
 };
 
-Enabled enabledStates(ConnectionFixture& fx)
+Enabled enabledStates(ProgramFixture& fx)
 {
     return {button(fx.window, "cCon")->isEnabled(), button(fx.window, "cDisCon")->isEnabled(),
-            trayAction(fx.tray, QStringLiteral("on"))->isEnabled(),
-            trayAction(fx.tray, QStringLiteral("off"))->isEnabled()};
+            trayAction(fx.tray, u"on"_s)->isEnabled(), trayAction(fx.tray, u"off"_s)->isEnabled()};
 }
 
 QString describe(const Enabled& e)
 {
-    return QStringLiteral("cCon %1 cDisCon %2 item4 %3 item5 %4")
-        .arg(e.connectButton)
+    return u"cCon %1 cDisCon %2 item4 %3 item5 %4"_s.arg(e.connectButton)
         .arg(e.disconnectButton)
         .arg(e.itemOn)
         .arg(e.itemOff);
@@ -111,9 +109,9 @@ void TestConnectionWindow::windowAsDesigned()
 {
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
-    QCOMPARE(w.windowTitle(), QStringLiteral("Клиент"));
-    QCOMPARE(w.windowIconText(), QStringLiteral("Клиент"));
-    QCOMPARE(w.objectName(), QStringLiteral("fFeat"));
+    QCOMPARE(w.windowTitle(), u"Клиент"_s);
+    QCOMPARE(w.windowIconText(), u"Клиент"_s);
+    QCOMPARE(w.objectName(), u"fFeat"_s);
     QCOMPARE(w.size(), twips::toPixels(0, 0, 7335, 4575, &w).size());
     QVERIFY(w.toolTip().isEmpty());
     QVERIFY(!w.asksBeforeClosing());
@@ -122,12 +120,9 @@ void TestConnectionWindow::windowAsDesigned()
     QVERIFY(log->isReadOnly());
     QCOMPARE(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     // Labels end before the boxes they name.
-    QVERIFY(w.findChild<QLabel*>(QStringLiteral("Label1"))->geometry().right() <
-            lineBox(w, "tIP")->x());
-    QVERIFY(w.findChild<QLabel*>(QStringLiteral("Label2"))->geometry().right() <
-            lineBox(w, "tPort")->x());
-    QVERIFY(w.findChild<QLabel*>(QStringLiteral("lFont"))->geometry().right() <
-            lineBox(w, "tFont")->x());
+    QVERIFY(w.findChild<QLabel*>(u"Label1"_s)->geometry().right() < lineBox(w, "tIP")->x());
+    QVERIFY(w.findChild<QLabel*>(u"Label2"_s)->geometry().right() < lineBox(w, "tPort")->x());
+    QVERIFY(w.findChild<QLabel*>(u"lFont"_s)->geometry().right() < lineBox(w, "tFont")->x());
     QVERIFY(button(w, "cCon")->isEnabled());
     QVERIFY(button(w, "cDisCon")->isEnabled());
 }
@@ -143,39 +138,39 @@ void TestConnectionWindow::controlsAsDesigned_data()
     QTest::addColumn<bool>("border");
     QTest::addColumn<bool>("shown");
 
-    const QString label = QStringLiteral("QLabel");
-    const QString line = QStringLiteral("QLineEdit");
-    const QString multi = QStringLiteral("QPlainTextEdit");
-    const QString push = QStringLiteral("QPushButton");
+    const QString label = u"QLabel"_s;
+    const QString line = u"QLineEdit"_s;
+    const QString multi = u"QPlainTextEdit"_s;
+    const QString push = u"QPushButton"_s;
     const QString none;
     // clang-format off
-    QTest::newRow("Label1") << label << QStringLiteral("IP-сервера:") << none << none
+    QTest::newRow("Label1") << label << u"IP-сервера:"_s << none << none
                             << QRect(120, 120, 870, 195) << true << false << true;
     QTest::newRow("tIP") << line << QString() << none << none
                          << QRect(1560, 120, 2415, 285) << false << true << true;
-    QTest::newRow("cLocal") << push << QStringLiteral("Локально") << none << none
+    QTest::newRow("cLocal") << push << u"Локально"_s << none << none
                             << QRect(4080, 120, 1335, 375) << false << true << true;
-    QTest::newRow("Label2") << label << QStringLiteral("Порт сервера:") << none << none
+    QTest::newRow("Label2") << label << u"Порт сервера:"_s << none << none
                             << QRect(120, 480, 1095, 195) << true << false << true;
-    QTest::newRow("tPort") << line << QStringLiteral("400") << none << none
+    QTest::newRow("tPort") << line << u"400"_s << none << none
                            << QRect(1560, 480, 2415, 285) << false << true << true;
-    QTest::newRow("cCon") << push << QStringLiteral("Подключить") << none << none
+    QTest::newRow("cCon") << push << u"Подключить"_s << none << none
                           << QRect(2760, 840, 1215, 375) << false << true << true;
-    QTest::newRow("cDisCon") << push << QStringLiteral("Отключить") << none << none
+    QTest::newRow("cDisCon") << push << u"Отключить"_s << none << none
                              << QRect(4080, 840, 1215, 375) << false << true << true;
-    QTest::newRow("lStatus") << multi << QStringLiteral("Лог сервера:\n") << none << none
+    QTest::newRow("lStatus") << multi << u"Лог сервера:\n"_s << none << none
                              << QRect(0, 1320, 7215, 2775) << false << true << true;
-    QTest::newRow("lFont") << label << QStringLiteral("Размер шрифта") << none << none
+    QTest::newRow("lFont") << label << u"Размер шрифта"_s << none << none
                            << QRect(0, 4200, 1215, 195) << true << false << true;
     QTest::newRow("tFont") << line << QString() << none << none
                            << QRect(1320, 4200, 1215, 285) << false << true << true;
-    QTest::newRow("Label3") << label << QStringLiteral("пт.") << none << none
+    QTest::newRow("Label3") << label << u"пт."_s << none << none
                             << QRect(2640, 4200, 210, 195) << true << false << true;
-    QTest::newRow("lSend") << label << QStringLiteral("Отсылка команд:") << none << none
+    QTest::newRow("lSend") << label << u"Отсылка команд:"_s << none << none
                            << QRect(4680, 6360, 1335, 195) << false << false << false;
     QTest::newRow("tCom") << multi << QString() << none << none
                           << QRect(4680, 6600, 3615, 855) << false << true << false;
-    QTest::newRow("cSend") << push << QStringLiteral("Send!") << none << none
+    QTest::newRow("cSend") << push << u"Send!"_s << none << none
                            << QRect(7320, 7560, 975, 375) << false << true << false;
     // clang-format on
 }
@@ -252,22 +247,22 @@ void TestConnectionWindow::startUp()
     QVERIFY(peer.listen());
     ConnectionFixture fx(tray);
     ConnectionWindow& w = fx.window;
-    fx.storeServer(peer);
+    fx.storeServer(peer.port());
     fx.program.start();
 
-    const QString log = QStringLiteral("Лог сервера:\r\n\r\n") + connectingLine(peer.port());
+    const QString log = u"Лог сервера:\n\n"_s + connectingLine(peer.port());
     QCOMPARE(fx.link.log().text(), log);
     QVERIFY(w.asksBeforeClosing());
     QVERIFY(w.isMinimized());
     QCOMPARE(w.isVisible(), !tray);
-    QCOMPARE(fx.tray.icon()->toolTip(), QStringLiteral("Сервер рецептур :: 1.0.0"));
+    QCOMPARE(fx.tray.icon()->toolTip(), u"Сервер рецептур :: 1.0.0"_s);
     QVERIFY(fx.tray.icon()->isVisible());
 
     // The connection opens and the bases are asked for at once.
     QVERIFY(peer.waitForBytes(17));
     QCOMPARE(peer.received(), QByteArray("$GetDishTables") + kWireTerminator);
-    QVERIFY(waitUntil([&] { return button(w, "cDisCon")->isEnabled(); }));
-    QCOMPARE(fx.link.log().text(), log + QStringLiteral("\r\nПодключислись к серверу!"));
+    QVERIFY(QTest::qWaitFor([&] { return button(w, "cDisCon")->isEnabled(); }));
+    QCOMPARE(fx.link.log().text(), log + u"\nПодключислись к серверу!"_s);
     QVERIFY(fx.prompter.boxes.isEmpty());
     QCOMPARE(w.isVisible(), !tray);
 }
@@ -299,7 +294,7 @@ void TestConnectionWindow::controlsFollowTheRequest()
     // Until the event loop turns, the window has no controls: their fonts would hold up the
     // request.
     QVERIFY(!lineBox(w, "tIP"));
-    const QString log = u"Лог сервера:\r\n\r\n"_s + connectingLine(port);
+    const QString log = u"Лог сервера:\n\n"_s + connectingLine(port);
     QCOMPARE(fx.link.log().text(), log);
     QVERIFY(w.asksBeforeClosing());
     QVERIFY(w.isMinimized());
@@ -310,11 +305,12 @@ void TestConnectionWindow::controlsFollowTheRequest()
     if (serverListens) {
         QVERIFY(peer.waitForBytes(17));
         QCOMPARE(peer.received(), QByteArray("$GetDishTables") + kWireTerminator);
-        QVERIFY(waitUntil([&] { return lineBox(w, "tIP") && enabledStates(fx) == kConnected; }));
-        shownLog += u"\r\nПодключислись к серверу!"_s;
+        QVERIFY(
+            QTest::qWaitFor([&] { return lineBox(w, "tIP") && enabledStates(fx) == kConnected; }));
+        shownLog += u"\nПодключислись к серверу!"_s;
         QVERIFY(fx.prompter.boxes.isEmpty());
     } else {
-        QVERIFY(waitUntil([&] { return !fx.prompter.boxes.isEmpty() && lineBox(w, "tIP"); }));
+        QVERIFY(QTest::qWaitFor([&] { return !fx.prompter.boxes.isEmpty() && lineBox(w, "tIP"); }));
         QVERIFY(fx.prompter.texts()[0].startsWith(u"Соединение не установлено!"_s));
         COMPARE_STATES(fx, kAsCreated);
     }
@@ -328,7 +324,7 @@ void TestConnectionWindow::controlsFollowTheRequest()
     QCOMPARE(fx.value(u"Data/Server.Port"_s), QString::number(port));
     QCOMPARE(fx.value(u"UserInterface/Quosten.FontSize"_s), u"24"_s);
     QPlainTextEdit* box = textBox(w, "lStatus");
-    QCOMPARE(box->toPlainText(), QString(shownLog).replace(u"\r\n"_s, u"\n"_s));
+    QCOMPARE(box->toPlainText(), shownLog);
     QCOMPARE(box->textCursor().position(), box->document()->characterCount() - 1);
     // In a window shown minimised the controls show with it, all but the hidden three.
     QCOMPARE(lineBox(w, "tIP")->isVisible(), !tray);
@@ -349,16 +345,16 @@ void TestConnectionWindow::logBoxFollowsTheLog()
     w.showNormal();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     for (int i = 0; i < 60; ++i)
-        fx.link.log().addLine(QStringLiteral("строка %1").arg(i));
-    fx.link.log().addLine(QStringLiteral("Неизвестная команда сервера: a\rb"));
+        fx.link.log().addLine(u"строка %1"_s.arg(i));
+    fx.link.log().addLine(u"Неизвестная команда сервера: a\rb"_s);
     QApplication::processEvents();
 
-    QString shown = fx.link.log().text();
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    // The box shows the log's own lines; the server's CR is a line end of the program's.
+    const QString shown = fx.link.log().text();
+    QVERIFY(shown.endsWith(u"\nНеизвестная команда сервера: a\nb"_s));
     QCOMPARE(textBox(w, "lStatus")->toPlainText(), shown);
-    QVERIFY(textBox(w, "lStatus")
-                ->toPlainText()
-                .startsWith(QStringLiteral("Лог сервера:\n\nстрока 0\nстрока 1\n")));
+    QVERIFY(
+        textBox(w, "lStatus")->toPlainText().startsWith(u"Лог сервера:\n\nстрока 0\nстрока 1\n"_s));
     QCOMPARE(textBox(w, "lStatus")->textCursor().position(),
              textBox(w, "lStatus")->document()->characterCount() - 1);
     QScrollBar* bar = textBox(w, "lStatus")->verticalScrollBar();
@@ -368,7 +364,7 @@ void TestConnectionWindow::logBoxFollowsTheLog()
     // Lines logged while the window is hidden are at hand when it shows again.
     w.hide();
     for (int i = 0; i < 60; ++i)
-        fx.link.log().addLine(QStringLiteral("скрыто %1").arg(i));
+        fx.link.log().addLine(u"скрыто %1"_s.arg(i));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QApplication::processEvents();
@@ -386,12 +382,12 @@ void TestConnectionWindow::logBoxShowsABurstInOneTurn()
     QPlainTextEdit* box = textBox(w, "lStatus");
     QSignalSpy changes(box->document(), &QTextDocument::contentsChange);
     for (int i = 0; i < 200; ++i)
-        fx.link.log().addLine(QStringLiteral("строка %1").arg(i));
+        fx.link.log().addLine(u"строка %1"_s.arg(i));
     QCOMPARE(changes.size(), 0);
     QApplication::processEvents();
     QCOMPARE(changes.size(), 1);
     QCOMPARE(box->document()->blockCount(), 202);
-    QCOMPARE(box->document()->lastBlock().text(), QStringLiteral("строка 199"));
+    QCOMPARE(box->document()->lastBlock().text(), u"строка 199"_s);
     QScrollBar* bar = box->verticalScrollBar();
     QCOMPARE(bar->value(), bar->maximum());
 }
@@ -416,7 +412,7 @@ void TestConnectionWindow::logBoxKeepsItsLastLines()
         for (int i = 0; i < lines; ++i)
             fx.link.log().addLine(QString::number(logged++));
         QApplication::processEvents();
-        QCOMPARE(box->toPlainText(), QString(fx.link.log().text()).replace(u"\r\n"_s, u"\n"_s));
+        QCOMPARE(box->toPlainText(), fx.link.log().text());
     }
     QCOMPARE(box->document()->blockCount(), int(ServerLog::kMaxLines));
     QCOMPARE(box->document()->lastBlock().text(), QString::number(logged - 1));
@@ -426,23 +422,22 @@ void TestConnectionWindow::logBoxKeepsItsLastLines()
 // the messages behind it are dispatched and logged in the same read.
 void TestConnectionWindow::longServerLineIsCutAndTheNextFollows()
 {
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    ConnectionFixture fx;
+    ConnectedFixture fx(connectionOptions());
+    LoopbackPeer& peer = fx.peer;
     ConnectionWindow& w = fx.window;
     RecordingTarget target;
     fx.link.setCommandTarget(&target);
-    QVERIFY(fx.startConnected(peer));
+    QVERIFY(fx.start());
 
     const QString command = u'$' + QString(1 << 20, u'ж');
     peer.sendText(command + u"<Ґ>$Dishes=Чай<Ґ>$Дальше<Ґ>"_s);
-    QVERIFY(waitUntil([&] { return fx.link.log().text().endsWith(u"$Дальше"_s); }));
+    QVERIFY(QTest::qWaitFor([&] { return fx.link.log().text().endsWith(u"$Дальше"_s); }));
     QCOMPARE(target.dishes, QStringList{u"Чай"_s});
 
     const QString logged = u"Неизвестная команда сервера: "_s + command;
     const QString cut = logged.left(2000) + u"… (%1 знаков)"_s.arg(logged.size());
-    QVERIFY(fx.link.log().text().endsWith(u"\r\n"_s + cut +
-                                          u"\r\nНеизвестная команда сервера: $Дальше"_s));
+    QVERIFY(
+        fx.link.log().text().endsWith(u"\n"_s + cut + u"\nНеизвестная команда сервера: $Дальше"_s));
     QApplication::processEvents();
     const QTextDocument* shown = textBox(w, "lStatus")->document();
     QCOMPARE(shown->lastBlock().previous().text(), cut);
@@ -487,46 +482,43 @@ void TestConnectionWindow::everyReachableControlIsNamed()
 
 void TestConnectionWindow::serverMessagesAreDispatched()
 {
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    ConnectionFixture fx;
+    ConnectedFixture fx(connectionOptions());
+    LoopbackPeer& peer = fx.peer;
     RecordingTarget target;
     fx.link.setCommandTarget(&target);
-    QVERIFY(fx.startConnected(peer));
+    QVERIFY(fx.start());
 
-    peer.sendText(QStringLiteral("$Mess=Здравствуйте<Ґ>$BB=База<TB>1<Ґ>$Неведомо<Ґ>$Dishes=Ча"));
-    QVERIFY(waitUntil([&] { return fx.link.receiveBuffer() == u"$Dishes=Ча"; }));
-    QCOMPARE(fx.prompter.texts(), QStringList{QStringLiteral("Здравствуйте")});
+    peer.sendText(u"$Mess=Здравствуйте<Ґ>$BB=База<TB>1<Ґ>$Неведомо<Ґ>$Dishes=Ча"_s);
+    QVERIFY(QTest::qWaitFor([&] { return fx.link.receiveBuffer() == u"$Dishes=Ча"; }));
+    QCOMPARE(fx.prompter.texts(), QStringList{u"Здравствуйте"_s});
     QCOMPARE(fx.prompter.boxes[0].icon, BoxIcon::Information);
-    QCOMPARE(target.bases, QStringList{QStringLiteral("База<TB>1")});
-    QVERIFY(fx.link.log().text().endsWith(
-        QStringLiteral("\r\nНеизвестная команда сервера: $Неведомо")));
+    QCOMPARE(target.bases, QStringList{u"База<TB>1"_s});
+    QVERIFY(fx.link.log().text().endsWith(u"\nНеизвестная команда сервера: $Неведомо"_s));
 
-    peer.sendText(QStringLiteral("й<Ґ>"));
-    QVERIFY(waitUntil([&] { return !target.dishes.isEmpty(); }));
-    QCOMPARE(target.dishes, QStringList{QStringLiteral("Чай")});
+    peer.sendText(u"й<Ґ>"_s);
+    QVERIFY(QTest::qWaitFor([&] { return !target.dishes.isEmpty(); }));
+    QCOMPARE(target.dishes, QStringList{u"Чай"_s});
     QCOMPARE(fx.link.receiveBuffer(), QString());
 }
 
 void TestConnectionWindow::enabledStatesFollowTheConnection()
 {
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    ConnectionFixture fx;
+    ConnectedFixture fx(connectionOptions());
+    LoopbackPeer& peer = fx.peer;
     ConnectionWindow& w = fx.window;
     fx.tray.show();
     COMPARE_STATES(fx, kAsCreated);
 
-    QVERIFY(fx.startConnected(peer));
+    QVERIFY(fx.start());
     COMPARE_STATES(fx, kConnected);
 
     // An error that leaves the socket alone changes nothing.
-    Q_EMIT fx.link.socket().errorOccurred(10049, QStringLiteral("адрес"));
+    Q_EMIT fx.link.socket().errorOccurred(10049, u"адрес"_s);
     COMPARE_STATES(fx, kConnected);
 
     button(w, "cDisCon")->click();
     COMPARE_STATES(fx, kDisconnected);
-    QCOMPARE(fx.link.socket().state(), SocketComponent::State::Closed);
+    QCOMPARE(fx.link.socket().state(), ServerSocket::State::Closed);
     fx.link.disconnectFromServer();
     COMPARE_STATES(fx, kDisconnected);
 
@@ -535,14 +527,14 @@ void TestConnectionWindow::enabledStatesFollowTheConnection()
     button(w, "cCon")->click();
     COMPARE_STATES(fx, kDisconnected);
     QVERIFY(peer.waitForBytes(17));
-    QVERIFY(waitUntil([&] { return enabledStates(fx) == kConnected; }));
+    QVERIFY(QTest::qWaitFor([&] { return enabledStates(fx) == kConnected; }));
 
     fx.prompter.clear();
     fx.prompter.queueAnswer(BoxAnswer::No);
     peer.closeClient();
-    QVERIFY(waitUntil([&] { return !fx.prompter.boxes.isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !fx.prompter.boxes.isEmpty(); }));
     COMPARE_STATES(fx, kDisconnected);
-    QCOMPARE(countOf(fx.link.log().text(), QStringLiteral("Подключаемся")), 2);
+    QCOMPARE(countOf(fx.link.log().text(), u"Подключаемся"_s), 2);
 }
 
 void TestConnectionWindow::refusedAsksToRetry_data()
@@ -558,7 +550,7 @@ void TestConnectionWindow::refusedAsksToRetry()
     ConnectionFixture fx;
     const quint16 port = LoopbackPeer::closedPort();
     fx.storeServer(port);
-    QList<SocketComponent::State> statesInBox;
+    QList<ServerSocket::State> statesInBox;
     fx.prompter.whileOpen = [&](const ScriptedPrompter::Box&) {
         statesInBox.append(fx.link.socket().state());
     };
@@ -567,18 +559,17 @@ void TestConnectionWindow::refusedAsksToRetry()
     fx.program.start();
 
     const int boxes = retry ? 2 : 1;
-    QVERIFY(waitUntil([&] { return fx.prompter.boxes.size() == boxes; }));
+    QVERIFY(QTest::qWaitFor([&] { return fx.prompter.boxes.size() == boxes; }));
     for (const ScriptedPrompter::Box& box : fx.prompter.boxes) {
-        QCOMPARE(box.text, QStringLiteral("Соединение не установлено!\rВозможно сервер занят или "
-                                          "недоступен\r\rПовторить попытку подключения?"));
-        QCOMPARE(box.title, QStringLiteral("Tavrel"));
-        QCOMPARE(box.icon, BoxIcon::Question);
-        QCOMPARE(box.buttons, BoxButtons::YesNo);
+        QCOMPARE(box,
+                 (ScriptedPrompter::Box{u"Соединение не установлено!\nВозможно сервер занят или "
+                                        u"недоступен\n\nПовторить попытку подключения?"_s,
+                                        u"Tavrel"_s, BoxIcon::Question, BoxButtons::YesNo}));
     }
-    QCOMPARE(statesInBox, QList<SocketComponent::State>(boxes, SocketComponent::State::Closed));
+    QCOMPARE(statesInBox, QList<ServerSocket::State>(boxes, ServerSocket::State::Closed));
     QCOMPARE(countOf(fx.link.log().text(), connectingLine(port)), boxes);
     COMPARE_STATES(fx, kAsCreated);
-    QCOMPARE(fx.link.socket().state(), SocketComponent::State::Closed);
+    QCOMPARE(fx.link.socket().state(), ServerSocket::State::Closed);
 }
 
 void TestConnectionWindow::errorRows_data()
@@ -587,18 +578,16 @@ void TestConnectionWindow::errorRows_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("closes");
-    const QString description = QStringLiteral("Описание");
+    const QString description = u"Описание"_s;
     QTest::newRow("10053 aborted")
-        << 10053
-        << QStringLiteral("Сервер отклонил соединение\r(Описание)\rfConnect\rwC_Error\rКод: 10053")
-        << QStringLiteral("Кводима") << true;
+        << 10053 << u"Сервер отклонил соединение\n(Описание)\nfConnect\nwC_Error\nКод: 10053"_s
+        << u"Кводима"_s << true;
     QTest::newRow("10060 timed out")
         << 10060
-        << QStringLiteral("Истекло время ожидания\rВозможно сервер занят или недоступен\r"
-                          "Повторите попытку подключения позже\rfConnect\rwC_Error\rКод: 10060")
-        << QStringLiteral("Кводима") << true;
-    QTest::newRow("any other") << 10065 << QStringLiteral("10065\rОписание")
-                               << QStringLiteral("Ошибка!") << false;
+        << u"Истекло время ожидания\nВозможно сервер занят или недоступен\n"
+           u"Повторите попытку подключения позже\nfConnect\nwC_Error\nКод: 10060"_s
+        << u"Кводима"_s << true;
+    QTest::newRow("any other") << 10065 << u"10065\nОписание"_s << u"Ошибка!"_s << false;
 }
 
 void TestConnectionWindow::errorRows()
@@ -607,23 +596,20 @@ void TestConnectionWindow::errorRows()
     QFETCH(QString, text);
     QFETCH(QString, title);
     QFETCH(bool, closes);
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    ConnectionFixture fx;
-    QVERIFY(fx.startConnected(peer));
+    ConnectedFixture fx(connectionOptions());
+    LoopbackPeer& peer = fx.peer;
+    QVERIFY(fx.start());
 
-    Q_EMIT fx.link.socket().errorOccurred(number, QStringLiteral("Описание"));
+    Q_EMIT fx.link.socket().errorOccurred(number, u"Описание"_s);
     QCOMPARE(fx.prompter.boxes.size(), 1);
-    QCOMPARE(fx.prompter.boxes[0].text, text);
-    QCOMPARE(fx.prompter.boxes[0].title, title);
-    QCOMPARE(fx.prompter.boxes[0].icon, BoxIcon::Critical);
-    QCOMPARE(fx.prompter.boxes[0].buttons, BoxButtons::Ok);
-    QCOMPARE(fx.link.socket().state() == SocketComponent::State::Closed, closes);
+    QCOMPARE(fx.prompter.boxes[0],
+             (ScriptedPrompter::Box{text, title, BoxIcon::Critical, BoxButtons::Ok}));
+    QCOMPARE(fx.link.socket().state() == ServerSocket::State::Closed, closes);
     if (closes)
-        QVERIFY(
-            waitUntil([&] { return peer.client()->state() != QAbstractSocket::ConnectedState; }));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return peer.client()->state() != QAbstractSocket::ConnectedState; }));
     COMPARE_STATES(fx, kConnected);
-    QCOMPARE(countOf(fx.link.log().text(), QStringLiteral("Подключаемся")), 1);
+    QCOMPARE(countOf(fx.link.log().text(), u"Подключаемся"_s), 1);
 }
 
 void TestConnectionWindow::serverClose_data()
@@ -636,35 +622,34 @@ void TestConnectionWindow::serverClose_data()
 void TestConnectionWindow::serverClose()
 {
     QFETCH(bool, reconnect);
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    ConnectionFixture fx;
-    QVERIFY(fx.startConnected(peer));
+    ConnectedFixture fx(connectionOptions());
+    LoopbackPeer& peer = fx.peer;
+    QVERIFY(fx.start());
 
     QList<Enabled> inBox;
     fx.prompter.whileOpen = [&](const ScriptedPrompter::Box&) { inBox.append(enabledStates(fx)); };
     fx.prompter.queueAnswer(reconnect ? BoxAnswer::Yes : BoxAnswer::No);
     QTcpSocket* first = peer.client();
     peer.closeClient();
-    QVERIFY(waitUntil([&] { return !fx.prompter.boxes.isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !fx.prompter.boxes.isEmpty(); }));
 
     const ScriptedPrompter::Box box = fx.prompter.boxes[0];
-    QCOMPARE(box.text, QStringLiteral("Потеряно соединение с сервером!\rВозможно сервер занят или "
-                                      "недоступен\r\rПодключиться повторно?"));
-    QCOMPARE(box.title, QStringLiteral("Tavrel"));
-    QCOMPARE(box.icon, BoxIcon::Question);
-    QCOMPARE(box.buttons, BoxButtons::YesNo);
+    QCOMPARE(box,
+             (ScriptedPrompter::Box{u"Потеряно соединение с сервером!\nВозможно сервер занят или "
+                                    u"недоступен\n\nПодключиться повторно?"_s,
+                                    u"Tavrel"_s, BoxIcon::Question, BoxButtons::YesNo}));
     QCOMPARE(inBox.size(), 1);
     QCOMPARE(describe(inBox[0]), describe(kDisconnected));
 
     if (reconnect) {
-        QVERIFY(waitUntil([&] { return peer.client() != first && peer.received().size() == 17; }));
-        QVERIFY(waitUntil([&] { return enabledStates(fx) == kConnected; }));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return peer.client() != first && peer.received().size() == 17; }));
+        QVERIFY(QTest::qWaitFor([&] { return enabledStates(fx) == kConnected; }));
         QCOMPARE(countOf(fx.link.log().text(), connectingLine(peer.port())), 2);
     } else {
-        QCOMPARE(fx.link.socket().state(), SocketComponent::State::Closed);
+        QCOMPARE(fx.link.socket().state(), ServerSocket::State::Closed);
         COMPARE_STATES(fx, kDisconnected);
-        QCOMPARE(countOf(fx.link.log().text(), QStringLiteral("Подключаемся")), 1);
+        QCOMPARE(countOf(fx.link.log().text(), u"Подключаемся"_s), 1);
     }
 }
 
@@ -674,15 +659,15 @@ void TestConnectionWindow::secondConnectAbandonsTheFirst()
     QVERIFY(peer.listen());
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
-    fx.storeServer(peer);
+    fx.storeServer(peer.port());
     fx.program.start();
     button(w, "cCon")->click();
     QCOMPARE(countOf(fx.link.log().text(), connectingLine(peer.port())), 2);
     COMPARE_STATES(fx, kAsCreated);
 
-    QVERIFY(waitUntil([&] { return enabledStates(fx) == kConnected; }));
+    QVERIFY(QTest::qWaitFor([&] { return enabledStates(fx) == kConnected; }));
     QVERIFY(peer.waitForBytes(17));
-    QCOMPARE(countOf(fx.link.log().text(), QStringLiteral("Подключислись к серверу!")), 1);
+    QCOMPARE(countOf(fx.link.log().text(), u"Подключислись к серверу!"_s), 1);
     QVERIFY(fx.prompter.boxes.isEmpty());
 }
 
@@ -691,41 +676,40 @@ void TestConnectionWindow::unusablePortIsReported()
     ConnectionFixture fx;
     ConnectionWindow& w = fx.window;
     fx.tray.show();
-    lineBox(w, "tIP")->setText(QStringLiteral("127.0.0.1"));
-    lineBox(w, "tPort")->setText(QStringLiteral("abc"));
+    lineBox(w, "tIP")->setText(u"127.0.0.1"_s);
+    lineBox(w, "tPort")->setText(u"abc"_s);
     button(w, "cCon")->click();
-    QVERIFY(waitUntil([&] { return !fx.prompter.boxes.isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !fx.prompter.boxes.isEmpty(); }));
     const ScriptedPrompter::Box box = fx.prompter.boxes[0];
     // The socket's own number and description, on two lines.
-    const QStringList lines = box.text.split(u'\r');
+    const QStringList lines = box.text.split(u'\n');
     QCOMPARE(lines.size(), 2);
     bool numeric = false;
     QVERIFY(lines[0].toInt(&numeric) > 0 && numeric);
-    QVERIFY(lines[1].contains(QStringLiteral("abc")));
-    QCOMPARE(box.title, QStringLiteral("Ошибка!"));
+    QVERIFY(lines[1].contains(u"abc"_s));
+    QCOMPARE(box.title, u"Ошибка!"_s);
     QCOMPARE(box.icon, BoxIcon::Critical);
-    QVERIFY(fx.link.log().text().endsWith(QStringLiteral("через порт abc")));
+    QVERIFY(fx.link.log().text().endsWith(u"через порт abc"_s));
     COMPARE_STATES(fx, kAsCreated);
 }
 
 void TestConnectionWindow::localAndSendButtons()
 {
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    ConnectionFixture fx;
+    ConnectedFixture fx(connectionOptions());
+    LoopbackPeer& peer = fx.peer;
     ConnectionWindow& w = fx.window;
-    QVERIFY(fx.startConnected(peer));
+    QVERIFY(fx.start());
     const QString log = fx.link.log().text();
 
     button(w, "cLocal")->click();
     QCOMPARE(lineBox(w, "tIP")->text(), fx.link.socket().localAddress());
-    QCOMPARE(fx.value(QStringLiteral("User/DefaultIPQuosten")), fx.link.socket().localAddress());
-    QCOMPARE(fx.link.socket().state(), SocketComponent::State::Connected);
+    QCOMPARE(fx.value(u"User/DefaultIPQuosten"_s), fx.link.socket().localAddress());
+    QCOMPARE(fx.link.socket().state(), ServerSocket::State::Connected);
     QCOMPARE(fx.link.log().text(), log);
 
     // The hidden command field goes out as it is, in Windows-1251.
     peer.clearReceived();
-    textBox(w, "tCom")->setPlainText(QStringLiteral("$Ping=Б <Str> x"));
+    textBox(w, "tCom")->setPlainText(u"$Ping=Б <Str> x"_s);
     button(w, "cSend")->click();
     const QByteArray expected = QByteArray("$Ping=\xC1 <Str> x") + kWireTerminator;
     QVERIFY(peer.waitForBytes(expected.size()));
@@ -751,11 +735,9 @@ void TestConnectionWindow::closeRequest()
     QFETCH(bool, viaCloseButton);
     QFETCH(BoxAnswer, answer);
     QFETCH(bool, ends);
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    ConnectionFixture fx;
+    ConnectedFixture fx(connectionOptions());
     ConnectionWindow& w = fx.window;
-    QVERIFY(fx.startConnected(peer));
+    QVERIFY(fx.start());
     w.setAsksBeforeClosing(ask);
     QSignalSpy ended(&w, &ConnectionWindow::programEnded);
     fx.prompter.queueAnswer(answer);
@@ -765,10 +747,9 @@ void TestConnectionWindow::closeRequest()
     QCOMPARE(result, ends);
     if (ask) {
         QCOMPARE(fx.prompter.boxes.size(), 1);
-        QCOMPARE(fx.prompter.boxes[0].text, QStringLiteral("Выходим. Уверены?"));
-        QCOMPARE(fx.prompter.boxes[0].title, QStringLiteral("Сервер рецептур"));
-        QCOMPARE(fx.prompter.boxes[0].icon, BoxIcon::Question);
-        QCOMPARE(fx.prompter.boxes[0].buttons, BoxButtons::YesNo);
+        QCOMPARE(fx.prompter.boxes[0],
+                 (ScriptedPrompter::Box{u"Выходим. Уверены?"_s, u"Сервер рецептур"_s,
+                                        BoxIcon::Question, BoxButtons::YesNo}));
     } else {
         QVERIFY(fx.prompter.boxes.isEmpty());
     }
@@ -777,13 +758,13 @@ void TestConnectionWindow::closeRequest()
     QApplication::processEvents();
     QCOMPARE(tray->isVisible(), !ends);
     if (ends) {
-        QCOMPARE(fx.link.socket().state(), SocketComponent::State::Closed);
+        QCOMPARE(fx.link.socket().state(), ServerSocket::State::Closed);
         // No second question once the program has ended.
         QVERIFY(w.requestClose());
         QCOMPARE(ended.size(), 1);
         QCOMPARE(fx.prompter.boxes.size(), ask ? 1 : 0);
     } else {
-        QCOMPARE(fx.link.socket().state(), SocketComponent::State::Connected);
+        QCOMPARE(fx.link.socket().state(), ServerSocket::State::Connected);
         QVERIFY(w.isVisible());
         QVERIFY(w.isMinimized());
     }
@@ -823,22 +804,22 @@ void TestConnectionWindow::firstStartStoresAddressAndFont()
     ConnectionWindow& w = fx.window;
     w.loadConnectionSettings();
     w.loadFontSize();
-    QCOMPARE(lineBox(w, "tIP")->text(), QStringLiteral("localhost"));
-    QCOMPARE(lineBox(w, "tPort")->text(), QStringLiteral("400"));
-    QCOMPARE(lineBox(w, "tFont")->text(), QStringLiteral("24"));
-    QCOMPARE(fx.value(QStringLiteral("User/DefaultIPQuosten")), QStringLiteral("localhost"));
-    QCOMPARE(fx.value(QStringLiteral("UserInterface/Quosten.FontSize")), QStringLiteral("24"));
-    QVERIFY(!fx.stored(QStringLiteral("Data/Server.Port")));
+    QCOMPARE(lineBox(w, "tIP")->text(), u"localhost"_s);
+    QCOMPARE(lineBox(w, "tPort")->text(), u"400"_s);
+    QCOMPARE(lineBox(w, "tFont")->text(), u"24"_s);
+    QCOMPARE(fx.value(u"User/DefaultIPQuosten"_s), u"localhost"_s);
+    QCOMPARE(fx.value(u"UserInterface/Quosten.FontSize"_s), u"24"_s);
+    QVERIFY(!fx.stored(u"Data/Server.Port"_s));
 }
 
 void TestConnectionWindow::storedPort_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("a port") << QStringLiteral("4001") << QStringLiteral("4001");
-    QTest::newRow("o for zeros") << QStringLiteral("4oo") << QStringLiteral("400");
-    QTest::newRow("empty") << QString() << QStringLiteral("400");
-    QTest::newRow("blanks around a number") << QStringLiteral(" 402 ") << QStringLiteral(" 402 ");
+    QTest::newRow("a port") << u"4001"_s << u"4001"_s;
+    QTest::newRow("o for zeros") << u"4oo"_s << u"400"_s;
+    QTest::newRow("empty") << QString() << u"400"_s;
+    QTest::newRow("blanks around a number") << u" 402 "_s << u" 402 "_s;
 }
 
 void TestConnectionWindow::storedPort()
@@ -850,36 +831,36 @@ void TestConnectionWindow::storedPort()
     fx.window.loadConnectionSettings();
     QCOMPARE(lineBox(fx.window, "tPort")->text(), shown);
     // Only the box falls back; the store keeps what it had.
-    QCOMPARE(fx.value(QStringLiteral("Data/Server.Port")), stored);
+    QCOMPARE(fx.value(u"Data/Server.Port"_s), stored);
 }
 
 void TestConnectionWindow::clearedPortIsStoredEmpty()
 {
     ConnectionFixture fx;
     fx.window.loadConnectionSettings();
-    lineBox(fx.window, "tPort")->setText(QStringLiteral("4001"));
-    QCOMPARE(fx.value(QStringLiteral("Data/Server.Port")), QStringLiteral("4001"));
+    lineBox(fx.window, "tPort")->setText(u"4001"_s);
+    QCOMPARE(fx.value(u"Data/Server.Port"_s), u"4001"_s);
     lineBox(fx.window, "tPort")->clear();
-    QVERIFY(fx.stored(QStringLiteral("Data/Server.Port")));
-    QCOMPARE(fx.value(QStringLiteral("Data/Server.Port")), QString());
+    QVERIFY(fx.stored(u"Data/Server.Port"_s));
+    QCOMPARE(fx.value(u"Data/Server.Port"_s), QString());
 
     ScriptedPrompter prompter;
     ServerLink nextLink(prompter);
     ConnectionWindow next(nextLink, prompter, fx.store);
     next.ensureControls();
     next.loadConnectionSettings();
-    QCOMPARE(lineBox(next, "tPort")->text(), QStringLiteral("400"));
+    QCOMPARE(lineBox(next, "tPort")->text(), u"400"_s);
 }
 
 void TestConnectionWindow::storedFontSize_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("leading zero") << QStringLiteral("018") << QStringLiteral("18");
-    QTest::newRow("decimal comma") << QStringLiteral("12,50") << QStringLiteral("12,5");
-    QTest::newRow("decimal point") << QStringLiteral("12.5") << QStringLiteral("24");
-    QTest::newRow("letters") << QStringLiteral("abc") << QStringLiteral("24");
-    QTest::newRow("exponent") << QStringLiteral("1E1") << QStringLiteral("10");
+    QTest::newRow("leading zero") << u"018"_s << u"18"_s;
+    QTest::newRow("decimal comma") << u"12,50"_s << u"12,5"_s;
+    QTest::newRow("decimal point") << u"12.5"_s << u"24"_s;
+    QTest::newRow("letters") << u"abc"_s << u"24"_s;
+    QTest::newRow("exponent") << u"1E1"_s << u"10"_s;
 }
 
 void TestConnectionWindow::storedFontSize()
@@ -887,10 +868,10 @@ void TestConnectionWindow::storedFontSize()
     QFETCH(QString, stored);
     QFETCH(QString, shown);
     ConnectionFixture fx;
-    fx.qsettings.setValue(QStringLiteral("UserInterface/Quosten.FontSize"), stored);
+    fx.qsettings.setValue(u"UserInterface/Quosten.FontSize"_s, stored);
     fx.window.loadFontSize();
     QCOMPARE(lineBox(fx.window, "tFont")->text(), shown);
-    QCOMPARE(fx.value(QStringLiteral("UserInterface/Quosten.FontSize")), shown);
+    QCOMPARE(fx.value(u"UserInterface/Quosten.FontSize"_s), shown);
 }
 
 void TestConnectionWindow::fontBoxKeys_data()
@@ -899,14 +880,10 @@ void TestConnectionWindow::fontBoxKeys_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("stored");
     // Each key writes through when the text it leaves is a number.
-    QTest::newRow("1/2 is no number")
-        << QStringLiteral("1/2") << QStringLiteral("1/2") << QStringLiteral("1");
-    QTest::newRow("backslash") << QStringLiteral("3\\4") << QStringLiteral("3\\4")
-                               << QStringLiteral("3");
-    QTest::newRow("decimal comma")
-        << QStringLiteral("12,5") << QStringLiteral("12,5") << QStringLiteral("12,5");
-    QTest::newRow("other keys dropped")
-        << QStringLiteral("a1. я-5+e") << QStringLiteral("15") << QStringLiteral("15");
+    QTest::newRow("1/2 is no number") << u"1/2"_s << u"1/2"_s << u"1"_s;
+    QTest::newRow("backslash") << u"3\\4"_s << u"3\\4"_s << u"3"_s;
+    QTest::newRow("decimal comma") << u"12,5"_s << u"12,5"_s << u"12,5"_s;
+    QTest::newRow("other keys dropped") << u"a1. я-5+e"_s << u"15"_s << u"15"_s;
 }
 
 void TestConnectionWindow::fontBoxKeys()
@@ -920,7 +897,7 @@ void TestConnectionWindow::fontBoxKeys()
     lineBox(w, "tFont")->selectAll();
     typeText(lineBox(w, "tFont"), typed);
     QCOMPARE(lineBox(w, "tFont")->text(), shown);
-    QCOMPARE(fx.value(QStringLiteral("UserInterface/Quosten.FontSize")), stored);
+    QCOMPARE(fx.value(u"UserInterface/Quosten.FontSize"_s), stored);
 }
 
 void TestConnectionWindow::fontBoxShortcutsPass()
@@ -929,24 +906,27 @@ void TestConnectionWindow::fontBoxShortcutsPass()
     ConnectionWindow& w = fx.window;
     w.loadFontSize();
     QTest::keyClick(lineBox(w, "tFont"), Qt::Key_Backspace);
-    QCOMPARE(lineBox(w, "tFont")->text(), QStringLiteral("2"));
+    QCOMPARE(lineBox(w, "tFont")->text(), u"2"_s);
+    // Ctrl+Backspace types DEL, which no numeric box takes.
+    QTest::keyClick(lineBox(w, "tFont"), Qt::Key_Backspace, Qt::ControlModifier);
+    QCOMPARE(lineBox(w, "tFont")->text(), u"2"_s);
     QTest::keyClick(lineBox(w, "tFont"), Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(lineBox(w, "tFont")->selectedText(), QStringLiteral("2"));
-    typeText(lineBox(w, "tFont"), QStringLiteral("7"));
-    QCOMPARE(lineBox(w, "tFont")->text(), QStringLiteral("7"));
+    QCOMPARE(lineBox(w, "tFont")->selectedText(), u"2"_s);
+    typeText(lineBox(w, "tFont"), u"7"_s);
+    QCOMPARE(lineBox(w, "tFont")->text(), u"7"_s);
     QTest::keyClick(lineBox(w, "tFont"), Qt::Key_Home);
     QTest::keyClick(lineBox(w, "tFont"), Qt::Key_Delete);
     QCOMPARE(lineBox(w, "tFont")->text(), QString());
     // The empty text is no number: the last size stays stored.
-    QCOMPARE(fx.value(QStringLiteral("UserInterface/Quosten.FontSize")), QStringLiteral("7"));
+    QCOMPARE(fx.value(u"UserInterface/Quosten.FontSize"_s), u"7"_s);
 }
 
 void TestConnectionWindow::focusSelectsAll_data()
 {
     QTest::addColumn<QString>("box");
-    QTest::newRow("tIP") << QStringLiteral("tIP");
-    QTest::newRow("tPort") << QStringLiteral("tPort");
-    QTest::newRow("tFont") << QStringLiteral("tFont");
+    QTest::newRow("tIP") << u"tIP"_s;
+    QTest::newRow("tPort") << u"tPort"_s;
+    QTest::newRow("tFont") << u"tFont"_s;
 }
 
 void TestConnectionWindow::focusSelectsAll()
@@ -965,7 +945,7 @@ void TestConnectionWindow::focusSelectsAll()
     // A click in the middle of the text would put the caret there; the selection wins.
     QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() / 2, edit->height() / 2));
     QVERIFY(edit->hasFocus());
-    QVERIFY(waitUntil([&] { return edit->selectedText() == edit->text(); }, 1000));
+    QVERIFY(QTest::qWaitFor([&] { return edit->selectedText() == edit->text(); }, 1000));
     QVERIFY(!edit->text().isEmpty());
 }
 

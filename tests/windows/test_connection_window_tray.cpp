@@ -1,6 +1,6 @@
 // The connection window's tray commands: the icon with its tip and menu, the menu's commands
 // and the mouse on the icon, driven through the icon's activations and the real popup menu.
-#include "test_connection_window_fixture.h"
+#include "ConnectionFixture.h"
 
 #include "ClientProgram.h"
 #include "PrinterAccess.h"
@@ -15,13 +15,15 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QByteArray kWireTerminator("<\xA5>");
 
 void sendMarker(ConnectionWindow& w)
 {
-    textBox(w, "tCom")->setPlainText(QStringLiteral("$Marker"));
+    textBox(w, "tCom")->setPlainText(u"$Marker"_s);
     button(w, "cSend")->click();
 }
 
@@ -29,7 +31,7 @@ void sendMarker(ConnectionWindow& w)
 QMenu* openedMenu(ProgramTray& tray)
 {
     QMenu* menu = tray.icon()->menu();
-    return waitUntil([menu] { return menu->isVisible(); }, 2000) ? menu : nullptr;
+    return QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000) ? menu : nullptr;
 }
 
 void clickAction(QMenu* menu, QAction* action)
@@ -91,11 +93,11 @@ void TestConnectionWindowTray::iconAndTip()
     fx.tray.show();
     TrayIcon* tray = fx.tray.icon();
     QVERIFY(tray);
-    QCOMPARE(tray->toolTip(), QStringLiteral("Сервер рецептур :: 1.0.0"));
+    QCOMPARE(tray->toolTip(), u"Сервер рецептур :: 1.0.0"_s);
     QVERIFY(!tray->icon().isNull());
     QCOMPARE(tray->icon().cacheKey(), w.windowIcon().cacheKey());
     QVERIFY(tray->isVisible());
-    QCOMPARE(tray->objectName(), QStringLiteral("fTray"));
+    QCOMPARE(tray->objectName(), u"fTray"_s);
 }
 
 void TestConnectionWindowTray::menuAsBuilt_data()
@@ -106,16 +108,16 @@ void TestConnectionWindowTray::menuAsBuilt_data()
     QTest::addColumn<bool>("isDefault");
 
     const QString separator;
-    QTest::newRow("1 about") << 0 << u"О программе..."_qs << u"about"_qs << false;
+    QTest::newRow("1 about") << 0 << u"О программе..."_s << u"about"_s << false;
     QTest::newRow("2 separator") << 1 << separator << QString() << false;
-    QTest::newRow("3 settings") << 2 << u"Настройки"_qs << u"feat"_qs << true;
-    QTest::newRow("4 connect") << 3 << u"Включить"_qs << u"on"_qs << false;
-    QTest::newRow("5 disconnect") << 4 << u"Выключить"_qs << u"off"_qs << false;
+    QTest::newRow("3 settings") << 2 << u"Настройки"_s << u"feat"_s << true;
+    QTest::newRow("4 connect") << 3 << u"Включить"_s << u"on"_s << false;
+    QTest::newRow("5 disconnect") << 4 << u"Выключить"_s << u"off"_s << false;
     QTest::newRow("6 separator") << 5 << separator << QString() << false;
-    QTest::newRow("7 message") << 6 << u"Отправить сообщение администратору"_qs << u"send_mess"_qs
+    QTest::newRow("7 message") << 6 << u"Отправить сообщение администратору"_s << u"send_mess"_s
                                << false;
     QTest::newRow("8 separator") << 7 << separator << QString() << false;
-    QTest::newRow("9 exit") << 8 << u"Выход"_qs << u"close"_qs << false;
+    QTest::newRow("9 exit") << 8 << u"Выход"_s << u"close"_s << false;
 }
 
 void TestConnectionWindowTray::menuAsBuilt()
@@ -150,7 +152,7 @@ void TestConnectionWindowTray::menuCommands_data()
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<bool>("shown");
     QTest::newRow("about") << 0
-                           << QStringList{u"Сервер рецептур :: Фитнесс-расчет\rКлиентская часть"_qs}
+                           << QStringList{u"Сервер рецептур :: Фитнесс-расчет\nКлиентская часть"_s}
                            << false;
     QTest::newRow("settings") << 2 << QStringList() << true;
     QTest::newRow("a separator") << 1 << QStringList() << false;
@@ -167,27 +169,26 @@ void TestConnectionWindowTray::menuCommands()
     fx.tray.icon()->menu()->actions().at(row)->trigger();
     QCOMPARE(fx.prompter.texts(), boxes);
     if (!boxes.isEmpty()) {
-        QCOMPARE(fx.prompter.boxes[0].title, QStringLiteral("Кводима для о.п. 5 версия"));
+        QCOMPARE(fx.prompter.boxes[0].title, u"Кводима для о.п. 5 версия"_s);
         QCOMPARE(fx.prompter.boxes[0].icon, BoxIcon::Information);
         QCOMPARE(fx.prompter.boxes[0].buttons, BoxButtons::Ok);
     }
     QCOMPARE(w.isVisible(), shown);
-    QCOMPARE(fx.link.log().text(), QStringLiteral("Лог сервера:\r\n"));
+    QCOMPARE(fx.link.log().text(), u"Лог сервера:\n"_s);
 }
 
 void TestConnectionWindowTray::onAndOff()
 {
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    ConnectionFixture fx;
+    ConnectedFixture fx(connectionOptions());
+    LoopbackPeer& peer = fx.peer;
     ConnectionWindow& w = fx.window;
-    QVERIFY(fx.startConnected(peer));
-    QAction* on = trayAction(fx.tray, QStringLiteral("on"));
-    QAction* off = trayAction(fx.tray, QStringLiteral("off"));
+    QVERIFY(fx.start());
+    QAction* on = trayAction(fx.tray, u"on"_s);
+    QAction* off = trayAction(fx.tray, u"off"_s);
     const QString log = fx.link.log().text();
 
     off->trigger();
-    QCOMPARE(fx.link.socket().state(), SocketComponent::State::Closed);
+    QCOMPARE(fx.link.socket().state(), ServerSocket::State::Closed);
     QVERIFY(button(w, "cCon")->isEnabled());
     QVERIFY(!button(w, "cDisCon")->isEnabled());
     QVERIFY(on->isEnabled());
@@ -195,9 +196,9 @@ void TestConnectionWindowTray::onAndOff()
     QCOMPARE(fx.link.log().text(), log);
 
     on->trigger();
-    QCOMPARE(fx.link.log().text(), log + QStringLiteral("\r\n") + connectingLine(peer.port()));
+    QCOMPARE(fx.link.log().text(), log + u"\n"_s + connectingLine(peer.port()));
     QVERIFY(peer.waitForBytes(17));
-    QVERIFY(waitUntil([&] { return !on->isEnabled() && off->isEnabled(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !on->isEnabled() && off->isEnabled(); }));
     QVERIFY(!button(w, "cCon")->isEnabled());
     QVERIFY(fx.prompter.boxes.isEmpty());
 }
@@ -206,7 +207,7 @@ void TestConnectionWindowTray::sendMessage_data()
 {
     QTest::addColumn<std::optional<QString>>("typed");
     QTest::addColumn<QByteArray>("sent");
-    QTest::newRow("a text") << std::optional<QString>(QStringLiteral("Нет хлеба <Str>"))
+    QTest::newRow("a text") << std::optional<QString>(u"Нет хлеба <Str>"_s)
                             << QByteArray("$Mess=\xCD\xE5\xF2 \xF5\xEB\xE5\xE1\xE0 <Str>") +
                                    kWireTerminator;
     QTest::newRow("empty") << std::optional<QString>(QString()) << QByteArray();
@@ -217,19 +218,18 @@ void TestConnectionWindowTray::sendMessage()
 {
     QFETCH(std::optional<QString>, typed);
     QFETCH(QByteArray, sent);
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    ConnectionFixture fx;
+    ConnectedFixture fx(connectionOptions());
+    LoopbackPeer& peer = fx.peer;
     ConnectionWindow& w = fx.window;
-    QVERIFY(fx.startConnected(peer));
+    QVERIFY(fx.start());
     peer.clearReceived();
 
     fx.prompter.queueInput(typed);
-    trayAction(fx.tray, QStringLiteral("send_mess"))->trigger();
+    trayAction(fx.tray, u"send_mess"_s)->trigger();
     QCOMPARE(fx.prompter.boxes.size(), 1);
     QVERIFY(fx.prompter.boxes[0].isInput);
-    QCOMPARE(fx.prompter.boxes[0].text, QStringLiteral("Введите текст сообщения:"));
-    QCOMPARE(fx.prompter.boxes[0].title, QStringLiteral("Отправка сообщения администратору"));
+    QCOMPARE(fx.prompter.boxes[0].text, u"Введите текст сообщения:"_s);
+    QCOMPARE(fx.prompter.boxes[0].title, u"Отправка сообщения администратору"_s);
 
     // What arrives before the marker is what the command sent.
     sendMarker(w);
@@ -248,21 +248,19 @@ void TestConnectionWindowTray::closeCommand_data()
 void TestConnectionWindowTray::closeCommand()
 {
     QFETCH(BoxAnswer, answer);
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    ConnectionFixture fx;
+    ConnectedFixture fx(connectionOptions());
     ConnectionWindow& w = fx.window;
-    QVERIFY(fx.startConnected(peer));
+    QVERIFY(fx.start());
     QSignalSpy ended(&w, &ConnectionWindow::programEnded);
     fx.prompter.queueAnswer(answer);
     const QPointer<TrayIcon> tray = fx.tray.icon();
 
-    trayAction(fx.tray, QStringLiteral("close"))->trigger();
-    QCOMPARE(fx.prompter.texts(), QStringList{QStringLiteral("Выходим. Уверены?")});
+    trayAction(fx.tray, u"close"_s)->trigger();
+    QCOMPARE(fx.prompter.texts(), QStringList{u"Выходим. Уверены?"_s});
     const bool yes = answer == BoxAnswer::Yes;
     QCOMPARE(ended.size(), yes ? 1 : 0);
     QCOMPARE(fx.link.socket().state(),
-             yes ? SocketComponent::State::Closed : SocketComponent::State::Connected);
+             yes ? ServerSocket::State::Closed : ServerSocket::State::Connected);
     QCOMPARE(fx.tray.icon() != nullptr, !yes);
     QApplication::processEvents();
     QCOMPARE(tray->isVisible(), !yes);
@@ -275,10 +273,10 @@ void TestConnectionWindowTray::mousePress_data()
     QTest::addColumn<bool>("connectEnabled");
     QTest::addColumn<bool>("menuShown");
     const QList<std::pair<QString, bool>> states = {
-        {QStringLiteral("closed"), true},
-        {QStringLiteral("connecting"), false},
-        {QStringLiteral("connected"), false},
-        {QStringLiteral("refused"), true},
+        {u"closed"_s, true},
+        {u"connecting"_s, false},
+        {u"connected"_s, false},
+        {u"refused"_s, true},
     };
     for (const auto& [socket, connectEnabled] : states) {
         QTest::addRow("%s, right", qPrintable(socket))
@@ -303,7 +301,7 @@ void TestConnectionWindowTray::mousePress()
     } else if (socket == u"refused") {
         fx.storeServer(LoopbackPeer::closedPort());
         fx.program.start();
-        QVERIFY(waitUntil([&] { return !fx.prompter.boxes.isEmpty(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !fx.prompter.boxes.isEmpty(); }));
     } else {
         QVERIFY(fx.startConnected(peer));
         if (socket == u"connecting")
@@ -315,8 +313,8 @@ void TestConnectionWindowTray::mousePress()
     const bool cDisConBefore = button(w, "cDisCon")->isEnabled();
     const QPoint cursor(330, 240);
     QCursor::setPos(cursor);
-    QAction* on = trayAction(fx.tray, QStringLiteral("on"));
-    QAction* off = trayAction(fx.tray, QStringLiteral("off"));
+    QAction* on = trayAction(fx.tray, u"on"_s);
+    QAction* off = trayAction(fx.tray, u"off"_s);
     if (socket == u"connecting") {
         // The menu's states come from the socket at the press, not from earlier events.
         on->setEnabled(true);
@@ -348,8 +346,8 @@ void TestConnectionWindowTray::mousePress()
 void TestConnectionWindowTray::chooseFromTheMenu_data()
 {
     QTest::addColumn<QString>("key");
-    QTest::newRow("Настройки") << QStringLiteral("feat");
-    QTest::newRow("Выход") << QStringLiteral("close");
+    QTest::newRow("Настройки") << u"feat"_s;
+    QTest::newRow("Выход") << u"close"_s;
 }
 
 void TestConnectionWindowTray::chooseFromTheMenu()
@@ -375,7 +373,7 @@ void TestConnectionWindowTray::chooseFromTheMenu()
         QVERIFY(fx.prompter.boxes.isEmpty());
         QVERIFY(ended.isEmpty());
     } else {
-        QCOMPARE(fx.prompter.texts(), QStringList{QStringLiteral("Выходим. Уверены?")});
+        QCOMPARE(fx.prompter.texts(), QStringList{u"Выходим. Уверены?"_s});
         QCOMPARE(ended.size(), 1);
         QVERIFY(!fx.tray.icon());
         QTRY_VERIFY(!tray->isVisible());
@@ -386,15 +384,11 @@ void TestConnectionWindowTray::chooseFromTheMenu()
 // while a handler of it runs, and the application's loop ends afterwards with status 0.
 void TestConnectionWindowTray::leavingFromTheTrayMenu()
 {
-    QTemporaryDir dir;
-    QSettings qsettings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    Settings store(qsettings);
-    ScriptedPrompter prompter;
-    PrinterAccess printers(dir.path());
-    ClientProgram program(prompter, store, printers);
+    ProgramFixture fx(connectionOptions(true, false));
+    ClientProgram& program = fx.program;
+    ScriptedPrompter& prompter = fx.prompter;
     program.exitOnProgramEnd();
     ConnectionWindow& w = program.connectionWindow();
-    w.setTrayAvailable(true);
     program.tray().show();
     w.setAsksBeforeClosing(true);
     prompter.queueAnswer(BoxAnswer::Yes);
@@ -409,7 +403,7 @@ void TestConnectionWindowTray::leavingFromTheTrayMenu()
             [&] { iconShownAtTheEnd = tray && tray->isVisible(); });
     // Still inside the menu's handling, once the close request has returned: an exit already
     // made would keep any new event loop from running at all (exec() gives -1).
-    connect(trayAction(program.tray(), QStringLiteral("close")), &QAction::triggered, this, [&] {
+    connect(trayAction(program.tray(), u"close"_s), &QAction::triggered, this, [&] {
         QEventLoop probe;
         QTimer::singleShot(0, &probe, [&probe] { probe.exit(7); });
         loopAfterTheEnd = probe.exec();
@@ -423,7 +417,7 @@ void TestConnectionWindowTray::leavingFromTheTrayMenu()
         QMenu* menu = tray->menu();
         if (menu->isVisible()) {
             chooser.stop();
-            clickAction(menu, trayAction(program.tray(), QStringLiteral("close")));
+            clickAction(menu, trayAction(program.tray(), u"close"_s));
         }
     });
     chooser.start(10);
@@ -435,30 +429,28 @@ void TestConnectionWindowTray::leavingFromTheTrayMenu()
     QVERIFY(loopAfterTheEnd != -1);
     QVERIFY(tray);
     QVERIFY(!tray->isVisible());
-    QCOMPARE(prompter.texts(), QStringList{QStringLiteral("Выходим. Уверены?")});
+    QCOMPARE(prompter.texts(), QStringList{u"Выходим. Уверены?"_s});
 }
 
 void TestConnectionWindowTray::doubleClickShowsTheWindow()
 {
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    ConnectionFixture fx(true);
+    ConnectedFixture fx(connectionOptions(true));
     ConnectionWindow& w = fx.window;
-    QVERIFY(fx.startConnected(peer));
+    QVERIFY(fx.start());
     QVERIFY(!w.isVisible());
     QVERIFY(w.isMinimized());
 
     Q_EMIT fx.tray.icon()->activated(QSystemTrayIcon::DoubleClick);
-    QVERIFY(waitUntil([&] { return w.isVisible(); }));
+    QVERIFY(QTest::qWaitFor([&] { return w.isVisible(); }));
     QVERIFY(!w.isMinimized());
     QApplication::processEvents();
     QVERIFY(w.isVisible());
 
     // Maximised and minimised, it comes back in its normal state.
     w.setWindowState(Qt::WindowMaximized | Qt::WindowMinimized);
-    QVERIFY(waitUntil([&] { return !w.isVisible(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !w.isVisible(); }));
     Q_EMIT fx.tray.icon()->activated(QSystemTrayIcon::DoubleClick);
-    QVERIFY(waitUntil([&] { return w.isVisible(); }));
+    QVERIFY(QTest::qWaitFor([&] { return w.isVisible(); }));
     QCOMPARE(w.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), Qt::WindowNoState);
     QVERIFY(!QApplication::activePopupWidget());
 }
@@ -483,19 +475,19 @@ void TestConnectionWindowTray::everyWayBackShowsTheHiddenWindow()
     w.present();
     QVERIFY(w.isVisible());
     w.setWindowState(Qt::WindowMinimized);
-    QVERIFY(waitUntil([&] { return !w.isVisible(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !w.isVisible(); }));
 
     if (way == u"click")
         Q_EMIT fx.tray.icon()->activated(QSystemTrayIcon::Trigger);
     else if (way == u"double click")
         Q_EMIT fx.tray.icon()->activated(QSystemTrayIcon::DoubleClick);
     else if (way == u"feat")
-        trayAction(fx.tray, QStringLiteral("feat"))->trigger();
+        trayAction(fx.tray, u"feat"_s)->trigger();
     else if (way == u"no to the close question")
         Q_EMIT fx.program.host().connectionWindowRequested();
     else
         fx.program.bringToFront();
-    QVERIFY(waitUntil([&] { return w.isVisible(); }));
+    QVERIFY(QTest::qWaitFor([&] { return w.isVisible(); }));
     QCOMPARE(w.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), Qt::WindowNoState);
     QCOMPARE(w.windowHandle()->windowStates() & Qt::WindowMinimized, Qt::WindowNoState);
     QVERIFY(!QApplication::activePopupWidget());
@@ -523,9 +515,9 @@ void TestConnectionWindowTray::menuFollowsTheSocketBeforeEachShowing()
     ConnectionFixture fx(true);
     fx.storeServer(LoopbackPeer::closedPort());
     fx.program.start();
-    QVERIFY(waitUntil([&] { return !fx.prompter.boxes.isEmpty(); }));
-    QAction* on = trayAction(fx.tray, QStringLiteral("on"));
-    QAction* off = trayAction(fx.tray, QStringLiteral("off"));
+    QVERIFY(QTest::qWaitFor([&] { return !fx.prompter.boxes.isEmpty(); }));
+    QAction* on = trayAction(fx.tray, u"on"_s);
+    QAction* off = trayAction(fx.tray, u"off"_s);
     // The refused attempt left both entries as they were.
     QVERIFY(on->isEnabled() && off->isEnabled());
     Q_EMIT fx.tray.icon()->menu()->aboutToShow();
@@ -549,7 +541,7 @@ void TestConnectionWindowTray::trayComesAndGoes()
     w.present();
     QVERIFY(w.isVisible());
     w.setWindowState(Qt::WindowMinimized);
-    QVERIFY(waitUntil([&] { return !w.isVisible(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !w.isVisible(); }));
     // It goes: the window is back in the task bar, minimised; minimising no longer hides.
     w.setTrayAvailable(false);
     QVERIFY(w.isVisible());

@@ -1,19 +1,13 @@
 // The whole client, as main() builds it, against a scripted server on 127.0.0.1 at the sizes the
 // server may really send: a dish list of 200,000 names and a message just under the 16 MiB
 // limit, followed by more messages. Nothing is timed here; the benchmarks measure speed.
-#include "CalcList.h"
 #include "CalculationWindow.h"
-#include "ClientProgram.h"
 #include "Codec1251.h"
 #include "Framer.h"
-#include "LoopbackPeer.h"
-#include "PrinterAccess.h"
-#include "ScriptedPrompter.h"
+#include "ProgramFixture.h"
 #include "ServerLog.h"
-#include "Settings.h"
+#include "TextList.h"
 
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -56,22 +50,14 @@ private Q_SLOTS:
 
 void TestScale::largeListAndLongMessage()
 {
-    LoopbackPeer peer;
-    QVERIFY(peer.listen());
-    QTemporaryDir dir;
-    QSettings qsettings(dir.filePath(u"settings.ini"_s), QSettings::IniFormat);
-    Settings store(qsettings);
-    store.setServerAddress(u"127.0.0.1"_s);
-    store.setServerPort(peer.portText());
-    ScriptedPrompter prompter;
-    PrinterAccess printers(dir.path());
-    ClientProgram program(prompter, store, printers);
-    program.start();
-    QVERIFY(peer.waitForClient());
-    QVERIFY(peer.waitForBytes(17));
+    ConnectedFixture fx;
+    QVERIFY(fx.start());
+    LoopbackPeer& peer = fx.peer;
+    ClientProgram& program = fx.program;
+    ScriptedPrompter& prompter = fx.prompter;
 
     peer.sendText(u"$BB=Супы<TB>1"_s + kEnd);
-    QVERIFY(waitUntil([&] { return program.host().existingWindow() != nullptr; }));
+    QVERIFY(QTest::qWaitFor([&] { return program.host().existingWindow() != nullptr; }));
     CalculationWindow& window = *program.host().existingWindow();
 
     // The list, the long message and the ones after it in one stream, as a server writes them.
@@ -87,7 +73,7 @@ void TestScale::largeListAndLongMessage()
     }
     peer.send(stream);
 
-    QVERIFY(waitUntil([&] { return prompter.texts().size() >= probes.size(); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return prompter.texts().size() >= probes.size(); }, 60000));
     QTest::qWait(50);
     QCOMPARE(prompter.texts(), probes);
     QCOMPARE(window.dishesList()->count(), names.size());
@@ -97,7 +83,7 @@ void TestScale::largeListAndLongMessage()
     const QString line = kUnknown + longMessage;
     const QString capped =
         line.left(ServerLog::kMaxLineLength) + u"… (%1 знаков)"_s.arg(line.size());
-    QStringList logged = program.link().log().text().split(u"\r\n"_s);
+    QStringList logged = program.link().log().text().split(u"\n"_s);
     const qsizetype at = logged.indexOf(capped);
     QVERIFY(at >= 0);
     logged = logged.sliced(at + 1);

@@ -126,4 +126,4 @@ void TestCodec1251::decodeAppendAddsToTheBuffer()
 }
 
 QTEST_MAIN(TestCodec1251)
-#include "tst_codec1251.moc"
+#include "test_codec1251.moc"

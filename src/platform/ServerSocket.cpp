@@ -1,4 +1,4 @@
-#include "SocketComponent.h"
+#include "ServerSocket.h"
 
 #include "Codec1251.h"
 #include "NetLogging.h"
@@ -11,7 +11,7 @@ namespace {
 constexpr int kDefaultConnectTimeoutMs = 20000;
 } // namespace
 
-int SocketComponent::errorNumber(QAbstractSocket::SocketError error, bool wasConnected)
+int ServerSocket::errorNumber(QAbstractSocket::SocketError error, bool wasConnected)
 {
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:
@@ -50,7 +50,7 @@ int SocketComponent::errorNumber(QAbstractSocket::SocketError error, bool wasCon
     }
 }
 
-SocketComponent::SocketComponent(QObject* parent)
+ServerSocket::ServerSocket(QObject* parent)
     : QObject(parent)
 {
     m_connectTimer.setSingleShot(true);
@@ -64,22 +64,22 @@ SocketComponent::SocketComponent(QObject* parent)
     });
 }
 
-SocketComponent::~SocketComponent()
+ServerSocket::~ServerSocket()
 {
     close();
 }
 
-void SocketComponent::setConnectTimeout(int milliseconds)
+void ServerSocket::setConnectTimeout(int milliseconds)
 {
     m_connectTimer.setInterval(milliseconds);
 }
 
-int SocketComponent::connectTimeout() const
+int ServerSocket::connectTimeout() const
 {
     return m_connectTimer.interval();
 }
 
-void SocketComponent::connectToServer(const QString& host, const QString& port)
+void ServerSocket::connectToServer(const QString& host, const QString& port)
 {
     close();
     m_state = State::Connecting;
@@ -131,7 +131,7 @@ void SocketComponent::connectToServer(const QString& host, const QString& port)
     s->connectToHost(host.trimmed(), quint16(portNumber));
 }
 
-void SocketComponent::onQtError()
+void ServerSocket::onQtError()
 {
     if (!m_socket)
         return;
@@ -148,7 +148,7 @@ void SocketComponent::onQtError()
     reportError(errorNumber(error, wasConnected), m_socket->errorString());
 }
 
-void SocketComponent::onDisconnected()
+void ServerSocket::onDisconnected()
 {
     if (m_state != State::Connected)
         return;
@@ -160,20 +160,20 @@ void SocketComponent::onDisconnected()
     Q_EMIT closedByPeer();
 }
 
-void SocketComponent::announceData()
+void ServerSocket::announceData()
 {
     if (m_socket && m_socket->bytesAvailable() > 0)
         Q_EMIT readyRead();
 }
 
-void SocketComponent::reportError(int number, const QString& description)
+void ServerSocket::reportError(int number, const QString& description)
 {
     m_state = State::Failed;
     qCDebug(lcNet) << "error" << number << description;
     Q_EMIT errorOccurred(number, description);
 }
 
-void SocketComponent::close()
+void ServerSocket::close()
 {
     ++m_attempt;
     m_connectTimer.stop();
@@ -187,7 +187,7 @@ void SocketComponent::close()
     m_state = State::Closed;
 }
 
-SocketResult SocketComponent::send(const QString& text)
+SocketResult ServerSocket::send(const QString& text)
 {
     if (!m_socket || m_state != State::Connected ||
         m_socket->state() != QAbstractSocket::ConnectedState)
@@ -201,12 +201,12 @@ SocketResult SocketComponent::send(const QString& text)
     return {};
 }
 
-QByteArray SocketComponent::readAll()
+QByteArray ServerSocket::readAll()
 {
     return m_socket ? m_socket->readAll() : QByteArray();
 }
 
-QString SocketComponent::localAddress() const
+QString ServerSocket::localAddress() const
 {
     for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
         if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())

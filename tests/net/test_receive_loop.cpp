@@ -5,7 +5,7 @@
 #include "ScriptedPrompter.h"
 #include "ServerCommands.h"
 #include "ServerLog.h"
-#include "SocketComponent.h"
+#include "ServerSocket.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
@@ -54,7 +54,7 @@ public:
 // behind it, each dispatched message recorded first.
 struct Link {
     LoopbackPeer peer;
-    SocketComponent socket;
+    ServerSocket socket;
     ServerLog log;
     ScriptedPrompter prompter;
     NoTarget target;
@@ -75,7 +75,7 @@ struct Link {
             },
             nullptr, limit);
         QObject::connect(&log, &ServerLog::appended, &log, [this](const QString& piece) {
-            logLines << piece.mid(piece.startsWith(u"\r\n"_s) ? 2 : 0);
+            logLines << piece.mid(piece.startsWith(u'\n') ? 1 : 0);
         });
     }
 
@@ -84,7 +84,8 @@ struct Link {
         if (!peer.listen())
             return false;
         socket.connectToServer(u"127.0.0.1"_s, peer.portText());
-        return waitUntil([this] { return socket.state() == SocketComponent::State::Connected; }) &&
+        return QTest::qWaitFor(
+                   [this] { return socket.state() == ServerSocket::State::Connected; }) &&
                peer.waitForClient();
     }
 };
@@ -122,21 +123,21 @@ void TestReceiveLoop::nestedArrivalsDispatchEachMessageOnceInOrder()
     link.prompter.whileOpen = [&](const ScriptedPrompter::Box& box) {
         if (box.text == u"one"_s) {
             link.peer.sendText(u"A<"_s);
-            heldPartial = waitUntil([&] { return link.receiver->pending() == u"A<"_s; });
+            heldPartial = QTest::qWaitFor([&] { return link.receiver->pending() == u"A<"_s; });
             link.peer.sendText(u"Ґ>$Mess=two<Ґ>B<Ґ>"_s);
-            waitUntil(has(u"C"_s));
+            QVERIFY(QTest::qWaitFor(has(u"C"_s)));
         } else if (box.text == u"two"_s) {
             link.peer.sendText(u"C<Ґ>"_s);
-            waitUntil(has(u"C"_s));
+            QVERIFY(QTest::qWaitFor(has(u"C"_s)));
         }
     };
 
     link.peer.sendText(u"$Mess=one<Ґ>"_s);
-    QVERIFY(waitUntil(has(u"C"_s)));
+    QVERIFY(QTest::qWaitFor(has(u"C"_s)));
     QVERIFY(heldPartial);
     link.prompter.whileOpen = nullptr;
     link.peer.sendText(u"D<Ґ>"_s);
-    QVERIFY(waitUntil(has(u"D"_s)));
+    QVERIFY(QTest::qWaitFor(has(u"D"_s)));
 
     QCOMPARE(link.dispatched,
              (QStringList{u"$Mess=one"_s, u"A"_s, u"$Mess=two"_s, u"B"_s, u"C"_s, u"D"_s}));
@@ -158,7 +159,7 @@ void TestReceiveLoop::cyrillicArrivesAsLetters()
     letters += u"Ёё"_s;
 
     link.peer.send(bytes);
-    QVERIFY(waitUntil([&] { return !link.prompter.boxes.isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !link.prompter.boxes.isEmpty(); }));
     QCOMPARE(link.prompter.texts(), QStringList{letters});
     QVERIFY(letters.startsWith(u"АБВ"_s) && letters.endsWith(u"эюяЁё"_s));
 }
@@ -167,12 +168,12 @@ void TestReceiveLoop::lastMessagesComeBeforeTheServersClose()
 {
     Link link;
     QVERIFY(link.open());
-    connect(&link.socket, &SocketComponent::closedByPeer, this,
+    connect(&link.socket, &ServerSocket::closedByPeer, this,
             [&link] { link.dispatched << u"(closed)"_s; });
 
     link.peer.sendText(u"$Dishes=a<Ґ>$Mess=bye<Ґ>"_s);
     link.peer.closeClient();
-    QVERIFY(waitUntil([&] { return link.dispatched.contains(u"(closed)"_s); }));
+    QVERIFY(QTest::qWaitFor([&] { return link.dispatched.contains(u"(closed)"_s); }));
 
     QCOMPARE(link.dispatched, (QStringList{u"$Dishes=a"_s, u"$Mess=bye"_s, u"(closed)"_s}));
 }
@@ -183,13 +184,13 @@ void TestReceiveLoop::oversizedMessageIsDroppedAndLoggedOnce()
     QVERIFY(link.open());
     const QByteArray piece(50, 'x');
     link.peer.send(piece);
-    QVERIFY(waitUntil([&] { return link.receiver->pending().size() == 50; }));
+    QVERIFY(QTest::qWaitFor([&] { return link.receiver->pending().size() == 50; }));
     link.peer.send(piece); // grows past the limit
-    QVERIFY(waitUntil([&] { return link.logLines.size() == 1; }));
+    QVERIFY(QTest::qWaitFor([&] { return link.logLines.size() == 1; }));
     for (int i = 0; i < 8; ++i)
         link.peer.send(piece);
     link.peer.sendText(u"x<Ґ>$after<Ґ>"_s);
-    QVERIFY(waitUntil([&] { return !link.dispatched.isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !link.dispatched.isEmpty(); }));
 
     QCOMPARE(link.dispatched, QStringList{u"$after"_s});
     QCOMPARE(link.logLines, (QStringList{u"Сообщение сервера длиннее 64 байт отброшено"_s,
@@ -209,7 +210,7 @@ void TestReceiveLoop::limitIsSixteenMiB()
     QFETCH(qsizetype, length);
     QFETCH(bool, dispatched);
 
-    SocketComponent socket;
+    ServerSocket socket;
     ServerLog log;
     qsizetype got = -1;
     Receiver receiver(socket, log, [&](const QString& message) { got = message.size(); });
@@ -238,20 +239,20 @@ void TestReceiveLoop::newConnectionDropsTheUnfinishedRest()
     Link link;
     QVERIFY(link.open());
     link.peer.sendText(u"$Dishes=a<Ґ>$BB=hal"_s);
-    QVERIFY(waitUntil([&] { return link.receiver->pending() == u"$BB=hal"_s; }));
+    QVERIFY(QTest::qWaitFor([&] { return link.receiver->pending() == u"$BB=hal"_s; }));
     if (reset)
         link.peer.resetClient();
     else
         link.peer.closeClient();
-    QVERIFY(waitUntil([&] { return link.socket.state() != SocketComponent::State::Connected; }));
+    QVERIFY(QTest::qWaitFor([&] { return link.socket.state() != ServerSocket::State::Connected; }));
     QCOMPARE(link.receiver->pending(), u"$BB=hal"_s);
 
     link.socket.connectToServer(u"127.0.0.1"_s, link.peer.portText());
-    QVERIFY(waitUntil([&] { return link.socket.state() == SocketComponent::State::Connected; }));
+    QVERIFY(QTest::qWaitFor([&] { return link.socket.state() == ServerSocket::State::Connected; }));
     QCOMPARE(link.receiver->pending(), QString());
     QVERIFY(link.peer.waitForClient());
     link.peer.sendText(u"$BB=База<Ґ>"_s);
-    QVERIFY(waitUntil([&] { return link.dispatched.size() == 2; }));
+    QVERIFY(QTest::qWaitFor([&] { return link.dispatched.size() == 2; }));
 
     QCOMPARE(link.dispatched, (QStringList{u"$Dishes=a"_s, u"$BB=База"_s}));
     QCOMPARE(link.logLines, QStringList{u"Отброшен незавершённый остаток сообщения (знаков: 7)"_s});
@@ -276,7 +277,7 @@ void TestReceiveLoop::aFloodPastOpenBoxesWaitsWithTheServer()
     int open = 0;
     link.prompter.whileOpen = [&](const ScriptedPrompter::Box&) {
         ++open;
-        waitUntil([&] { return closing; }, 60000);
+        QVERIFY(QTest::qWaitFor([&] { return closing; }, 60000));
         --open;
     };
     // Sixteen boxes, then 64 MiB: more than the bound and the system's socket buffers on both
@@ -319,12 +320,12 @@ void TestReceiveLoop::aFloodPastOpenBoxesWaitsWithTheServer()
         closing = true;
     });
     tick.start(5);
-    QVERIFY(waitUntil([&] { return link.dispatched.size() == total; }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return link.dispatched.size() == total; }, 60000));
 
     QVERIFY2(heldBack, "the client took everything the server sent while its boxes were open");
     QVERIFY(openWhenHeld >= 1);
     QVERIFY2(waitingWhenHeld >= kWaitingLimit, qPrintable(QString::number(waitingWhenHeld)));
-    QVERIFY2(mostWaiting <= kWaitingLimit + SocketComponent::kReadBufferSize,
+    QVERIFY2(mostWaiting <= kWaitingLimit + ServerSocket::kReadBufferSize,
              qPrintable(QString::number(mostWaiting)));
     QVERIFY2(writtenWhenHeld < total, "the server was not held back");
     for (int i = 0; i < total; ++i)
@@ -343,7 +344,7 @@ void TestReceiveLoop::nestingStopsAtSixteenOpenBoxes()
     bool answered = false;
     link.prompter.whileOpen = [&](const ScriptedPrompter::Box&) {
         mostOpen = std::max(mostOpen, ++open);
-        waitUntil([&] { return answered; }, 10000);
+        QVERIFY(QTest::qWaitFor([&] { return answered; }, 10000));
         --open;
     };
     QStringList sent;
@@ -375,7 +376,7 @@ void TestReceiveLoop::nestingStopsAtSixteenOpenBoxes()
         }
     });
     tick.start(2);
-    QVERIFY(waitUntil([&] { return link.dispatched.contains(u"$end"_s); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return link.dispatched.contains(u"$end"_s); }, 15000));
 
     QCOMPARE(openWhenAnswered, 16);
     QCOMPARE(boxesWhenAnswered, 16);
@@ -402,7 +403,7 @@ void TestReceiveLoop::longRunsLetTheEventLoopIn()
     QFETCH(int, reconnectAt);
     constexpr int kCount = 4000;
 
-    SocketComponent socket;
+    ServerSocket socket;
     ServerLog log;
     ScriptedPrompter prompter;
     NoTarget target;
@@ -424,8 +425,12 @@ void TestReceiveLoop::longRunsLetTheEventLoopIn()
         while (busy.nsecsElapsed() < 50000) {
         }
     });
+    // Inside the box a further arrival (here one of no bytes) dispatches the rest, slice by
+    // slice, in the box's own event loop.
+    Receiver* inBox = nullptr;
     prompter.whileOpen = [&](const ScriptedPrompter::Box&) {
-        waitUntil([&] { return dispatched.size() == kCount; });
+        inBox->receive(QByteArrayView());
+        QVERIFY(QTest::qWaitFor([&] { return dispatched.size() == kCount; }, 30000));
     };
 
     QStringList sent;
@@ -434,10 +439,12 @@ void TestReceiveLoop::longRunsLetTheEventLoopIn()
         sent << (i == boxAt ? u"$Mess=box"_s : u"m%1"_s.arg(i));
         stream += sent.last().toLatin1() + "<\xA5>";
     }
+    inBox = &receiver;
     turns.start();
     receiver.receive(stream + "$BB=hal");
-    QVERIFY(dispatched.size() < kCount);
-    QVERIFY(waitUntil([&] { return dispatched.size() == kCount; }));
+    if (boxAt < 0)
+        QVERIFY(dispatched.size() < kCount);
+    QVERIFY(QTest::qWaitFor([&] { return dispatched.size() == kCount; }));
     receiver.receive("f<\xA5>");
     QTRY_COMPARE(dispatched.size(), kCount + 1);
 
@@ -455,7 +462,7 @@ void TestReceiveLoop::traceIsOffByDefault()
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString&) {
             categories << QString::fromLatin1(context.category);
         });
-    SocketComponent socket;
+    ServerSocket socket;
     ServerLog log;
     int count = 0;
     Receiver receiver(socket, log, [&](const QString&) { ++count; });
@@ -472,4 +479,4 @@ void TestReceiveLoop::traceIsOffByDefault()
 }
 
 QTEST_MAIN(TestReceiveLoop)
-#include "tst_receive_loop.moc"
+#include "test_receive_loop.moc"

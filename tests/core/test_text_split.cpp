@@ -8,11 +8,14 @@ using namespace Qt::StringLiterals;
 class TestTextSplit : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void splitAndJoin_data();
-    void splitAndJoin();
+    void pieces_data();
+    void pieces();
+    void leadingFields();
+    void lineFeeds_data();
+    void lineFeeds();
 };
 
-void TestTextSplit::splitAndJoin_data()
+void TestTextSplit::pieces_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("separator");
@@ -37,25 +40,52 @@ void TestTextSplit::splitAndJoin_data()
         << u"a<<BL>b<B<BL><"_s << sep::BL.toString() << QStringList{u"a<"_s, u"b<B"_s, u"<"_s};
 }
 
-void TestTextSplit::splitAndJoin()
+// The splitting rule every payload reader follows.
+void TestTextSplit::pieces()
 {
     QFETCH(QString, text);
     QFETCH(QString, separator);
     QFETCH(QStringList, pieces);
 
-    QCOMPARE(SplitText(text, separator), pieces);
-    QCOMPARE(JoinText(pieces, separator), text);
-
-    // The views that large payloads are read through split the same way.
-    QStringList viewed;
-    forEachPiece(text, separator, [&](QStringView piece) { viewed << piece.toString(); });
-    QCOMPARE(viewed, pieces);
+    QStringList taken;
+    forEachPiece(text, separator, [&](QStringView piece) { taken.append(piece.toString()); });
+    QCOMPARE(taken, pieces);
     QCOMPARE(countSeparators(text, separator), std::max<qsizetype>(pieces.size() - 1, 0));
-    const LeadingFields<2> leading = leadingFields<2>(text, separator);
-    QCOMPARE(leading.count, std::min<qsizetype>(pieces.size(), 2));
-    for (qsizetype i = 0; i < leading.count; ++i)
-        QCOMPARE(leading.at[i].toString(), pieces[i]);
+
+    // The leading fields are the first pieces, as many as there are.
+    const auto fields = ::leadingFields<3>(text, separator);
+    QCOMPARE(fields.count, std::min<qsizetype>(3, pieces.size()));
+    for (qsizetype i = 0; i < fields.count; ++i)
+        QCOMPARE(fields.at[std::size_t(i)].toString(), pieces[i]);
+}
+
+void TestTextSplit::leadingFields()
+{
+    const auto fields = ::leadingFields<2>(u"a<Sc>b<Sc>c"_s, sep::Sc);
+    QCOMPARE(fields.count, 2);
+    QVERIFY(fields.has(1));
+    QVERIFY(!fields.has(2));
+    QCOMPARE(fields.at[1].toString(), u"b"_s);
+}
+
+void TestTextSplit::lineFeeds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("program");
+
+    QTest::newRow("CR LF") << u"a\r\nb"_s << u"a\nb"_s;
+    QTest::newRow("lone CR") << u"a\rb\r\rc"_s << u"a\nb\n\nc"_s;
+    QTest::newRow("LF stays") << u"a\nb"_s << u"a\nb"_s;
+    QTest::newRow("LF CR is two ends") << u"a\n\rb"_s << u"a\n\nb"_s;
+    QTest::newRow("none") << u"Щи"_s << u"Щи"_s;
+}
+
+void TestTextSplit::lineFeeds()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, program);
+    QCOMPARE(withLineFeeds(text), program);
 }
 
 QTEST_MAIN(TestTextSplit)
-#include "tst_text_split.moc"
+#include "test_text_split.moc"

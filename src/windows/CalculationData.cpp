@@ -2,14 +2,14 @@
 // composition line, and the norm choosers with the group's energy need.
 #include "CalculationWindow.h"
 
-#include "CalcList.h"
 #include "Composition.h"
 #include "DishLists.h"
 #include "DishState.h"
-#include "Helpers.h"
+#include "ErrorBox.h"
 #include "NormTable.h"
 #include "Prompter.h"
 #include "ServerLink.h"
+#include "TextList.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,9 +45,9 @@ bool showsFirstOf(const QComboBox& box, const QStringList& entries)
 
 } // namespace
 
-const ReportBasket& CalculationWindow::basket() const
+void showCompositionNotLoaded(Prompter& prompter)
 {
-    return m_dishes.basket;
+    showError(prompter, QStringLiteral("Рецептура не загружена"), QString(), QString(), 0);
 }
 
 void CalculationWindow::showBases(const BaseList& bases)
@@ -58,8 +58,8 @@ void CalculationWindow::showBases(const BaseList& bases)
     for (const BaseRecordFailure& failure : bases.failures) {
         m_basesList->addItems(bases.names.mid(listed, failure.namesBefore - listed));
         listed = failure.namesBefore;
-        showError(m_prompter, basesFailureText(failure), basesErrorSource(), basesErrorProcedure(),
-                  failure.code);
+        showError(m_prompter, QStringLiteral("Ошибка выполнения функции.\n") + failure.description,
+                  QStringLiteral("Dish_Cli"), QStringLiteral("form_Bases_Bl"), failure.code);
     }
     m_basesList->addItems(bases.names.mid(listed));
 
@@ -77,7 +77,8 @@ void CalculationWindow::showDishes(const DishList& dishes)
     m_dishesList->setUpdatesEnabled(false);
     m_dishesList->clear();
     if (dishes.noDishes) {
-        m_dishesList->addItem(noDishesPlaceholder());
+        // A base without dishes: its one entry says so, and the list is off.
+        m_dishesList->addItem(QStringLiteral("База не содержит рецептур"));
         m_dishesList->setEnabled(false);
         m_dishesList->setUpdatesEnabled(true);
         return;
@@ -88,16 +89,16 @@ void CalculationWindow::showDishes(const DishList& dishes)
     show();
 }
 
-void CalculationWindow::showComposition(bool fromServer)
+void CalculationWindow::showComposition(const CurrentDish& dish, bool arrived)
 {
-    const CompositionLine line =
-        compositionLine(m_dishes.currentDish, fromServer, m_weightBox->text());
+    const CompositionLine line = compositionLine(dish, arrived, m_weightBox->text());
     switch (line.outcome) {
     case LineOutcome::NotLoaded:
-        showError(m_prompter, compositionNotLoadedText(), QString(), QString(), 0);
+        showCompositionNotLoaded(m_prompter);
         return;
     case LineOutcome::LoadError:
-        showError(m_prompter, compositionLoadErrorText(), QString(), QString(), 0);
+        showError(m_prompter, QStringLiteral("Ошибка загрузки рецептуры!"), QString(), QString(),
+                  0);
         return;
     case LineOutcome::Keep:
         return;
@@ -106,7 +107,7 @@ void CalculationWindow::showComposition(bool fromServer)
     }
     // The window's own write: the box's change handler does not run for it.
     writeWeight(line.weight);
-    setCompositionText(line.caption);
+    m_compositionLabel->setText(line.caption);
 }
 
 void CalculationWindow::requestNorms()
@@ -114,14 +115,19 @@ void CalculationWindow::requestNorms()
     for (const norms::NormRequest& request :
          norms::normRequests(m_menBox->isChecked(), m_womenBox->isChecked())) {
         m_link.send(request.command);
-        m_link.log().addLine(request.logLine);
+        m_link.log().addLine(request.gender == norms::Gender::Men
+                                 ? QStringLiteral("Отправили запрос на физиологические нормы для "
+                                                  "мужчин...")
+                                 : QStringLiteral("Отправили запрос на физиологические нормы для "
+                                                  "женщин..."));
     }
 }
 
 void CalculationWindow::showNormFailure()
 {
-    m_prompter.message(norms::normLoadErrorText(), applicationTitle(), BoxIcon::None,
-                       BoxButtons::Ok);
+    m_prompter.message(
+        QStringLiteral("Ошибка загрузки дополнительного массива физиологических норм!"),
+        applicationTitle(), BoxIcon::None, BoxButtons::Ok);
 }
 
 void CalculationWindow::setNormTable(norms::NormTable table)
@@ -160,21 +166,33 @@ void CalculationWindow::fillAges()
         m_ageBox->setCurrentIndex(0);
 }
 
-QString CalculationWindow::groupText()
+QString CalculationWindow::groupText() const
 {
+    return norms::groupText(m_normTable, m_menBox->isChecked(), m_womenBox->isChecked(),
+                            m_activityBox->currentText(), m_ageBox->currentText())
+        .text;
+}
+
+double CalculationWindow::dailyEnergyNeed() const
+{
+    return norms::energyNeed(m_normTable, m_activityBox->currentText(), m_ageBox->currentText())
+        .kcal;
+}
+
+ReportSource CalculationWindow::takeReportSource()
+{
+    ReportSource source;
+    source.rows = m_dishes.basket.entries();
     const norms::GroupText group =
         norms::groupText(m_normTable, m_menBox->isChecked(), m_womenBox->isChecked(),
                          m_activityBox->currentText(), m_ageBox->currentText());
     if (group.failed)
         showNormFailure();
-    return group.text;
-}
-
-double CalculationWindow::dailyEnergyNeed()
-{
+    source.group = group.text;
     const norms::EnergyNeed need =
         norms::energyNeed(m_normTable, m_activityBox->currentText(), m_ageBox->currentText());
     if (need.failed)
         showNormFailure();
-    return need.kcal;
+    source.dailyNeed = need.kcal;
+    return source;
 }

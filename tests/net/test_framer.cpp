@@ -340,4 +340,4 @@ void TestFramer::longMessagesReuseOneStorage()
 }
 
 QTEST_MAIN(TestFramer)
-#include "tst_framer.moc"
+#include "test_framer.moc"

@@ -1,6 +1,6 @@
 #include "Codec1251.h"
 #include "LoopbackPeer.h"
-#include "SocketComponent.h"
+#include "ServerSocket.h"
 
 #include <QHostAddress>
 
@@ -15,18 +15,18 @@ namespace {
 
 // Everything the component reported, in order, so a test can check that exactly one event came.
 struct Events {
-    explicit Events(SocketComponent& socket)
+    explicit Events(ServerSocket& socket)
     {
-        QObject::connect(&socket, &SocketComponent::connected, &socket,
+        QObject::connect(&socket, &ServerSocket::connected, &socket,
                          [this] { log << u"connect"_s; });
-        QObject::connect(&socket, &SocketComponent::closedByPeer, &socket,
+        QObject::connect(&socket, &ServerSocket::closedByPeer, &socket,
                          [this] { log << u"close"_s; });
-        QObject::connect(&socket, &SocketComponent::errorOccurred, &socket,
+        QObject::connect(&socket, &ServerSocket::errorOccurred, &socket,
                          [this](int number, const QString& description) {
                              log << u"error %1"_s.arg(number);
                              descriptions << description;
                          });
-        QObject::connect(&socket, &SocketComponent::readyRead, &socket, [this, &socket] {
+        QObject::connect(&socket, &ServerSocket::readyRead, &socket, [this, &socket] {
             const QByteArray bytes = socket.readAll();
             largestRead = std::max(largestRead, bytes.size());
             data += codec1251::decode(bytes);
@@ -46,7 +46,7 @@ void settle()
 
 } // namespace
 
-class TestSocketComponent : public QObject {
+class TestServerSocket : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void connectsAndReportsItLater();
@@ -66,33 +66,33 @@ private Q_SLOTS:
     void localIpIsDottedIPv4();
 };
 
-void TestSocketComponent::connectsAndReportsItLater()
+void TestServerSocket::connectsAndReportsItLater()
 {
     LoopbackPeer peer;
     QVERIFY(peer.listen());
-    SocketComponent socket;
+    ServerSocket socket;
     Events events(socket);
-    QCOMPARE(socket.state(), SocketComponent::State::Closed);
+    QCOMPARE(socket.state(), ServerSocket::State::Closed);
     QCOMPARE(socket.connectTimeout(), 20000);
 
     socket.connectToServer(u"127.0.0.1"_s, peer.portText());
     QVERIFY(events.log.isEmpty()); // never from inside Connect
-    QVERIFY(socket.state() != SocketComponent::State::Closed);
+    QVERIFY(socket.state() != ServerSocket::State::Closed);
 
-    QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !events.log.isEmpty(); }));
     QCOMPARE(events.log, QStringList{u"connect"_s});
-    QCOMPARE(socket.state(), SocketComponent::State::Connected);
+    QCOMPARE(socket.state(), ServerSocket::State::Connected);
     QVERIFY(peer.waitForClient());
 }
 
-void TestSocketComponent::cyrillicBothWays()
+void TestServerSocket::cyrillicBothWays()
 {
     LoopbackPeer peer;
     QVERIFY(peer.listen());
-    SocketComponent socket;
+    ServerSocket socket;
     Events events(socket);
     socket.connectToServer(u" 127.0.0.1 "_s, u" "_s + peer.portText());
-    QVERIFY(waitUntil([&] { return events.log == QStringList{u"connect"_s}; }));
+    QVERIFY(QTest::qWaitFor([&] { return events.log == QStringList{u"connect"_s}; }));
     QVERIFY(peer.waitForClient());
 
     QVERIFY(socket.send(u"Б<Ґ>"_s).ok());
@@ -106,88 +106,89 @@ void TestSocketComponent::cyrillicBothWays()
         alphabet += QChar(0x0410 + b - 0xC0);
     }
     peer.send(high);
-    QVERIFY(waitUntil([&] { return events.data.size() >= alphabet.size(); }));
+    QVERIFY(QTest::qWaitFor([&] { return events.data.size() >= alphabet.size(); }));
     QCOMPARE(events.data, alphabet);
     QCOMPARE(alphabet.front(), u'А');
     QCOMPARE(alphabet.back(), u'я');
 }
 
-void TestSocketComponent::refusedOnAClosedPort()
+void TestServerSocket::refusedOnAClosedPort()
 {
-    SocketComponent socket;
+    ServerSocket socket;
     Events events(socket);
     socket.connectToServer(u"127.0.0.1"_s, QString::number(LoopbackPeer::closedPort()));
-    QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !events.log.isEmpty(); }));
     settle();
     QCOMPARE(events.log, QStringList{u"error 10061"_s});
     QVERIFY(!events.descriptions.value(0).isEmpty());
-    QVERIFY(socket.state() != SocketComponent::State::Closed);
+    QVERIFY(socket.state() != ServerSocket::State::Closed);
     socket.close();
-    QCOMPARE(socket.state(), SocketComponent::State::Closed);
+    QCOMPARE(socket.state(), ServerSocket::State::Closed);
 }
 
 // A burst of many slices that the peer sends before it closes arrives whole and before the
 // close, and no read hands over more than one slice.
-void TestSocketComponent::burstBeforeACloseArrivesWholeInSlices()
+void TestServerSocket::burstBeforeACloseArrivesWholeInSlices()
 {
     LoopbackPeer peer;
     QVERIFY(peer.listen());
-    SocketComponent socket;
+    ServerSocket socket;
     Events events(socket);
     socket.connectToServer(u"127.0.0.1"_s, peer.portText());
-    QVERIFY(waitUntil([&] { return events.log == QStringList{u"connect"_s}; }));
+    QVERIFY(QTest::qWaitFor([&] { return events.log == QStringList{u"connect"_s}; }));
     QVERIFY(peer.waitForClient());
 
     QByteArray burst;
-    for (int i = 0; burst.size() < 12 * SocketComponent::kReadBufferSize; ++i)
+    for (int i = 0; burst.size() < 12 * ServerSocket::kReadBufferSize; ++i)
         burst += "\xC1\xEB\xFE\xE4\xEE " + QByteArray::number(i) + ' ';
     peer.send(burst);
     peer.closeClient();
-    QVERIFY(waitUntil([&] { return events.log.size() == 2; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return events.log.size() == 2; }, 20000));
     QCOMPARE(events.log, (QStringList{u"connect"_s, u"close"_s}));
     QCOMPARE(events.data, codec1251::decode(burst));
-    QVERIFY2(events.largestRead <= SocketComponent::kReadBufferSize,
+    QVERIFY2(events.largestRead <= ServerSocket::kReadBufferSize,
              qPrintable(QString::number(events.largestRead)));
 }
 
-void TestSocketComponent::peerCloseSignalsOnlyClosedByPeer()
+void TestServerSocket::peerCloseSignalsOnlyClosedByPeer()
 {
     LoopbackPeer peer;
     QVERIFY(peer.listen());
-    SocketComponent socket;
+    ServerSocket socket;
     Events events(socket);
     socket.connectToServer(u"127.0.0.1"_s, peer.portText());
-    QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !events.log.isEmpty(); }));
     QVERIFY(peer.waitForClient());
 
     peer.sendText(u"прощай"_s);
     peer.closeClient();
-    QVERIFY(waitUntil([&] { return events.log.size() > 1; }));
+    QVERIFY(QTest::qWaitFor([&] { return events.log.size() > 1; }));
     settle();
     QCOMPARE(events.log, (QStringList{u"connect"_s, u"close"_s}));
     QCOMPARE(events.data, u"прощай"_s); // what came before the close is not lost
-    QVERIFY(socket.state() != SocketComponent::State::Closed);
+    QVERIFY(socket.state() != ServerSocket::State::Closed);
     QCOMPARE(socket.send(u"x"_s).errorNumber, 40006);
 
     socket.close();
-    QCOMPARE(socket.state(), SocketComponent::State::Closed);
+    QCOMPARE(socket.state(), ServerSocket::State::Closed);
 }
 
-void TestSocketComponent::closeRaisesNoSignalAndLeavesItClosed()
+void TestServerSocket::closeRaisesNoSignalAndLeavesItClosed()
 {
     LoopbackPeer peer;
     QVERIFY(peer.listen());
-    SocketComponent socket;
+    ServerSocket socket;
     Events events(socket);
     socket.close(); // already closed: nothing happens
-    QCOMPARE(socket.state(), SocketComponent::State::Closed);
+    QCOMPARE(socket.state(), ServerSocket::State::Closed);
 
     socket.connectToServer(u"127.0.0.1"_s, peer.portText());
-    QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !events.log.isEmpty(); }));
     QVERIFY(peer.waitForClient());
     socket.close();
-    QCOMPARE(socket.state(), SocketComponent::State::Closed);
-    QVERIFY(waitUntil([&] { return peer.client()->state() != QAbstractSocket::ConnectedState; }));
+    QCOMPARE(socket.state(), ServerSocket::State::Closed);
+    QVERIFY(
+        QTest::qWaitFor([&] { return peer.client()->state() != QAbstractSocket::ConnectedState; }));
     settle();
     QCOMPARE(events.log, QStringList{u"connect"_s});
 
@@ -196,10 +197,10 @@ void TestSocketComponent::closeRaisesNoSignalAndLeavesItClosed()
     socket.close();
     settle();
     QCOMPARE(events.log, QStringList{u"connect"_s});
-    QCOMPARE(socket.state(), SocketComponent::State::Closed);
+    QCOMPARE(socket.state(), ServerSocket::State::Closed);
 }
 
-void TestSocketComponent::connectThatNeverCompletesTimesOut()
+void TestServerSocket::connectThatNeverCompletesTimesOut()
 {
     // A listener that never accepts, with its backlog filled by one connection: the kernel drops
     // further handshakes, so the next attempt stays pending on 127.0.0.1.
@@ -211,36 +212,36 @@ void TestSocketComponent::connectThatNeverCompletesTimesOut()
     filler.connectToHost(QHostAddress::LocalHost, stalled.serverPort());
     QVERIFY(filler.waitForConnected(2000));
 
-    SocketComponent socket;
+    ServerSocket socket;
     Events events(socket);
     socket.setConnectTimeout(300);
     QCOMPARE(socket.connectTimeout(), 300);
     socket.connectToServer(u"127.0.0.1"_s, QString::number(stalled.serverPort()));
-    QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !events.log.isEmpty(); }, 5000));
     settle();
     QCOMPARE(events.log, QStringList{u"error 10060"_s});
     QVERIFY(!events.descriptions.value(0).isEmpty());
-    QVERIFY(socket.state() != SocketComponent::State::Closed);
+    QVERIFY(socket.state() != ServerSocket::State::Closed);
     QCOMPARE(socket.send(u"x"_s).errorNumber, 40006);
 }
 
-void TestSocketComponent::sendingWithoutConnection_data()
+void TestServerSocket::sendingWithoutConnection_data()
 {
     QTest::addColumn<bool>("connectFirst");
     QTest::newRow("never connected") << false;
     QTest::newRow("closed after connecting") << true;
 }
 
-void TestSocketComponent::sendingWithoutConnection()
+void TestServerSocket::sendingWithoutConnection()
 {
     QFETCH(bool, connectFirst);
     LoopbackPeer peer;
     QVERIFY(peer.listen());
-    SocketComponent socket;
+    ServerSocket socket;
     Events events(socket);
     if (connectFirst) {
         socket.connectToServer(u"127.0.0.1"_s, peer.portText());
-        QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !events.log.isEmpty(); }));
         QVERIFY(peer.waitForClient());
         socket.close();
     }
@@ -252,7 +253,7 @@ void TestSocketComponent::sendingWithoutConnection()
     QCOMPARE(peer.received(), QByteArray());
 }
 
-void TestSocketComponent::badHostOrPortComesBackAsAnErrorEvent_data()
+void TestServerSocket::badHostOrPortComesBackAsAnErrorEvent_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("port");
@@ -269,27 +270,27 @@ void TestSocketComponent::badHostOrPortComesBackAsAnErrorEvent_data()
     QTest::newRow("fraction") << u"127.0.0.1"_s << u"400,5"_s << u"порт"_s;
 }
 
-void TestSocketComponent::badHostOrPortComesBackAsAnErrorEvent()
+void TestServerSocket::badHostOrPortComesBackAsAnErrorEvent()
 {
     QFETCH(QString, host);
     QFETCH(QString, port);
     QFETCH(QString, mentioned);
 
-    SocketComponent socket;
+    ServerSocket socket;
     Events events(socket);
     socket.connectToServer(host, port);
     QVERIFY(events.log.isEmpty());
-    QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !events.log.isEmpty(); }));
     settle();
     QCOMPARE(events.log.size(), 1);
     QVERIFY2(events.log[0].startsWith(u"error "_s), qPrintable(events.log[0]));
     QVERIFY2(events.descriptions[0].contains(mentioned), qPrintable(events.descriptions[0]));
-    QVERIFY(socket.state() != SocketComponent::State::Closed);
+    QVERIFY(socket.state() != ServerSocket::State::Closed);
 }
 
-void TestSocketComponent::closeDropsAPendingBadAddressError()
+void TestServerSocket::closeDropsAPendingBadAddressError()
 {
-    SocketComponent socket;
+    ServerSocket socket;
     Events events(socket);
     socket.connectToServer(QString(), u"400"_s);
     socket.close();
@@ -301,12 +302,12 @@ void TestSocketComponent::closeDropsAPendingBadAddressError()
     QVERIFY(peer.listen());
     socket.connectToServer(u"127.0.0.1"_s, u"x"_s);
     socket.connectToServer(u"127.0.0.1"_s, peer.portText());
-    QVERIFY(waitUntil([&] { return !events.log.isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !events.log.isEmpty(); }));
     settle();
     QCOMPARE(events.log, QStringList{u"connect"_s});
 }
 
-void TestSocketComponent::qtErrorsMapToSocketNumbers_data()
+void TestServerSocket::qtErrorsMapToSocketNumbers_data()
 {
     QTest::addColumn<QAbstractSocket::SocketError>("error");
     QTest::addColumn<bool>("wasConnected");
@@ -327,17 +328,17 @@ void TestSocketComponent::qtErrorsMapToSocketNumbers_data()
     QTest::newRow("unknown while open") << E::UnknownSocketError << true << 10053;
 }
 
-void TestSocketComponent::qtErrorsMapToSocketNumbers()
+void TestServerSocket::qtErrorsMapToSocketNumbers()
 {
     QFETCH(QAbstractSocket::SocketError, error);
     QFETCH(bool, wasConnected);
     QFETCH(int, number);
-    QCOMPARE(SocketComponent::errorNumber(error, wasConnected), number);
+    QCOMPARE(ServerSocket::errorNumber(error, wasConnected), number);
 }
 
-void TestSocketComponent::localIpIsDottedIPv4()
+void TestServerSocket::localIpIsDottedIPv4()
 {
-    SocketComponent socket;
+    ServerSocket socket;
     const QString ip = socket.localAddress();
     QHostAddress address;
     QVERIFY2(address.setAddress(ip), qPrintable(ip));
@@ -345,5 +346,5 @@ void TestSocketComponent::localIpIsDottedIPv4()
     QCOMPARE(ip.count(u'.'), 3);
 }
 
-QTEST_MAIN(TestSocketComponent)
-#include "tst_socket_component.moc"
+QTEST_MAIN(TestServerSocket)
+#include "test_server_socket.moc"

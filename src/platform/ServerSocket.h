@@ -18,7 +18,7 @@ struct SocketResult {
 // The TCP client of the server link over QTcpSocket, with the Windows Sockets error numbers the
 // boxes show and a connect timeout of its own. Operations return at once; outcomes arrive as
 // the signals connected, closedByPeer, readyRead and errorOccurred.
-class SocketComponent : public QObject {
+class ServerSocket : public QObject {
     Q_OBJECT
 public:
     // Windows Sockets error numbers.
@@ -35,8 +35,8 @@ public:
     // The most received bytes held here before they are read: also the most one read hands over.
     static constexpr qint64 kReadBufferSize = 256 * 1024;
 
-    explicit SocketComponent(QObject* parent = nullptr);
-    ~SocketComponent() override;
+    explicit ServerSocket(QObject* parent = nullptr);
+    ~ServerSocket() override;
 
     // Closes any connection first; host and port are the texts the user typed.
     void connectToServer(const QString& host, const QString& port);

@@ -1,9 +1,9 @@
-#include "CalcList.h"
+#include "TextList.h"
 
 #include <QKeyEvent>
 #include <QStringListModel>
 
-CalcList::CalcList(QWidget* parent)
+TextList::TextList(QWidget* parent)
     : QListView(parent)
     , m_model(new QStringListModel(this))
 {
@@ -17,27 +17,27 @@ CalcList::CalcList(QWidget* parent)
     showFocusInSelection(false);
 }
 
-int CalcList::count() const
+int TextList::count() const
 {
     return m_model->rowCount();
 }
 
-QString CalcList::text(int row) const
+QString TextList::text(int row) const
 {
     return m_model->data(m_model->index(row), Qt::DisplayRole).toString();
 }
 
-QStringList CalcList::entries() const
+QStringList TextList::entries() const
 {
     return m_model->stringList();
 }
 
-void CalcList::clear()
+void TextList::clear()
 {
     m_model->setStringList({});
 }
 
-void CalcList::addItems(const QStringList& texts)
+void TextList::addItems(const QStringList& texts)
 {
     if (texts.isEmpty())
         return;
@@ -58,7 +58,7 @@ void CalcList::addItems(const QStringList& texts)
 // caller's, or the reset's): the filled list would paint once before its layout and again after
 // it. A queued call comes before that repaint, whose request waits at low priority, and it lays
 // the list out once however many fillings come in the same turn of the event loop.
-void CalcList::layoutBeforePaint()
+void TextList::layoutBeforePaint()
 {
     if (m_layoutQueued)
         return;
@@ -72,17 +72,17 @@ void CalcList::layoutBeforePaint()
         Qt::QueuedConnection);
 }
 
-int CalcList::currentRow() const
+int TextList::currentRow() const
 {
     return currentIndex().row();
 }
 
-void CalcList::setCurrentRow(int row)
+void TextList::setCurrentRow(int row)
 {
     setCurrentIndex(m_model->index(row));
 }
 
-int CalcList::selectedRow() const
+int TextList::selectedRow() const
 {
     const QModelIndex current = currentIndex();
     return current.isValid() && selectionModel()->isSelected(current) ? current.row() : -1;
@@ -90,7 +90,7 @@ int CalcList::selectedRow() const
 
 // From no selection, one down is the first entry and one up the last. Qt would move on from the
 // entry it made current, unselected, when the list took the focus.
-void CalcList::keyPressEvent(QKeyEvent* event)
+void TextList::keyPressEvent(QKeyEvent* event)
 {
     const bool down = event->key() == Qt::Key_Down;
     if ((down || event->key() == Qt::Key_Up) && event->modifiers() == Qt::NoModifier &&
@@ -104,19 +104,19 @@ void CalcList::keyPressEvent(QKeyEvent* event)
     QListView::keyPressEvent(event);
 }
 
-void CalcList::focusInEvent(QFocusEvent* event)
+void TextList::focusInEvent(QFocusEvent* event)
 {
     showFocusInSelection(true);
     QListView::focusInEvent(event);
 }
 
-void CalcList::focusOutEvent(QFocusEvent* event)
+void TextList::focusOutEvent(QFocusEvent* event)
 {
     showFocusInSelection(false);
     QListView::focusOutEvent(event);
 }
 
-void CalcList::showFocusInSelection(bool focused)
+void TextList::showFocusInSelection(bool focused)
 {
     const QPalette standard = parentWidget() ? parentWidget()->palette() : QPalette();
     QPalette shown = standard;

@@ -495,4 +495,4 @@ void TestSettings::killedWhileWritingLeavesTheOldOrTheNewFile()
 }
 
 QTEST_MAIN(TestSettings)
-#include "tst_settings.moc"
+#include "test_settings.moc"

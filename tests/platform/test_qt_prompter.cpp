@@ -126,9 +126,9 @@ void TestQtPrompter::messageIsAPlainTextModalBox()
     });
 
     QtPrompter prompter;
-    // Server text with markup, lines separated by single CRs, an empty line from two.
+    // Text with markup, an empty line between the second and the fourth.
     const BoxAnswer got =
-        prompter.message(u"<b>x</b>\rвторая\r\rчетвёртая"_s, u"Кводима"_s, icon, buttons);
+        prompter.message(u"<b>x</b>\nвторая\n\nчетвёртая"_s, u"Кводима"_s, icon, buttons);
 
     QVERIFY(closer.seen);
     QCOMPARE(got, answer);
@@ -183,7 +183,7 @@ void TestQtPrompter::inputReturnsTheTypedTextOrNothing()
 
     QtPrompter prompter;
     const std::optional<QString> got =
-        prompter.input(u"<b>Сообщение</b>\rадминистратору"_s, u"Tavrel"_s);
+        prompter.input(u"<b>Сообщение</b>\nадминистратору"_s, u"Tavrel"_s);
 
     QVERIFY(closer.seen);
     QCOMPARE(got, result);
@@ -195,12 +195,10 @@ void TestQtPrompter::inputReturnsTheTypedTextOrNothing()
 void TestQtPrompter::longTextIsCutAlike_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("shown"); // as the box shows it, CRs turned into line breaks
+    QTest::addColumn<QString>("shown"); // as the box shows it
 
-    const QString lines = QString(u"строка\r"_s).repeated(2000); // 14,000 characters
-    QTest::newRow("many lines") << lines
-                                << QString(lines.left(kBoxTextLimit)).replace(u'\r', u'\n') +
-                                       u"… (14000 знаков)"_s;
+    const QString lines = QString(u"строка\n"_s).repeated(2000); // 14,000 characters
+    QTest::newRow("many lines") << lines << lines.left(kBoxTextLimit) + u"… (14000 знаков)"_s;
     const QString atLimit = QString(kBoxTextLimit, u'ж');
     QTest::newRow("at the limit") << atLimit << atLimit;
     QTest::newRow("a megabyte") << QString(1 << 20, u'x')
@@ -227,8 +225,8 @@ void TestQtPrompter::longTextIsCutAlike()
 
     ScriptedPrompter scripted;
     scripted.message(text, u"Tavrel"_s, BoxIcon::Information, BoxButtons::Ok);
-    QCOMPARE(QString(scripted.boxes.front().text).replace(u'\r', u'\n'), realText);
+    QCOMPARE(scripted.boxes.front().text, realText);
 }
 
 QTEST_MAIN(TestQtPrompter)
-#include "tst_qt_prompter.moc"
+#include "test_qt_prompter.moc"

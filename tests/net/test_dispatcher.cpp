@@ -46,7 +46,7 @@ QString iconName(BoxIcon icon)
 }
 
 const QString kUnknown = u"log:Неизвестная команда сервера: "_s;
-const QString kNoNorms = u"box(no icon, Tavrel, Ok):На сервере нет базы физиологических норм! \r"
+const QString kNoNorms = u"box(no icon, Tavrel, Ok):На сервере нет базы физиологических норм! \n"
                          u"Обновите программу, чтобы использовать эту функцию."_s;
 
 } // namespace
@@ -68,6 +68,8 @@ void TestDispatcher::routesByKeyword_data()
     QTest::newRow("text keyword in lower case, text keeps its case")
         << u"$mess=Hi There"_s << QStringList{u"box(information, Tavrel, Ok):Hi There"_s};
     QTest::newRow("empty text") << u"$Mess="_s << QStringList{u"box(information, Tavrel, Ok):"_s};
+    QTest::newRow("the server's line ends become lines")
+        << u"$Mess=a\r\nb\rc"_s << QStringList{u"box(information, Tavrel, Ok):a\nb\nc"_s};
     QTest::newRow("text holding another keyword")
         << u"$MESS=$BB=x"_s << QStringList{u"box(information, Tavrel, Ok):$BB=x"_s};
     QTest::newRow("bases, further = kept") << u"$BB=x=y"_s << QStringList{u"bases(x=y)"_s};
@@ -111,7 +113,7 @@ void TestDispatcher::routesByKeyword()
     };
     ServerLog log;
     connect(&log, &ServerLog::appended, this, [&seen](const QString& piece) {
-        seen << u"log:"_s + piece.mid(piece.startsWith(u"\r\n"_s) ? 2 : 0);
+        seen << u"log:"_s + piece.mid(piece.startsWith(u'\n') ? 1 : 0);
     });
 
     dispatchServerCommand(message, target, prompter, log);
@@ -119,4 +121,4 @@ void TestDispatcher::routesByKeyword()
 }
 
 QTEST_MAIN(TestDispatcher)
-#include "tst_dispatcher.moc"
+#include "test_dispatcher.moc"

@@ -97,4 +97,4 @@ void TestWindowFit::windowKeptWithinTheScreen()
 }
 
 QTEST_MAIN(TestWindowFit)
-#include "tst_window_fit.moc"
+#include "test_window_fit.moc"

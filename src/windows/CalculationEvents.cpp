@@ -3,13 +3,13 @@
 #include "CalculationWindow.h"
 
 #include "Announcer.h"
-#include "CalcList.h"
-#include "CalcReportSource.h"
 #include "DishState.h"
-#include "Helpers.h"
+#include "ErrorBox.h"
+#include "NumericKeyFilter.h"
 #include "PreviewWindow.h"
 #include "Prompter.h"
 #include "ServerLink.h"
+#include "TextList.h"
 #include "TextSplit.h"
 
 #include <QAccessible>
@@ -38,27 +38,36 @@ bool isAltCharacter(const QKeyEvent& key)
     return (key.modifiers() & Qt::AltModifier) && !key.text().isEmpty();
 }
 
-// The character a key types into the weight box, or nothing for a key that edits or moves
-// (arrows, Delete) or moves the focus (Tab). Ctrl+Backspace types DEL, as on Windows, so the
-// filter drops it rather than the box deleting a word.
-std::optional<char32_t> typedCharacter(const QKeyEvent& key)
+// The add button's caption for a basket of this many dishes; "&Добавить" is the caption of a
+// freshly loaded window.
+QString addCaption(qsizetype dishes)
 {
-    switch (key.key()) {
-    case Qt::Key_Escape:
-        return U'\x1b';
-    case Qt::Key_Backspace:
-        return key.modifiers() & Qt::ControlModifier ? U'\x7f' : U'\b';
-    case Qt::Key_Delete:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return std::nullopt;
-    default:
-        break;
+    return dishes == 0 ? QStringLiteral("Добавить") : QStringLiteral("Добавить (%1)").arg(dishes);
+}
+
+// The box a refused add shows: its text, and whether it is the standard error box rather than
+// a plain one.
+struct RefusalBox {
+    QString text;
+    bool errorBox = false;
+};
+
+RefusalBox refusalBox(AddRefusal refusal)
+{
+    switch (refusal) {
+    case AddRefusal::NoDish:
+        return {QStringLiteral("Не загружена рецептура!")};
+    case AddRefusal::Full:
+        return {QStringLiteral("Один отчет может содержать не больше 25 рецептур!"), true};
+    case AddRefusal::Malformed:
+        return {QStringLiteral("Рецептура загружена с ошибкой, добавить её в отчет нельзя!")};
+    case AddRefusal::WeightUnreadable:
+        return {QStringLiteral("Выход указан неверно: пересчитать рецептуру на него нельзя!")};
+    case AddRefusal::ZeroYield:
+        return {QStringLiteral(
+            "Выход рецептуры равен нулю: пересчитать её на указанный выход нельзя!")};
     }
-    const QList<uint> text = key.text().toUcs4();
-    if (text.isEmpty())
-        return std::nullopt;
-    return char32_t(text.front());
+    return {};
 }
 
 } // namespace
@@ -83,8 +92,8 @@ void CalculationWindow::connectControls()
             if (box->hasFocus() && !box->currentText().isEmpty())
                 m_announcer->announce(box->currentText());
         });
-    connect(m_basesList, &CalcList::itemSelectionChanged, this, [this] { requestDishes(); });
-    connect(m_dishesList, &CalcList::itemSelectionChanged, this, [this] { requestComposition(); });
+    connect(m_basesList, &TextList::itemSelectionChanged, this, [this] { requestDishes(); });
+    connect(m_dishesList, &TextList::itemSelectionChanged, this, [this] { requestComposition(); });
     connect(m_weightBox, &QLineEdit::textChanged, this, [this] { weightChanged(); });
     connect(m_clearWeightButton, &QPushButton::clicked, this, [this] { clearWeight(); });
     // A button's box, and the preview with its own box, come once the click has returned to
@@ -96,6 +105,8 @@ void CalculationWindow::connectControls()
     for (QWidget* c : {static_cast<QWidget*>(m_basesList), static_cast<QWidget*>(m_dishesList),
                        static_cast<QWidget*>(m_weightBox)})
         c->installEventFilter(this);
+    // Installed last, so it sees the keys first: Enter and the access keys pass it.
+    (new NumericKeyFilter(this))->watch(m_weightBox);
 }
 
 // Setting the other box runs its handler too, so one click sends the request twice: first
@@ -133,7 +144,7 @@ void CalculationWindow::requestComposition()
 void CalculationWindow::weightChanged()
 {
     if (!m_writingWeight)
-        showComposition(false);
+        showComposition(m_dishes.currentDish, false);
 }
 
 void CalculationWindow::writeWeight(const QString& text)
@@ -158,11 +169,6 @@ void CalculationWindow::selectWholeWeight()
     m_weightBox->setSelection(length, -length);
 }
 
-void CalculationWindow::setCompositionText(const QString& text)
-{
-    m_compositionLabel->setText(text);
-}
-
 void CalculationWindow::clearWeight()
 {
     const bool focused = m_weightBox->hasFocus();
@@ -176,19 +182,19 @@ void CalculationWindow::clearWeight()
 
 void CalculationWindow::addToBasket(BoxTiming timing)
 {
-    const AddResult result = m_dishes.basket.add(m_dishes.currentDish, m_weightBox->text());
-    if (result.added()) {
-        m_addButton->setText(result.caption);
+    const std::optional<AddRefusal> refusal =
+        m_dishes.basket.add(m_dishes.currentDish, m_weightBox->text());
+    if (!refusal) {
+        m_addButton->setText(addCaption(m_dishes.basket.size()));
         // Once the focus has gone where it goes after the adding.
         QTimer::singleShot(0, this, [this] { announceCount(); });
-    }
-    if (result.box == RefusalBox::None)
         return;
-    const auto showRefusal = [this, box = result.box, text = result.text] {
-        if (box == RefusalBox::Plain)
-            m_prompter.message(text, applicationTitle(), BoxIcon::None, BoxButtons::Ok);
+    }
+    const auto showRefusal = [this, box = refusalBox(*refusal)] {
+        if (box.errorBox)
+            showError(m_prompter, box.text, QString(), QString(), 0);
         else
-            showError(m_prompter, text, QString(), QString(), 0);
+            m_prompter.message(box.text, applicationTitle(), BoxIcon::None, BoxButtons::Ok);
     };
     if (timing == BoxTiming::Later)
         QTimer::singleShot(0, this, showRefusal);
@@ -206,12 +212,13 @@ void CalculationWindow::announceCount()
 
 void CalculationWindow::clearBasket()
 {
-    m_addButton->setText(m_dishes.basket.clear());
+    m_dishes.basket.clear();
+    m_addButton->setText(addCaption(0));
 }
 
 void CalculationWindow::openPreview()
 {
-    auto* preview = new PreviewWindow(reportSource(*this), m_prompter, m_printers);
+    auto* preview = new PreviewWindow(takeReportSource(), m_prompter, m_printers);
     preview->show();
 }
 
@@ -223,7 +230,7 @@ void CalculationWindow::addAndGoToBases()
 
 // The list's quick search (an event filter of its own, installed before this window's) gets
 // every key this leaves to it.
-bool CalculationWindow::listKeyPress(CalcList* list, const QKeyEvent& key)
+bool CalculationWindow::listKeyPress(TextList* list, const QKeyEvent& key)
 {
     if (isAltCharacter(key))
         return true;
@@ -244,8 +251,8 @@ bool CalculationWindow::weightKeyPress(const QKeyEvent& key)
         addAndGoToBases();
         return true;
     }
-    const std::optional<char32_t> typed = typedCharacter(key);
-    return typed && !isNumericKey(*typed, true);
+    // The digits and separators are left to the numeric key filter.
+    return false;
 }
 
 bool CalculationWindow::eventFilter(QObject* watched, QEvent* event)
@@ -264,6 +271,6 @@ bool CalculationWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_basesList && watched != m_dishesList)
         return false;
     if (event->type() == QEvent::KeyPress)
-        return listKeyPress(static_cast<CalcList*>(watched), *static_cast<QKeyEvent*>(event));
+        return listKeyPress(static_cast<TextList*>(watched), *static_cast<QKeyEvent*>(event));
     return false;
 }

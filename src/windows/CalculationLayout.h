@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringView>
+
 #include <array>
 #include <functional>
 
@@ -15,8 +17,10 @@ struct TwipRect {
     friend bool operator==(const TwipRect&, const TwipRect&) = default;
 };
 
-// The controls the layout reads or places.
-enum class CalcPart {
+// The window's controls; the layout reads or places all but the two gender boxes.
+enum class CalculationPart {
+    MenBox,
+    WomenBox,
     ActivityLabel,
     ActivityBox,
     AgeLabel,
@@ -33,26 +37,38 @@ enum class CalcPart {
     ClearWeightButton,
     CompositionLabel,
 };
-inline constexpr int kCalcPartCount = int(CalcPart::CompositionLabel) + 1;
+inline constexpr int kCalculationPartCount = int(CalculationPart::CompositionLabel) + 1;
 
-struct CalcGeometry {
-    std::array<TwipRect, kCalcPartCount> rects{};
+struct CalculationGeometry {
+    std::array<TwipRect, kCalculationPartCount> rects{};
 
-    TwipRect& operator[](CalcPart part) { return rects[std::size_t(part)]; }
-    const TwipRect& operator[](CalcPart part) const { return rects[std::size_t(part)]; }
+    TwipRect& operator[](CalculationPart part) { return rects[std::size_t(part)]; }
+    const TwipRect& operator[](CalculationPart part) const { return rects[std::size_t(part)]; }
 };
 
+// A control as designed: its name (objectName) and its place in twips. A label that fits its
+// caption is placed at left and top and takes the size its caption needs; its size here is the
+// size that caption takes at the design font.
+struct CalculationPartDesign {
+    QStringView name;
+    TwipRect rect;
+    bool fitsCaption = false;
+};
+
+// The one table of the designed controls: the window is built from it, and tests read it.
+const CalculationPartDesign& designOf(CalculationPart part);
+
 // The geometry as designed, labels at the size their captions take at the design font.
-CalcGeometry designedCalcGeometry();
+CalculationGeometry designedCalculationGeometry();
 
 // Applies one placement to the real control and returns the geometry the control actually took
 // (a list may round its height, a label keeps its own size). Without one, placements are taken
 // as asked.
-using ApplyPlacement = std::function<TwipRect(CalcPart part, const TwipRect& asked)>;
+using ApplyPlacement = std::function<TwipRect(CalculationPart part, const TwipRect& asked)>;
 
 // Places the controls for a window whose outer size (frame and title bar included) is
 // width x height. geometry holds the controls' current geometry and is updated step by step, so
 // each step reads what the earlier ones applied. A placement with a negative width or height is
 // skipped: that control keeps its geometry and the later steps read it as it is.
-void layOutCalcWindow(double width, double height, CalcGeometry& geometry,
-                      const ApplyPlacement& apply = {});
+void layOutCalculationWindow(double width, double height, CalculationGeometry& geometry,
+                             const ApplyPlacement& apply = {});

@@ -4,6 +4,7 @@
 #include "CalculationWindow.h"
 #include "Codec1251.h"
 #include "DishState.h"
+#include "KeyTyping.h"
 #include "LoopbackPeer.h"
 #include "PrinterAccess.h"
 #include "ScriptedPrompter.h"
@@ -15,12 +16,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 // A host over a server link connected to a peer on 127.0.0.1, with its own settings store and
 // PDF folder; the window is made on first use. The fixture records what the window sends,
 // logs, and asks of the rest of the program when its close question is answered.
-struct CalcFixture {
+struct CalculationFixture {
     QTemporaryDir dir;
-    QSettings qsettings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
+    QSettings qsettings{dir.filePath(u"settings.ini"_s), QSettings::IniFormat};
     Settings store{qsettings};
     ScriptedPrompter prompter;
     LoopbackPeer peer;
@@ -33,13 +36,13 @@ struct CalcFixture {
     int ended = 0;
     int restored = 0;
 
-    CalcFixture()
+    CalculationFixture()
     {
         bool open = false;
         QObject::connect(&link, &ServerLink::connectionChanged, &link,
                          [&open](bool isOpen) { open = isOpen; });
         if (peer.listen()) {
-            link.setAddress(QStringLiteral("127.0.0.1"));
+            link.setAddress(u"127.0.0.1"_s);
             link.setPort(peer.portText());
             link.connectToServer();
             if (QTest::qWaitFor([&] { return open; }, 10000))
@@ -49,7 +52,7 @@ struct CalcFixture {
         }
         QObject::disconnect(&link, &ServerLink::connectionChanged, &link, nullptr);
         QObject::connect(&link.log(), &ServerLog::appended, &link,
-                         [this](const QString& piece) { logged.append(piece.sliced(2)); });
+                         [this](const QString& piece) { logged.append(piece.sliced(1)); });
         QObject::connect(&host, &CalculationHost::endProgramRequested, &link, [this] { ++ended; });
         QObject::connect(&host, &CalculationHost::connectionWindowRequested, &link,
                          [this] { ++restored; });
@@ -59,11 +62,11 @@ struct CalcFixture {
     // last shows where they end: the connection keeps the order.
     QStringList sent()
     {
-        const QString marker = QStringLiteral("#fixture-marker");
+        const QString marker = u"#fixture-marker"_s;
         link.send(marker);
-        const QByteArray end = codec1251::encode(marker + QStringLiteral("<Ґ>"));
+        const QByteArray end = codec1251::encode(marker + u"<Ґ>"_s);
         if (QTest::qWaitFor([&] { return peer.received().endsWith(end); }, 10000)) {
-            QStringList commands = codec1251::decode(peer.received()).split(QStringLiteral("<Ґ>"));
+            QStringList commands = codec1251::decode(peer.received()).split(u"<Ґ>"_s);
             commands.removeLast(); // after the last terminator
             commands.removeLast(); // the marker
             m_sent += commands;
@@ -81,13 +84,12 @@ struct CalcFixture {
     void storeSetting(const QString& key, const QString& value)
     {
         store.sync();
-        qsettings.setValue(QStringLiteral("UserInterface/") + key, value);
+        qsettings.setValue(u"UserInterface/"_s + key, value);
     }
     QString storedSetting(const QString& key)
     {
         store.sync();
-        return qsettings.value(QStringLiteral("UserInterface/") + key, QStringLiteral("<none>"))
-            .toString();
+        return qsettings.value(u"UserInterface/"_s + key, u"<none>"_s).toString();
     }
     CalculationWindow& window() { return *host.calculationWindow(); }
 
@@ -98,15 +100,7 @@ private:
 // Value fields 10, 5, 20 and 10,5; yield 150.
 inline QString shchiComposition()
 {
-    return QStringLiteral("10<Sc>5<Sc>20<Sc>10,5<Str>Щи<Sc>150");
-}
-
-// Types text key by key, each key carrying its character, Cyrillic included.
-inline void typeText(QWidget* widget, const QString& text)
-{
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c),
-                            Qt::NoModifier);
+    return u"10<Sc>5<Sc>20<Sc>10,5<Str>Щи<Sc>150"_s;
 }
 
 inline bool showActive(QWidget& w)
@@ -117,9 +111,9 @@ inline bool showActive(QWidget& w)
 }
 
 inline const QStringList kControlNames{
-    u"cMan"_qs,   u"cGirl"_qs,   u"lKFA"_qs,    u"cKFA"_qs,   u"lVozr"_qs,     u"cVozr"_qs,
-    u"lBases"_qs, u"lDishes"_qs, u"lFindBB"_qs, u"lFindD"_qs, u"lOut"_qs,      u"tOut"_qs,
-    u"cClear"_qs, u"lHS"_qs,     u"cAdd"_qs,    u"cPrint"_qs, u"cClearall"_qs,
+    u"cMan"_s,   u"cGirl"_s,   u"lKFA"_s,    u"cKFA"_s,   u"lVozr"_s,     u"cVozr"_s,
+    u"lBases"_s, u"lDishes"_s, u"lFindBB"_s, u"lFindD"_s, u"lOut"_s,      u"tOut"_s,
+    u"cClear"_s, u"lHS"_s,     u"cAdd"_s,    u"cPrint"_s, u"cClearall"_s,
 };
 
 // Every control, found by its control name as tests and accessibility tools find it.

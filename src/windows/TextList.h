@@ -7,10 +7,10 @@ class QStringListModel;
 
 // A list box of plain-text entries kept as one list of texts: a long dish list fills, empties
 // and is searched without an object per entry. One entry at most is selected.
-class CalcList : public QListView {
+class TextList : public QListView {
     Q_OBJECT
 public:
-    explicit CalcList(QWidget* parent = nullptr);
+    explicit TextList(QWidget* parent = nullptr);
 
     int count() const;
     QString text(int row) const; // empty outside 0..count() - 1

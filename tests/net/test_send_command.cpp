@@ -1,7 +1,7 @@
 #include "LoopbackPeer.h"
 #include "ScriptedPrompter.h"
 #include "SendCommand.h"
-#include "SocketComponent.h"
+#include "ServerSocket.h"
 
 #include <QTest>
 
@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kLostConnection =
-    u"Потеряно подключение к серверу\rповторите попытку подключения\rВозможно сервер занят"_s;
+    u"Потеряно подключение к серверу\nповторите попытку подключения\nВозможно сервер занят"_s;
 
 } // namespace
 
@@ -25,15 +25,15 @@ private Q_SLOTS:
     void sendErrorsAreShown();
 
 private:
-    bool connectToPeer(SocketComponent& socket, LoopbackPeer& peer);
+    bool connectToPeer(ServerSocket& socket, LoopbackPeer& peer);
 };
 
-bool TestSendCommand::connectToPeer(SocketComponent& socket, LoopbackPeer& peer)
+bool TestSendCommand::connectToPeer(ServerSocket& socket, LoopbackPeer& peer)
 {
     if (!peer.listen())
         return false;
     socket.connectToServer(u"127.0.0.1"_s, peer.portText());
-    return waitUntil([&] { return socket.state() == SocketComponent::State::Connected; }) &&
+    return QTest::qWaitFor([&] { return socket.state() == ServerSocket::State::Connected; }) &&
            peer.waitForClient();
 }
 
@@ -62,7 +62,7 @@ void TestSendCommand::goesOutFramedInWindows1251()
     QFETCH(QByteArray, bytes);
 
     LoopbackPeer peer;
-    SocketComponent socket;
+    ServerSocket socket;
     QVERIFY(connectToPeer(socket, peer));
     ScriptedPrompter prompter;
 
@@ -84,7 +84,7 @@ void TestSendCommand::withoutConnectionShowsTheLostConnectionBox()
     QFETCH(bool, connectFirst);
 
     LoopbackPeer peer;
-    SocketComponent socket;
+    ServerSocket socket;
     if (connectFirst) {
         QVERIFY(connectToPeer(socket, peer));
         socket.close();
@@ -95,15 +95,13 @@ void TestSendCommand::withoutConnectionShowsTheLostConnectionBox()
 
     QCOMPARE(prompter.boxes.size(), 1);
     const ScriptedPrompter::Box& box = prompter.boxes.first();
-    QCOMPARE(box.text, kLostConnection);
-    QCOMPARE(box.title, u"Tavrel"_s);
-    QCOMPARE(box.icon, BoxIcon::None);
-    QCOMPARE(box.buttons, BoxButtons::Ok);
-    QCOMPARE(socket.state(), SocketComponent::State::Closed);
+    QCOMPARE(box,
+             (ScriptedPrompter::Box{kLostConnection, u"Tavrel"_s, BoxIcon::None, BoxButtons::Ok}));
+    QCOMPARE(socket.state(), ServerSocket::State::Closed);
     if (connectFirst) {
         // The peer sees the connection end after anything sent before it.
-        QVERIFY(
-            waitUntil([&] { return peer.client()->state() != QAbstractSocket::ConnectedState; }));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return peer.client()->state() != QAbstractSocket::ConnectedState; }));
         QCOMPARE(peer.received(), QByteArray());
     }
 }
@@ -120,10 +118,10 @@ void TestSendCommand::sendErrorsAreShown_data()
                                         << kLostConnection << u"Tavrel"_s << BoxIcon::None;
     QTest::newRow("connection aborted")
         << 10053 << u"Подключение прервано"_s
-        << u"Ошибка отправки запроса!\rПодключение прервано\rDish_Cli\rSendCommand\rКод: 10053"_s
+        << u"Ошибка отправки запроса!\nПодключение прервано\nDish_Cli\nSendCommand\nКод: 10053"_s
         << u"Кводима"_s << BoxIcon::Critical;
     QTest::newRow("no description")
-        << 10055 << u""_s << u"Ошибка отправки запроса!\r\rDish_Cli\rSendCommand\rКод: 10055"_s
+        << 10055 << u""_s << u"Ошибка отправки запроса!\n\nDish_Cli\nSendCommand\nКод: 10055"_s
         << u"Кводима"_s << BoxIcon::Critical;
 }
 
@@ -146,11 +144,8 @@ void TestSendCommand::sendErrorsAreShown()
 
     QCOMPARE(handed, QStringList{u"$Get_Man_Norm<Ґ>"_s});
     QCOMPARE(prompter.boxes.size(), 1);
-    QCOMPARE(prompter.boxes.first().text, text);
-    QCOMPARE(prompter.boxes.first().title, title);
-    QCOMPARE(prompter.boxes.first().icon, icon);
-    QCOMPARE(prompter.boxes.first().buttons, BoxButtons::Ok);
+    QCOMPARE(prompter.boxes.first(), (ScriptedPrompter::Box{text, title, icon, BoxButtons::Ok}));
 }
 
 QTEST_MAIN(TestSendCommand)
-#include "tst_send_command.moc"
+#include "test_send_command.moc"

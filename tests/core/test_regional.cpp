@@ -158,4 +158,4 @@ void TestRegional::longDate()
 }
 
 QTEST_MAIN(TestRegional)
-#include "tst_regional.moc"
+#include "test_regional.moc"

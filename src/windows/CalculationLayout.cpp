@@ -1,29 +1,47 @@
-#include "CalcLayout.h"
+#include "CalculationLayout.h"
 
-CalcGeometry designedCalcGeometry()
+namespace {
+
+// In the order of CalculationPart.
+constexpr std::array<CalculationPartDesign, kCalculationPartCount> kDesign{{
+    {u"cMan", {120, 240, 975, 495}},
+    {u"cGirl", {960, 240, 975, 495}},
+    {u"lKFA", {2040, 240, 1005, 555}, true},
+    {u"cKFA", {3120, 120, 2895, 675}},
+    {u"lVozr", {6000, 240, 1800, 555}, true},
+    {u"cVozr", {8160, 120, 2895, 675}},
+    {u"lBases", {0, 840, 4095, 3390}},
+    {u"lFindBB", {0, 4320, 2340, 435}, true},
+    {u"lDishes", {4200, 840, 6975, 3390}},
+    {u"lFindD", {4200, 4320, 2340, 435}, true},
+    {u"cPrint", {7680, 6480, 3495, 735}},
+    {u"cClearall", {7680, 5760, 3495, 735}},
+    {u"cAdd", {7680, 5040, 3495, 735}},
+    {u"lOut", {840, 5040, 1365, 555}, true},
+    {u"tOut", {3120, 4920, 1815, 615}},
+    {u"cClear", {4920, 4920, 495, 615}},
+    {u"lHS", {120, 5520, 6135, 1815}},
+}};
+
+} // namespace
+
+const CalculationPartDesign& designOf(CalculationPart part)
 {
-    CalcGeometry g;
-    g[CalcPart::ActivityLabel] = {2040, 240, 1005, 555};
-    g[CalcPart::ActivityBox] = {3120, 120, 2895, 675};
-    g[CalcPart::AgeLabel] = {6000, 240, 1800, 555};
-    g[CalcPart::AgeBox] = {8160, 120, 2895, 675};
-    g[CalcPart::BasesList] = {0, 840, 4095, 3390};
-    g[CalcPart::DishesList] = {4200, 840, 6975, 3390};
-    g[CalcPart::BasesSearchLabel] = {0, 4320, 2340, 435};
-    g[CalcPart::DishesSearchLabel] = {4200, 4320, 2340, 435};
-    g[CalcPart::WeightLabel] = {840, 5040, 1365, 555};
-    g[CalcPart::WeightBox] = {3120, 4920, 1815, 615};
-    g[CalcPart::ClearWeightButton] = {4920, 4920, 495, 615};
-    g[CalcPart::CompositionLabel] = {120, 5520, 6135, 1815};
-    g[CalcPart::AddButton] = {7680, 5040, 3495, 735};
-    g[CalcPart::ClearBasketButton] = {7680, 5760, 3495, 735};
-    g[CalcPart::PrintButton] = {7680, 6480, 3495, 735};
+    return kDesign[std::size_t(part)];
+}
+
+CalculationGeometry designedCalculationGeometry()
+{
+    CalculationGeometry g;
+    for (std::size_t i = 0; i < g.rects.size(); ++i)
+        g.rects[i] = kDesign[i].rect;
     return g;
 }
 
-void layOutCalcWindow(double W, double H, CalcGeometry& g, const ApplyPlacement& apply)
+void layOutCalculationWindow(double W, double H, CalculationGeometry& g,
+                             const ApplyPlacement& apply)
 {
-    using P = CalcPart;
+    using P = CalculationPart;
     const auto place = [&](P part, const TwipRect& asked) {
         if (asked.width < 0 || asked.height < 0)
             return;

@@ -4,12 +4,13 @@
 // follow are dispatched exactly once and in order; "$Mess=" boxes are the probes that show it.
 #include "ClientProgram.h"
 #include "Codec1251.h"
+#include "ConnectionFixture.h"
 #include "PrinterAccess.h"
 #include "Prompter.h"
-#include "test_connection_window_fixture.h"
 
 #include <QAbstractItemView>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -30,16 +31,21 @@ namespace {
 const QString kLostConnection = u"Потеряно соединение с сервером!"_s;
 
 // The whole client over a settings file of its own that points at the peer.
-struct Client {
+struct Client : ProgramFixture {
     explicit Client(LoopbackPeer& server, Prompter* boxes = nullptr)
-        : peer(server)
+        : ProgramFixture(withBoxes(boxes))
+        , peer(server)
     {
-        store.setServerAddress(u"127.0.0.1"_s);
-        store.setServerPort(peer.portText());
-        program = std::make_unique<ClientProgram>(boxes ? *boxes : prompter, store, printers);
-        program->start();
+        storeServer(peer.port());
+        program.start();
         // As if the user had opened the connection window: its log box and buttons are read.
-        program->connectionWindow().ensureControls();
+        program.connectionWindow().ensureControls();
+    }
+    static Options withBoxes(Prompter* boxes)
+    {
+        Options options;
+        options.boxes = boxes;
+        return options;
     }
 
     // Connected, and the request for the bases has arrived.
@@ -57,9 +63,9 @@ struct Client {
     }
     bool hasProbe(const QString& text) const { return prompter.texts().contains(text); }
 
-    QString logBox() const
+    QString logBox()
     {
-        auto* box = program->connectionWindow().findChild<QPlainTextEdit*>(u"lStatus"_s);
+        auto* box = program.connectionWindow().findChild<QPlainTextEdit*>(u"lStatus"_s);
         return box ? box->toPlainText() : QString();
     }
 
@@ -67,20 +73,14 @@ struct Client {
     bool reconnect()
     {
         const int before = peer.clientCount();
-        auto* button = program->connectionWindow().findChild<QPushButton*>(u"cCon"_s);
-        if (!button || !waitUntil([button] { return button->isEnabled(); }))
+        auto* button = program.connectionWindow().findChild<QPushButton*>(u"cCon"_s);
+        if (!button || !QTest::qWaitFor([button] { return button->isEnabled(); }))
             return false;
         button->click();
-        return waitUntil([&] { return peer.clientCount() > before; }) && connected();
+        return QTest::qWaitFor([&] { return peer.clientCount() > before; }) && connected();
     }
 
     LoopbackPeer& peer;
-    QTemporaryDir dir;
-    QSettings qsettings{dir.filePath(u"settings.ini"_s), QSettings::IniFormat};
-    Settings store{qsettings};
-    ScriptedPrompter prompter;
-    PrinterAccess printers{dir.path()};
-    std::unique_ptr<ClientProgram> program;
 };
 
 QByteArray probe(const QString& text)
@@ -181,7 +181,7 @@ void TestHostileServer::messagePastTheSizeLimitThenAValidOne()
     const QByteArray tooLong(16 * 1024 * 1024 + 1, 'x');
     m_peer->send(tooLong + "<\xA5>" + probe(u"probe 1"_s) + tooLong + "<");
     m_peer->send("\xA5>" + probe(u"probe 2"_s));
-    QVERIFY(waitUntil([&] { return client.hasProbe(u"probe 2"_s); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return client.hasProbe(u"probe 2"_s); }, 20000));
 
     QCOMPARE(client.probes(), (QStringList{u"probe 1"_s, u"probe 2"_s}));
     QTRY_COMPARE(client.logBox().count(u"Сообщение сервера длиннее 16 МиБ отброшено"_s), 2);
@@ -211,8 +211,17 @@ void TestHostileServer::gigabyteWithoutTerminator()
         }
     };
     connect(socket, &QTcpSocket::bytesWritten, this, refill);
+    // The event loop runs as the program's does, never sleeping between events: a wait that
+    // polls would let the client read one slice per poll.
+    QEventLoop loop;
+    client.prompter.whileOpen = [&](const ScriptedPrompter::Box& box) {
+        if (box.text == u"probe after"_s)
+            loop.quit();
+    };
+    QTimer::singleShot(50000, &loop, &QEventLoop::quit);
     refill();
-    QVERIFY(waitUntil([&] { return client.hasProbe(u"probe after"_s); }, 50000));
+    loop.exec();
+    QVERIFY(client.hasProbe(u"probe after"_s));
 
     QCOMPARE(client.probes(), QStringList{u"probe after"_s});
     QTRY_VERIFY(client.logBox().contains(u"Сообщение сервера длиннее 16 МиБ отброшено"_s));
@@ -233,9 +242,9 @@ void TestHostileServer::hundredThousandSmallMessages()
         stream += probe(expected.last());
     }
     m_peer->send(stream);
-    QVERIFY(waitUntil([&] { return client.prompter.boxes.size() >= kCount; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return client.prompter.boxes.size() >= kCount; }, 30000));
     m_peer->send("$BB=\xC1<TB>1<\xA5>" + probe(u"probe after"_s));
-    QVERIFY(waitUntil([&] { return client.hasProbe(u"probe after"_s); }));
+    QVERIFY(QTest::qWaitFor([&] { return client.hasProbe(u"probe after"_s); }));
 
     QCOMPARE(client.probes(), expected + QStringList{u"probe after"_s});
     QCOMPARE(entries(u"lBases"_s), QStringList{u"Б"_s});
@@ -253,7 +262,7 @@ void TestHostileServer::randomBytes()
     for (qsizetype at = 1000; at + 3 < noise.size(); at += 1000 + random.bounded(1000))
         noise.replace(at, 3, "<\xA5>");
     m_peer->send(noise + "<\xA5>" + probe(u"probe after"_s));
-    QVERIFY(waitUntil([&] { return client.hasProbe(u"probe after"_s); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return client.hasProbe(u"probe after"_s); }, 20000));
 
     QCOMPARE(client.prompter.texts().count(u"probe after"_s), 1);
     QCOMPARE(client.prompter.texts().last(), u"probe after"_s);
@@ -273,14 +282,14 @@ void TestHostileServer::connectionEndsMidMessageThenReconnection()
     Client client(*m_peer);
     QVERIFY(client.connected());
     m_peer->send(probe(u"probe 1"_s) + "$BB=halb");
-    QVERIFY(waitUntil([&] { return client.hasProbe(u"probe 1"_s); }));
+    QVERIFY(QTest::qWaitFor([&] { return client.hasProbe(u"probe 1"_s); }));
     if (reset)
         m_peer->resetClient();
     else
         m_peer->closeClient();
     QVERIFY(client.reconnect());
     m_peer->send("$BB=\xC1\xE0\xE7\xE0<TB>1<\xA5>" + probe(u"probe 2"_s));
-    QVERIFY(waitUntil([&] { return client.hasProbe(u"probe 2"_s); }));
+    QVERIFY(QTest::qWaitFor([&] { return client.hasProbe(u"probe 2"_s); }));
 
     QCOMPARE(client.probes(), (QStringList{u"probe 1"_s, u"probe 2"_s}));
     QCOMPARE(entries(u"lBases"_s), QStringList{u"База"_s});
@@ -299,10 +308,10 @@ void TestHostileServer::silentServer()
     QTest::qWait(300);
     QVERIFY(turns > 5);
     QCOMPARE(client.prompter.boxes.size(), 0);
-    QVERIFY(client.program->connectionWindow().findChild<QPushButton*>(u"cDisCon"_s)->isEnabled());
+    QVERIFY(client.program.connectionWindow().findChild<QPushButton*>(u"cDisCon"_s)->isEnabled());
 
     m_peer->send(probe(u"probe 1"_s));
-    QVERIFY(waitUntil([&] { return client.hasProbe(u"probe 1"_s); }));
+    QVERIFY(QTest::qWaitFor([&] { return client.hasProbe(u"probe 1"_s); }));
     QCOMPARE(client.probes(), QStringList{u"probe 1"_s});
 }
 
@@ -317,9 +326,9 @@ void TestHostileServer::everyByteValueInNames()
     m_peer->clearReceived();
     m_peer->send("$BB=" + name + "<TB>1<EB>plain<TB>2<\xA5>");
     const QByteArray request = "$GetDishes=" + name + "<\xA5>";
-    QVERIFY(waitUntil([&] { return m_peer->received().contains(request); }));
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->received().contains(request); }));
     m_peer->send("$Dishes=" + name + "<BL>x<\xA5>" + probe(u"probe after"_s));
-    QVERIFY(waitUntil([&] { return client.hasProbe(u"probe after"_s); }));
+    QVERIFY(QTest::qWaitFor([&] { return client.hasProbe(u"probe after"_s); }));
 
     const QString text = codec1251::decode(name);
     QCOMPARE(text.size(), 256);
@@ -337,9 +346,9 @@ void TestHostileServer::markupInServerTextsStaysText()
     const QString markup = u"<b>жир</b><i>н</i><a href=\"x\">ы</a><br><img src=\"y\">&amp;"_s;
     const QByteArray wire = codec1251::encode(markup);
     m_peer->send("$BB=" + wire + "<TB>1<\xA5>");
-    QVERIFY(waitUntil([&] { return m_peer->received().contains("$GetDishes="); }));
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->received().contains("$GetDishes="); }));
     m_peer->send("$Dishes=" + wire + "<\xA5>$" + wire + "<\xA5>$Mess=" + wire + "<\xA5>");
-    QVERIFY(waitUntil([&] { return !boxes.texts.isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !boxes.texts.isEmpty(); }));
 
     QCOMPARE(boxes.texts, QStringList{markup});
     QCOMPARE(boxes.formats, QList<Qt::TextFormat>{Qt::PlainText});
@@ -365,14 +374,15 @@ void TestHostileServer::closeWhileABoxIsOpen()
             return;
         m_peer->send(probe(u"probe 2"_s) + "$Mess=unfini");
         m_peer->closeClient();
-        waitUntil([&] { return client.prompter.texts().last().startsWith(kLostConnection); });
+        QVERIFY(QTest::qWaitFor(
+            [&] { return client.prompter.texts().last().startsWith(kLostConnection); }));
     };
     m_peer->send(probe(u"probe 1"_s));
-    QVERIFY(waitUntil([&] { return client.prompter.boxes.size() == 3; }));
+    QVERIFY(QTest::qWaitFor([&] { return client.prompter.boxes.size() == 3; }));
     client.prompter.whileOpen = nullptr;
     QVERIFY(client.reconnect());
     m_peer->send(probe(u"probe 3"_s));
-    QVERIFY(waitUntil([&] { return client.hasProbe(u"probe 3"_s); }));
+    QVERIFY(QTest::qWaitFor([&] { return client.hasProbe(u"probe 3"_s); }));
 
     const QStringList texts = client.prompter.texts();
     QCOMPARE(texts.size(), 4);
@@ -393,7 +403,7 @@ void TestHostileServer::boxesLeftUnansweredPastTheNestingBound()
     bool back = false;
     client.prompter.whileOpen = [&](const ScriptedPrompter::Box&) {
         mostOpen = std::max(mostOpen, ++open);
-        waitUntil([&] { return back; }, 20000);
+        QVERIFY(QTest::qWaitFor([&] { return back; }, 20000));
         --open;
     };
     QStringList expected;
@@ -414,11 +424,11 @@ void TestHostileServer::boxesLeftUnansweredPastTheNestingBound()
         }
     });
     tick.start(3);
-    QVERIFY(waitUntil([&] { return client.probes().size() == kCount; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return client.probes().size() == kCount; }, 20000));
     tick.stop();
     client.prompter.whileOpen = nullptr;
     m_peer->send(probe(u"probe after"_s));
-    QVERIFY(waitUntil([&] { return client.hasProbe(u"probe after"_s); }));
+    QVERIFY(QTest::qWaitFor([&] { return client.hasProbe(u"probe after"_s); }));
 
     QCOMPARE(openWhenBack, 16);
     QCOMPARE(mostOpen, 16);
@@ -426,4 +436,4 @@ void TestHostileServer::boxesLeftUnansweredPastTheNestingBound()
 }
 
 QTEST_MAIN(TestHostileServer)
-#include "tst_hostile_server.moc"
+#include "test_hostile_server.moc"
