@@ -10,7 +10,7 @@
 #   ./tavrel.sh package build the Debian packages into build/ (Debian's default flags) and lint them
 #   ./tavrel.sh variants  build the program alone as Release with GCC and RelWithDebInfo with Clang
 #   ./tavrel.sh sanitize  build everything with ASan+UBSan (Clang) and run every test under them
-#   ./tavrel.sh tsan      build everything with ThreadSanitizer (Clang) and run the headless tests
+#   ./tavrel.sh tsan      build everything with ThreadSanitizer (GCC) and run the headless tests
 #   ./tavrel.sh lint      check the clang-format style of every file and clang-tidy's findings
 #   ./tavrel.sh fuzz [S]  build the fuzz targets (Clang) and run each from its corpus, S seconds
 #   ./tavrel.sh soak-tests [N]  every test N times in a row (10 by default) beside a CPU load

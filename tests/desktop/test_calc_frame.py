@@ -5,6 +5,7 @@ layout at the same size puts them."""
 import unittest
 
 import desktop
+import desktops
 from desktop import CALC_TITLE, Client, DemoServer, wait_until
 
 
@@ -41,6 +42,10 @@ class CalcFrameTest(unittest.TestCase):
     def test_the_first_layout_is_the_one_every_later_layout_gives(self):
         x_window = self.x_window = wait_until("the calculation window's X window", lambda: [
             w for w in self.client.x_windows(CALC_TITLE) if desktop.is_viewable(w)])[0]
+        # The window manager activates the window once it has framed it: what stands then is
+        # the first layout the user sees settled (on a busy machine the two can be far apart).
+        wait_until("the calculation window framed and active",
+                   lambda: desktops.active_window() == x_window, timeout=15)
         first = self.settled_places()
         _, _, width, height = desktop.window_geometry(x_window)
 
