@@ -86,26 +86,14 @@ QString SingleInstance::privateFolder()
 
 bool SingleInstance::claim()
 {
-    switch (claimIn(m_folder)) {
-    case Claim::Claimed:
-        return true;
-    case Claim::HeldByAnother:
-        return false;
-    case Claim::FolderUnusable:
-        break;
-    }
+    if (const Claim first = claimIn(m_folder); first != Claim::FolderUnusable)
+        return first == Claim::Claimed;
     const QString fallback = privateFolder();
     if (!fallback.isEmpty() && fallback != m_folder) {
         qWarning("tavrel: the runtime folder \"%s\" cannot hold the instance lock; using \"%s\"",
                  qUtf8Printable(m_folder), qUtf8Printable(fallback));
-        switch (claimIn(fallback)) {
-        case Claim::Claimed:
-            return true;
-        case Claim::HeldByAnother:
-            return false;
-        case Claim::FolderUnusable:
-            break;
-        }
+        if (const Claim second = claimIn(fallback); second != Claim::FolderUnusable)
+            return second == Claim::Claimed;
     }
     qWarning("tavrel: no folder holds the instance lock; a second start will run too");
     return true;
