@@ -3,6 +3,7 @@ host), with the real program: the exported menu, its entries clicked through the
 protocol, and the host's own clicks on the icon."""
 
 import socket
+import subprocess
 import unittest
 
 import desktops
@@ -20,10 +21,19 @@ def free_port():
         return s.getsockname()[1]
 
 
+def visible_host_windows():
+    """The host's mapped windows: its bar, and its menu while one is open (none while the host
+    has its bar unmapped, where xdotool finds nothing and fails)."""
+    try:
+        return desktop.xrun("xdotool", "search", "--onlyvisible", "--classname",
+                            "gtk-sni-tray-standalone").split()
+    except subprocess.CalledProcessError:
+        return []
+
+
 def host_icon_centre():
     """The middle of the one icon in gtk-sni-tray-standalone's bar, at the bar's right end."""
-    bar = wait_until("the tray bar", lambda: desktop.xrun(
-        "xdotool", "search", "--onlyvisible", "--classname", "gtk-sni-tray-standalone").split())
+    bar = wait_until("the tray bar", visible_host_windows)
     x, y, w, h = max((desktop.window_geometry(int(b)) for b in bar), key=lambda g: g[2])
     # The host adds the icon some time after the item registers: a click before that lands on
     # the empty bar. The icon is there once its square shows ink against the bar's colour.
@@ -122,14 +132,12 @@ class StatusNotifierTrayTest(unittest.TestCase):
         server = self.enterContext(DemoServer())
         self.start(server.port)
         desktop.connected(self.client)
-        before = set(desktop.xrun("xdotool", "search", "--onlyvisible", "--classname",
-                                  "gtk-sni-tray-standalone").split())
         x, y = host_icon_centre()
+        before = set(visible_host_windows())
         desktop.click_at(x, y, button=3)
 
         def menu_window():
-            now = set(desktop.xrun("xdotool", "search", "--onlyvisible", "--classname",
-                                   "gtk-sni-tray-standalone").split())
+            now = set(visible_host_windows())
             for window in now - before:
                 _, _, w, h = desktop.window_geometry(int(window))
                 # Six entries and three separators; an empty menu is a few pixels high.
@@ -137,7 +145,9 @@ class StatusNotifierTrayTest(unittest.TestCase):
                     return int(window)
             return None
 
-        wait_until("the host's menu with the program's entries", menu_window)
+        # The host asks the program for the menu over the bus before it draws it: on a busy
+        # machine that round trip can take a while.
+        wait_until("the host's menu with the program's entries", menu_window, timeout=30)
         desktop.key("Escape")
 
     def test_one_click_on_the_icon_shows_the_connection_window(self):
