@@ -75,11 +75,6 @@ Scenes& scenes()
     return *theScenes;
 }
 
-interleaved::Round failing()
-{
-    return [] { return -1.0; };
-}
-
 // One 16 MiB unknown command
 
 struct Big {
@@ -229,7 +224,7 @@ int main(int argc, char** argv)
         Case{"16 MiB unknown command: peak memory / its wire size", "x", 0, 2.0, {}, {}, {}}, 7,
         [answer] {
             return scenes().ready() ? Round([answer] { return nextAfterLong(*answer, true); })
-                                    : failing();
+                                    : interleaved::failing();
         },
         {});
     interleaved::add(
@@ -237,7 +232,7 @@ int main(int argc, char** argv)
         Case{"16 MiB unknown command -> the next message answered", "ms", 0, 20.0, {}, {}, {}}, 7,
         [answer] {
             return scenes().ready() ? Round([answer] { return nextAfterLong(*answer, false); })
-                                    : failing();
+                                    : interleaved::failing();
         },
         {});
     auto big = std::make_shared<Big>();
@@ -250,7 +245,7 @@ int main(int argc, char** argv)
              {},
              {},
              {}},
-        7, [big] { return scenes().ready() ? bigPath(big) : failing(); },
+        7, [big] { return scenes().ready() ? bigPath(big) : interleaved::failing(); },
         [big] { return bigFloor(big); });
     auto typical = std::make_shared<Typical>();
     interleaved::add(
@@ -259,7 +254,7 @@ int main(int argc, char** argv)
         7,
         [typical] {
             if (!scenes().ready())
-                return failing();
+                return interleaved::failing();
             *typical = typicalMessages(scenes().program);
             return typicalPath(typical);
         },

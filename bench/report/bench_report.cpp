@@ -213,11 +213,6 @@ Scenes& scenes()
     return *theScenes;
 }
 
-interleaved::Round failing()
-{
-    return [] { return -1.0; };
-}
-
 double clickToFirstPaint()
 {
     Scenes& s = scenes();
@@ -348,7 +343,7 @@ int main(int argc, char** argv)
     interleaved::add(
         "report/click-to-first-paint",
         Case{"click on Печать, 25 dishes -> preview's first paint done", "ms", 1.3, 0, {}, {}, {}},
-        9, [ready] { return ready() ? Round(clickToFirstPaint) : failing(); },
+        9, [ready] { return ready() ? Round(clickToFirstPaint) : interleaved::failing(); },
         [] { return Round(floorFirstPaint); });
     interleaved::add(
         "report/no-printer-pdf",
@@ -360,7 +355,7 @@ int main(int argc, char** argv)
              {},
              {},
              {}},
-        9, [ready] { return ready() ? Round(clickToPdf) : failing(); },
+        9, [ready] { return ready() ? Round(clickToPdf) : interleaved::failing(); },
         [] { return Round(floorPdf); });
 
     benchmark::Initialize(&argc, argv);

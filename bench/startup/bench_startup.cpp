@@ -348,7 +348,6 @@ int main(int argc, char** argv)
         Shared& s = shared();
         return s.listener.port() != 0 && s.configHome.isValid() && s.runtimeDir.isValid();
     };
-    const auto failing = [] { return Round([] { return -1.0; }); };
     const std::vector<std::string> program{TAVREL_PROGRAM};
     const auto floorProgram = [] {
         return std::vector<std::string>{STARTUP_FLOOR, "127.0.0.1",
@@ -364,7 +363,7 @@ int main(int argc, char** argv)
         Case{"start-up: spawn -> first request's arrival", "ms", 1.15, 0, {}, {}, {}}, 21,
         [=] {
             if (!ready())
-                return failing();
+                return interleaved::failing();
             warm();
             return Round([=] { return startTime(program); });
         },
@@ -372,7 +371,9 @@ int main(int argc, char** argv)
     interleaved::add(
         "startup/settled-peak",
         Case{"start-up: peak resident memory once settled", "MiB", 1.15, 0, {}, {}, {}}, 7,
-        [=] { return ready() ? Round([=] { return settledPeak(program); }) : failing(); },
+        [=] {
+            return ready() ? Round([=] { return settledPeak(program); }) : interleaved::failing();
+        },
         [=] { return Round([=] { return settledPeak(floorProgram()); }); });
     interleaved::add(
         "startup/bases-to-first-paint",
@@ -380,7 +381,7 @@ int main(int argc, char** argv)
         15,
         [=] {
             if (!ready())
-                return failing();
+                return interleaved::failing();
             firstPaint(true); // a warm-up, which also writes the controls for the floor
             return Round([] { return firstPaint(true); });
         },

@@ -24,6 +24,12 @@ namespace interleaved {
 
 using Round = std::function<double()>;
 
+// A round for a case whose scene could not be set up: its negative value marks the case failed.
+inline Round failing()
+{
+    return [] { return -1.0; };
+}
+
 struct Case {
     std::string what; // the user's action, as the table shows it
     std::string unit; // "ms", "MiB", ...

@@ -228,11 +228,6 @@ struct KeyFloor {
     }
 };
 
-interleaved::Round failing()
-{
-    return [] { return -1.0; };
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -249,7 +244,10 @@ int main(int argc, char** argv)
     interleaved::add(
         "memory/dishes/300000",
         Case{"peak memory of 300,000 names arriving over TCP", "MiB", 2.0, 0, {}, {}, {}}, 7,
-        [] { return scenes().ready() ? Round([] { return realArrival(true); }) : failing(); },
+        [] {
+            return scenes().ready() ? Round([] { return realArrival(true); })
+                                    : interleaved::failing();
+        },
         [] {
             return Round([] {
                 return double(heldBytes(scenes().real.list().entries())) / (1024.0 * 1024.0);
@@ -258,7 +256,10 @@ int main(int argc, char** argv)
     interleaved::add(
         "dishes/tcp/300000",
         Case{"$Dishes= of 300,000 names over TCP -> painted list", "ms", 1.3, 0, {}, {}, {}}, 9,
-        [] { return scenes().ready() ? Round([] { return realArrival(false); }) : failing(); },
+        [] {
+            return scenes().ready() ? Round([] { return realArrival(false); })
+                                    : interleaved::failing();
+        },
         [] { return Round(floorArrival); });
 
     // The keys: the list filled, focused, and "Щ" typed; the floor's folded copy made once.
@@ -284,13 +285,14 @@ int main(int argc, char** argv)
     interleaved::add(
         "key/typed/300000",
         Case{"a typed search key at 300,000 names -> selection, repaint", "ms", 3.0, 0, {}, {}, {}},
-        9, [keyScene] { return keyScene() ? Round(typedKey) : failing(); }, floorOf(false));
+        9, [keyScene] { return keyScene() ? Round(typedKey) : interleaved::failing(); },
+        floorOf(false));
     interleaved::add(
         "key/arrow/300000",
         Case{"an arrow key after a search at 300,000 names", "ms", 3.0, 0, {}, {}, {}}, 10,
         [keyScene] {
             auto down = std::make_shared<bool>(true);
-            return keyScene() ? Round([down] { return arrowKey(*down); }) : failing();
+            return keyScene() ? Round([down] { return arrowKey(*down); }) : interleaved::failing();
         },
         floorOf(true));
 
