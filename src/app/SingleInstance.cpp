@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "InstanceLock.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -104,14 +106,15 @@ SingleInstance::Claim SingleInstance::claimIn(const QString& folder)
     // An empty name would put the lock wherever the program happens to be started.
     if (folder.isEmpty())
         return Claim::FolderUnusable;
-    m_lock = std::make_unique<QLockFile>(lockIn(folder));
+    m_lock = std::make_unique<InstanceLock>(lockIn(folder));
     m_serverName = serverNameIn(folder);
-    // The lock is held for the whole run: only a gone process makes it stale, never its age.
-    m_lock->setStaleLockTime(0);
-    // tryLock takes over a lock whose process is gone.
-    if (!m_lock->tryLock(0)) {
-        return m_lock->error() == QLockFile::LockFailedError ? Claim::HeldByAnother
-                                                             : Claim::FolderUnusable;
+    switch (m_lock->tryLock()) {
+    case InstanceLock::Result::Locked:
+        break;
+    case InstanceLock::Result::HeldByAnother:
+        return Claim::HeldByAnother;
+    case InstanceLock::Result::Unusable:
+        return Claim::FolderUnusable;
     }
     // A socket left by a crashed run would keep the server from listening.
     QLocalServer::removeServer(m_serverName);

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
 #include <memory>
+
+class InstanceLock;
 
 // One running program per user. The running program holds a lock file in the user's runtime
 // folder and listens on a local socket there; a later start finds the lock held, asks the
@@ -45,7 +46,7 @@ private:
     void onNewConnection();
 
     QString m_folder;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<InstanceLock> m_lock;
     QString m_serverName;
     QLocalServer m_server;
 };

@@ -87,17 +87,23 @@ ConnectionWindow::ConnectionWindow(ServerLink& link, Prompter& prompter, Setting
 
 void ConnectionWindow::ensureControls()
 {
-    if (m_addressBox)
+    if (!m_addressBox) {
+        m_controlsTimer.stop();
+        createControls();
+        connectControls();
+    }
+    showControls();
+}
+
+void ConnectionWindow::showControls()
+{
+    // Children built into a window already shown need showing of their own. A minimised window
+    // shows none of them: they are drawn once it is restored, not into a window nobody sees.
+    if (!m_addressBox || !isVisible() || isMinimized() || !m_addressBox->isHidden())
         return;
-    m_controlsTimer.stop();
-    createControls();
-    connectControls();
-    // Children built into a window already shown need showing of their own.
-    if (isVisible()) {
-        for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (!control->testAttribute(Qt::WA_WState_ExplicitShowHide))
-                control->show();
-        }
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!control->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            control->show();
     }
 }
 
@@ -355,6 +361,9 @@ void ConnectionWindow::setVisible(bool visible)
     if (visible && !(windowState() & Qt::WindowMinimized))
         ensureControls();
     QWidget::setVisible(visible);
+    // Controls built while it was minimised on screen are not shown with it by themselves.
+    if (visible)
+        showControls();
 }
 
 void ConnectionWindow::changeEvent(QEvent* event)

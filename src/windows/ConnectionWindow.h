@@ -45,7 +45,8 @@ public:
     // Start-up's last step: arms the close question and leaves the window minimised, hidden
     // where there is a tray, in the task bar otherwise.
     void startMinimised();
-    // Builds the controls now unless they are built already.
+    // Builds the controls now unless they are built already; shows them unless the window is
+    // hidden or minimised.
     void ensureControls();
     // Showing a window that is not minimised builds its controls first.
     void setVisible(bool visible) override;
@@ -77,6 +78,7 @@ protected:
 private:
     void createControls();
     void connectControls();
+    void showControls();
     void editAddress(const QString& address);
     void editPort(const QString& port);
     void editFontSize(const QString& text);

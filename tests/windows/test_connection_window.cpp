@@ -271,9 +271,12 @@ void TestConnectionWindow::controlsFollowTheRequest_data()
 {
     QTest::addColumn<bool>("tray");
     QTest::addColumn<bool>("serverListens");
-    QTest::newRow("tray, connected") << true << true;
-    QTest::newRow("no tray, connected") << false << true;
-    QTest::newRow("no tray, refused") << false << false;
+    // A tray comes before the window is brought back, which hides the minimised window first.
+    QTest::addColumn<bool>("trayComes");
+    QTest::newRow("tray, connected") << true << true << false;
+    QTest::newRow("no tray, connected") << false << true << false;
+    QTest::newRow("no tray, refused") << false << false << false;
+    QTest::newRow("no tray, connected, then a tray") << false << true << true;
 }
 
 // Start-up in a window whose controls are not built yet: the connection starts from the stored
@@ -282,6 +285,7 @@ void TestConnectionWindow::controlsFollowTheRequest()
 {
     QFETCH(bool, tray);
     QFETCH(bool, serverListens);
+    QFETCH(bool, trayComes);
     LoopbackPeer peer;
     QVERIFY(peer.listen());
     ConnectionFixture fx(tray, false);
@@ -326,11 +330,17 @@ void TestConnectionWindow::controlsFollowTheRequest()
     QPlainTextEdit* box = textBox(w, "lStatus");
     QCOMPARE(box->toPlainText(), shownLog);
     QCOMPARE(box->textCursor().position(), box->document()->characterCount() - 1);
-    // In a window shown minimised the controls show with it, all but the hidden three.
-    QCOMPARE(lineBox(w, "tIP")->isVisible(), !tray);
+    // A window shown minimised shows none of its controls until it is restored.
+    QVERIFY(!lineBox(w, "tIP")->isVisible());
     QVERIFY(!textBox(w, "tCom")->isVisible());
 
-    w.showNormal();
+    if (trayComes) {
+        w.setTrayAvailable(true);
+        QVERIFY(!w.isVisible());
+        w.present();
+    } else {
+        w.showNormal();
+    }
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     for (const char* name : {"Label1", "tIP", "cLocal", "tPort", "cCon", "lStatus", "tFont"})
         QVERIFY2(w.findChild<QWidget*>(QString::fromLatin1(name))->isVisible(), name);
