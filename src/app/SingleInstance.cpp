@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
@@ -37,6 +38,19 @@ QString serverNameIn(const QString& folder)
 #endif
 }
 
+// Whether only this user may enter the folder: then nobody else reaches a socket in it,
+// whatever the socket's own permissions.
+bool enteredByOwnerAlone([[maybe_unused]] const QString& folder)
+{
+#ifdef Q_OS_UNIX
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::getuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+#else
+    return false;
+#endif
+}
+
 // Where privateFolder() is, whether it is there or not.
 QString privateFolderName()
 {
@@ -53,7 +67,6 @@ SingleInstance::SingleInstance(const QString& folder, QObject* parent)
     : QObject(parent)
     , m_folder(folder)
 {
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
 }
 
@@ -118,6 +131,11 @@ SingleInstance::Claim SingleInstance::claimIn(const QString& folder)
     }
     // A socket left by a crashed run would keep the server from listening.
     QLocalServer::removeServer(m_serverName);
+    // Qt gives the socket its user's permissions alone through a temporary folder of its own
+    // (made, bound in, renamed out of, removed), which costs start-up more than the rest of the
+    // claim: a folder nobody else may enter needs none of that.
+    m_server.setSocketOptions(enteredByOwnerAlone(folder) ? QLocalServer::NoOptions
+                                                          : QLocalServer::UserAccessOption);
     if (!m_server.listen(m_serverName)) {
         // Later starts could never reach this one there.
         qWarning("tavrel: cannot listen on \"%s\": %s", qUtf8Printable(m_serverName),

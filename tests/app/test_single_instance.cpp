@@ -89,6 +89,8 @@ private Q_SLOTS:
     void laterStartsBringTheRunningOneForward();
     void aCrashedRunDoesNotBlock();
     void aRunningProgramThatDoesNotAnswer();
+    void nobodyElseReachesTheSocket_data();
+    void nobodyElseReachesTheSocket();
     void theProgramItself();
     void twentyStartsAtOnceWithoutARuntimeFolder_data();
     void twentyStartsAtOnceWithoutARuntimeFolder();
@@ -132,6 +134,45 @@ void TestSingleInstance::aRunningProgramThatDoesNotAnswer()
     QLockFile held(QDir(folder.path()).filePath(u"tavrel.lock"_s));
     QVERIFY(held.tryLock(0));
     QCOMPARE(laterStart(folder.path(), 30000), 1);
+}
+
+void TestSingleInstance::nobodyElseReachesTheSocket_data()
+{
+    QTest::addColumn<int>("folderMode");
+    QTest::newRow("a folder of the user's alone") << 0700;
+    QTest::newRow("a folder others may enter") << 0755;
+    QTest::newRow("a folder others may write to") << 0777;
+}
+
+// Another user could bring the program forward through its socket: either the folder or the
+// socket itself keeps everyone else out.
+void TestSingleInstance::nobodyElseReachesTheSocket()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("named pipes carry their own access rights");
+#else
+    QFETCH(int, folderMode);
+    QTemporaryDir home;
+    const QString folder = QDir(home.path()).filePath(u"run"_s);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
+    Started first = startProbe(folder);
+    QCOMPARE(nextLine(*first.process), QByteArray("running"));
+
+    struct stat folderInfo = {};
+    struct stat socketInfo = {};
+    QVERIFY(::lstat(QFile::encodeName(folder).constData(), &folderInfo) == 0);
+    const QByteArray socket = QFile::encodeName(QDir(folder).filePath(u"tavrel.socket"_s));
+    QVERIFY(::lstat(socket.constData(), &socketInfo) == 0);
+    QVERIFY(S_ISSOCK(socketInfo.st_mode));
+    const mode_t others = S_IRWXG | S_IRWXO;
+    QVERIFY2((folderInfo.st_mode & others) == 0 || (socketInfo.st_mode & others) == 0,
+             qPrintable(u"folder %1, socket %2"_s.arg(folderInfo.st_mode & 0777, 0, 8)
+                            .arg(socketInfo.st_mode & 0777, 0, 8)));
+    // Its user still reaches it.
+    QCOMPARE(laterStart(folder), 0);
+    QCOMPARE(nextLine(*first.process), QByteArray("activated"));
+#endif
 }
 
 void TestSingleInstance::theProgramItself()
