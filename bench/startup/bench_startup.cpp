@@ -3,7 +3,8 @@
 //  - from the spawn to the first request's arrival, against a bare Widgets, Network and
 //    PrintSupport program that opens one window and sends one request;
 //  - the resident memory at its peak once each has settled (its processor time no longer
-//    growing after the first request: the deferred controls are built), the same pair;
+//    growing after the first request: the deferred controls are built), connected to a server
+//    that has not answered yet, the same pair;
 //  - from the bases message's sending to the calculation window's first paint done (and the
 //    event loop idle), in a fresh process set up as main() sets the program up, against a bare
 //    QApplication that on the same message shows a window with the same controls and font.
@@ -73,7 +74,8 @@ public:
     int port() const { return m_port; }
 
     // Waits for a connection and its first bytes; false when none came within the timeout. With
-    // a reply, sends it once the request is in and keeps the connection in client.
+    // client, keeps the connection open there, and sends the reply (if any) once the request is
+    // in; without, hangs up.
     bool awaitFirstBytes(int timeoutMs, const std::string& reply = std::string(),
                          int* client = nullptr) const
     {
@@ -86,9 +88,11 @@ public:
         char buffer[256];
         const bool arrived =
             waitReadable(peer, deadline) && ::recv(peer, buffer, sizeof buffer, 0) > 0;
-        if (arrived && !reply.empty() && client) {
-            lastReplyAt = Clock::now();
-            ::send(peer, reply.data(), reply.size(), MSG_NOSIGNAL);
+        if (arrived && client) {
+            if (!reply.empty()) {
+                lastReplyAt = Clock::now();
+                ::send(peer, reply.data(), reply.size(), MSG_NOSIGNAL);
+            }
             *client = peer;
             return true;
         }
@@ -255,13 +259,16 @@ double startTime(const std::vector<std::string>& command)
 }
 
 // The peak resident memory in MiB once the process has sent its request, its deferred controls
-// are built and its processor time has stopped growing for half a second.
+// are built and its processor time has stopped growing for half a second. The server keeps the
+// connection and has not answered yet, as at any start: one that hung up would have the program
+// ask whether to connect again, a box the floor has no counterpart of.
 double settledPeak(const std::vector<std::string>& command)
 {
     const pid_t pid = spawn(command);
     if (pid == 0)
         return -1;
-    if (!shared().listener.awaitFirstBytes(20000)) {
+    int client = -1;
+    if (!shared().listener.awaitFirstBytes(20000, std::string(), &client)) {
         end(pid);
         return -1;
     }
@@ -278,6 +285,7 @@ double settledPeak(const std::vector<std::string>& command)
     }
     const double peak = peakKiB(pid) / 1024;
     end(pid);
+    ::close(client);
     return still >= 5 && peak > 0 ? peak : -1;
 }
 
