@@ -130,6 +130,10 @@ FloorLink::FloorLink()
 void FloorLink::read()
 {
     const QByteArray bytes = socket.readAll();
+    if (onBytes) {
+        onBytes(bytes);
+        return;
+    }
     const qsizetype end = m_buffer.size();
     m_buffer.resize(end + bytes.size());
     char16_t* dst = reinterpret_cast<char16_t*>(m_buffer.data()) + end;
