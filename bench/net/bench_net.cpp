@@ -200,12 +200,15 @@ interleaved::Round typicalFloor(std::shared_ptr<Typical> typical)
     return [typical, floor] {
         Scenes& s = scenes();
         s.floorHandler = [&](QStringView message) { floor->handle(message); };
+        s.link.onReadDone = [&] { floor->readDone(); };
         floor->restart();
         settle();
         QElapsedTimer clock;
         clock.start();
         s.link.peer.send(typical->bytes);
-        if (!spinUntil([&] { return floor->done(); }))
+        const bool arrived = spinUntil([&] { return floor->done(); });
+        s.link.onReadDone = nullptr;
+        if (!arrived)
             return -1.0;
         settle();
         return elapsedMs(clock);

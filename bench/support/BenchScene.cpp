@@ -165,6 +165,8 @@ void FloorLink::read()
     else if (start > 0)
         m_buffer.remove(0, start);
     m_scan = std::max<qsizetype>(0, m_buffer.size() - 2);
+    if (onReadDone)
+        onReadDone();
 }
 
 PaintCounter::PaintCounter(QWidget& widget)

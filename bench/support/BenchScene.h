@@ -55,6 +55,8 @@ public:
     std::function<void(QStringView message)> onMessage;
     // When set, each read's bytes go here as they came, undecoded, instead of to onMessage.
     std::function<void(QByteArrayView bytes)> onBytes;
+    // After each read's messages have gone to onMessage.
+    std::function<void()> onReadDone;
 
     FloorLink();
     bool connected() const { return m_connected; }
