@@ -124,9 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QStringList dispatched;
     Receiver receiver(
         socket, log,
-        [&](const QString& message) {
-            dispatched << message;
-            dispatchServerCommand(message, target, prompter, log);
+        [&](const FramedMessage& message) {
+            dispatched << message.text;
+            dispatchServerCommand(message.text, target, prompter, log);
         },
         nullptr, limit);
     if (yieldAlways)

@@ -27,12 +27,12 @@ void check(bool ok)
 void takeAll(Framer& framer, Taken& taken)
 {
     for (;;) {
-        const std::optional<QString> message = framer.takeMessage();
+        const std::optional<FramedMessage> message = framer.takeMessage();
         for (qsizetype n = framer.takeDropped(); n > 0; --n)
             taken << std::nullopt;
         if (!message)
             return;
-        taken << *message;
+        taken << message->text;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -22,26 +23,28 @@ const QStringList kNormColumns = {QStringLiteral("gender"),      QStringLiteral(
 constexpr QStringView kWireMarkers[] = {u"<\u0490>", u"<Str>", u"<Sc>", u"<EB>", u"<TB>", u"<BL>"};
 
 // Returns what is wrong with a text that goes out on the wire as a name or a field, or nothing.
+// Every marker begins with "<", which names and fields seldom hold: only then are they looked for.
+// One pass over the characters finds both other faults, the control character reported first.
 std::optional<QString> wireProblem(const QString& column, const QString& text)
 {
-    for (QStringView marker : kWireMarkers) {
-        if (text.contains(marker))
-            return QStringLiteral("%1 holds \"%2\", which the protocol uses as a separator")
-                .arg(column, marker);
+    if (text.contains(u'<')) {
+        for (QStringView marker : kWireMarkers) {
+            if (text.contains(marker))
+                return QStringLiteral("%1 holds \"%2\", which the protocol uses as a separator")
+                    .arg(column, marker);
+        }
     }
+    std::optional<QChar> missing;
     for (QChar c : text) {
         if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
             return QStringLiteral("%1 holds a control character").arg(column);
+        if (!missing && !codec1251::hasCharacter(c))
+            missing = c;
     }
-    if (codec1251::decode(codec1251::encode(text)) != text) {
-        for (QChar c : text) {
-            const QString one(c);
-            if (codec1251::decode(codec1251::encode(one)) != one)
-                return QStringLiteral("%1 holds \"%2\" (U+%3), which Windows-1251 lacks")
-                    .arg(column, one)
-                    .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0'));
-        }
-    }
+    if (missing)
+        return QStringLiteral("%1 holds \"%2\" (U+%3), which Windows-1251 lacks")
+            .arg(column, QString(*missing))
+            .arg(QString::number(missing->unicode(), 16).toUpper().rightJustified(4, u'0'));
     return std::nullopt;
 }
 
@@ -85,10 +88,31 @@ bool isYield(QStringView text)
     return true;
 }
 
-using RowReader = std::function<std::optional<QString>(int line, const QStringList& fields)>;
+// A row's fields: views into the decoded text, valid while the text is being read.
+using Fields = QList<QStringView>;
+using RowReader = std::function<std::optional<QString>(int line, const Fields& fields)>;
+
+// The number of the first line that is not valid UTF-8 on its own.
+int firstBadLine(QByteArrayView bytes)
+{
+    int lineNo = 0;
+    for (qsizetype start = 0; start <= bytes.size();) {
+        ++lineNo;
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        [[maybe_unused]] const QString line = utf8(bytes.sliced(start, end - start));
+        if (utf8.hasError())
+            return lineNo;
+        start = end + 1;
+    }
+    return 0;
+}
 
 // Reads a TSV text: the header must name the columns exactly; blank lines are skipped; every
-// other line is handed to readRow. Returns the error text, or nothing when the text is good.
+// other line is handed to readRow. Returns the error text, or nothing when the text is good; the
+// first line at fault is the one named. The text is decoded once, its fields handed on as views.
 std::optional<QString> readTsv(QByteArrayView bytes, const QString& path,
                                const QStringList& columns, const RowReader& readRow)
 {
@@ -99,26 +123,38 @@ std::optional<QString> readTsv(QByteArrayView bytes, const QString& path,
         return QStringLiteral("%1:%2: %3").arg(path, QString::number(line), what);
     };
 
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    // A line feed is never part of a UTF-8 sequence, so the lines stay where they were.
+    const int badLine = utf8.hasError() ? firstBadLine(bytes) : 0;
+
     bool headerSeen = false;
     int lineNo = 0;
-    for (qsizetype start = 0; start <= bytes.size();) {
+    Fields fields;
+    fields.reserve(columns.size());
+    for (qsizetype start = 0; start <= text.size();) {
         ++lineNo;
-        qsizetype end = bytes.indexOf('\n', start);
+        qsizetype end = text.indexOf(u'\n', start);
         if (end < 0)
-            end = bytes.size();
-        QByteArrayView raw = bytes.sliced(start, end - start);
+            end = text.size();
+        QStringView line = QStringView(text).sliced(start, end - start);
         start = end + 1;
-        if (raw.endsWith('\r'))
-            raw.chop(1);
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = utf8(raw);
-        if (utf8.hasError())
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (lineNo == badLine)
             return at(lineNo, QStringLiteral("not valid UTF-8"));
-        if (text.trimmed().isEmpty())
+        if (line.trimmed().isEmpty())
             continue;
-        const QStringList fields = text.split(QLatin1Char('\t'));
+        fields.clear();
+        for (qsizetype from = 0;;) {
+            const qsizetype tab = line.indexOf(u'\t', from);
+            fields.append(line.sliced(from, (tab < 0 ? line.size() : tab) - from));
+            if (tab < 0)
+                break;
+            from = tab + 1;
+        }
         if (!headerSeen) {
-            if (fields != columns)
+            if (!std::equal(fields.cbegin(), fields.cend(), columns.cbegin(), columns.cend()))
                 return at(lineNo, QStringLiteral("the header must be the columns \"%1\" "
                                                  "separated by tabs")
                                       .arg(columns.join(u' ')));
@@ -146,11 +182,13 @@ std::optional<QString> checkNumber(const QString& column, const QString& text)
 }
 
 // Checks one row of the dish table and adds it; returns what is wrong with it, if anything.
-// seen maps base + tab + dish to the line that has it; bases holds the bases listed so far.
-std::optional<QString> addDish(const QStringList& f, int line, QHash<QString, int>& seen,
+// seen maps base + tab + dish to the line that has it: the line's own start, a view of the
+// decoded text, which is only looked at while the text is read; bases holds the bases so far.
+std::optional<QString> addDish(const Fields& f, int line, QHash<QStringView, int>& seen,
                                QSet<QString>& bases, QuostenData& data)
 {
-    DishRow row{f[0], f[1], f[2], f[3], f[4], f[5], f[6]};
+    DishRow row{f[0].toString(), f[1].toString(), f[2].toString(), f[3].toString(),
+                f[4].toString(), f[5].toString(), f[6].toString()};
     if (row.base.isEmpty())
         return QStringLiteral("base is empty");
     if (row.name.isEmpty())
@@ -166,15 +204,14 @@ std::optional<QString> addDish(const QStringList& f, int line, QHash<QString, in
         if (auto p = checkNumber(kDishColumns[3 + i], values[i]))
             return p;
     }
-    const QString key = row.base + u'\t' + row.name;
-    if (const auto it = seen.constFind(key); it != seen.constEnd())
+    // One look-up each: a new key's line is 0 until set (lines count from 1).
+    int& first = seen[QStringView(f[0].data(), f[1].data() + f[1].size())];
+    if (first != 0)
         return QStringLiteral("dish \"%1\" of base \"%2\" is already on line %3")
-            .arg(row.name, row.base, QString::number(*it));
-    seen.insert(key, line);
-    if (!bases.contains(row.base)) {
-        bases.insert(row.base);
+            .arg(row.name, row.base, QString::number(first));
+    first = line;
+    if (const qsizetype known = bases.size(); bases.insert(row.base), bases.size() > known)
         data.bases.append(row.base);
-    }
     data.dishes.append(std::move(row));
     return std::nullopt;
 }
@@ -183,9 +220,13 @@ std::optional<QString> addDish(const QStringList& f, int line, QHash<QString, in
 
 std::optional<QString> readDishTable(QByteArrayView bytes, const QString& path, QuostenData& data)
 {
-    QHash<QString, int> seen;
+    // A row a line: room for them all at once.
+    const qsizetype lines = bytes.count('\n') + 1;
+    data.dishes.reserve(data.dishes.size() + lines);
+    QHash<QStringView, int> seen;
+    seen.reserve(lines);
     QSet<QString> bases;
-    return readTsv(bytes, path, kDishColumns, [&](int line, const QStringList& fields) {
+    return readTsv(bytes, path, kDishColumns, [&](int line, const Fields& fields) {
         return addDish(fields, line, seen, bases, data);
     });
 }
@@ -193,24 +234,24 @@ std::optional<QString> readDishTable(QByteArrayView bytes, const QString& path, 
 std::optional<QString> readNormTable(QByteArrayView bytes, const QString& path, QuostenData& data)
 {
     data.hasNorms = true;
-    return readTsv(
-        bytes, path, kNormColumns, [&](int, const QStringList& f) -> std::optional<QString> {
-            NormRow row{f[0], f[1], f[2], f[3], f[4], f[5]};
-            if (row.gender != u"М" && row.gender != u"Ж")
-                return QStringLiteral("gender \"%1\" must be М or Ж").arg(row.gender);
-            if (row.kfa.isEmpty())
-                return QStringLiteral("kfa is empty");
-            if (row.age.isEmpty())
-                return QStringLiteral("age is empty");
-            for (const auto& [column, text] : {std::pair{QStringLiteral("group"), row.group},
-                                               std::pair{QStringLiteral("kfa"), row.kfa},
-                                               std::pair{QStringLiteral("age"), row.age}}) {
-                if (auto p = wireProblem(column, text))
-                    return p;
-            }
-            if (auto p = checkNumber(QStringLiteral("kcal"), row.kcal))
+    return readTsv(bytes, path, kNormColumns, [&](int, const Fields& f) -> std::optional<QString> {
+        NormRow row{f[0].toString(), f[1].toString(), f[2].toString(),
+                    f[3].toString(), f[4].toString(), f[5].toString()};
+        if (row.gender != u"М" && row.gender != u"Ж")
+            return QStringLiteral("gender \"%1\" must be М or Ж").arg(row.gender);
+        if (row.kfa.isEmpty())
+            return QStringLiteral("kfa is empty");
+        if (row.age.isEmpty())
+            return QStringLiteral("age is empty");
+        for (const auto& [column, text] : {std::pair{QStringLiteral("group"), row.group},
+                                           std::pair{QStringLiteral("kfa"), row.kfa},
+                                           std::pair{QStringLiteral("age"), row.age}}) {
+            if (auto p = wireProblem(column, text))
                 return p;
-            data.norms.append(std::move(row));
-            return std::nullopt;
-        });
+        }
+        if (auto p = checkNumber(QStringLiteral("kcal"), row.kcal))
+            return p;
+        data.norms.append(std::move(row));
+        return std::nullopt;
+    });
 }

@@ -8,8 +8,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStringListModel>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include <deque>
 
@@ -94,7 +97,8 @@ QStringList entries(const QComboBox& box)
 }
 
 // The floor's widget updates: the texts the handlers set, set on the same widgets with their
-// handlers held off, and the log box given its last lines once.
+// handlers held off, and the log box given each read's lines in one insertion at its end, the
+// lines past its limit removed in one selection, its end in view.
 class FloorUpdates {
 public:
     FloorUpdates(ReceivingProgram& program, const Typical& typical)
@@ -154,16 +158,32 @@ public:
         }
     }
 
-    void finish()
+    void flush()
     {
+        if (m_lines.empty())
+            return;
         QString text;
         for (const QString& line : m_lines) {
-            if (&line != &m_lines.front())
-                text += u'\n';
+            text += u'\n';
             text += line;
         }
-        m_program.logBox().setPlainText(text);
+        QPlainTextEdit& box = m_program.logBox();
+        QTextDocument* document = box.document();
+        if (qsizetype(m_lines.size()) >= ServerLog::kMaxLines) {
+            box.setPlainText(text.sliced(1));
+        } else {
+            QTextCursor end(document);
+            end.movePosition(QTextCursor::End);
+            end.insertText(text);
+            if (const int excess = document->blockCount() - int(ServerLog::kMaxLines); excess > 0) {
+                QTextCursor front(document);
+                front.setPosition(document->findBlockByNumber(excess).position(),
+                                  QTextCursor::KeepAnchor);
+                front.removeSelectedText();
+            }
+        }
         m_lines.clear();
+        box.verticalScrollBar()->setValue(box.verticalScrollBar()->maximum());
     }
 
 private:
@@ -227,16 +247,21 @@ TypicalFloor::~TypicalFloor() = default;
 void TypicalFloor::handle(QStringView message)
 {
     m_updates->handle(message, m_handled++);
-    if (m_handled == kTypicalCount)
-        m_updates->finish();
+}
+
+void TypicalFloor::readDone()
+{
+    m_updates->flush();
+    m_flushed = m_handled;
 }
 
 bool TypicalFloor::done() const
 {
-    return m_handled == kTypicalCount;
+    return m_flushed == kTypicalCount;
 }
 
 void TypicalFloor::restart()
 {
     m_handled = 0;
+    m_flushed = 0;
 }

@@ -41,13 +41,15 @@ struct Shown {
 Shown shown(ReceivingProgram& program);
 
 // The floor's handling: each message split once and its texts set on the same widgets directly,
-// the log box given its last lines once after the last message.
+// the log box given the lines of each read at its end, as the program shows them as they come.
 class TypicalFloor {
 public:
     TypicalFloor(ReceivingProgram& program, const Typical& typical);
     ~TypicalFloor();
-    // One message, in the order they were made; after the last the log box is filled.
+    // One message, in the order they were made.
     void handle(QStringView message);
+    // The end of one read: the log box gets its lines.
+    void readDone();
     bool done() const;
     void restart();
 
@@ -55,4 +57,5 @@ private:
     struct Updates;
     std::unique_ptr<Updates> m_updates;
     int m_handled = 0;
+    int m_flushed = 0; // messages whose lines the box has
 };

@@ -2,9 +2,10 @@
 // the windows painted, beside floors in plain Qt that receive the same bytes over their own TCP
 // connection; each round times the path once and its floor once, in turns. The program is the
 // one main() builds, its calculation and connection windows shown offscreen.
-//  - one 16 MiB unknown command, to its line in the painted log box, against a QTcpSocket, a
-//    256-entry table decode, the terminator search, the same capped line appended to a shown
-//    QPlainTextEdit of the log box's size, painted;
+//  - one 16 MiB unknown command, to its line in the painted log box, against a QTcpSocket whose
+//    bytes are searched for the terminator, the command's start kept and decoded and the rest
+//    counted, the same capped line appended to a shown QPlainTextEdit of the log box's size,
+//    painted;
 //  - 100,000 typical messages (compositions, norm tables, dish lists of ten names, unknown
 //    commands) into the shown windows, against each message split once and the same texts set on
 //    the same widgets;
@@ -16,6 +17,7 @@
 #include "Codec1251.h"
 #include "Interleaved.h"
 #include "ReceivingProgram.h"
+#include "ServerLog.h"
 #include "TypicalMessages.h"
 
 #include <benchmark/benchmark.h>
@@ -25,6 +27,7 @@
 #include <QTextBlock>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -33,17 +36,61 @@ double elapsedMs(const QElapsedTimer& clock)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-// The log line of an unknown command, capped as the log caps it.
-QString cappedLine(QStringView message)
+// The log line of an unknown command of the given length, capped as the log caps it, from its
+// start (at least the kept characters of it).
+QString cappedLine(QStringView start, qsizetype messageLength)
 {
-    const qsizetype length = kUnknownHead.size() + message.size();
+    const qsizetype length = kUnknownHead.size() + messageLength;
     if (length <= ServerLog::kMaxLineLength)
-        return kUnknownHead + message.toString();
+        return kUnknownHead + start.toString();
     QString line = kUnknownHead;
-    line += message.first(ServerLog::kMaxLineLength - kUnknownHead.size());
+    line += start.first(ServerLog::kMaxLineLength - kUnknownHead.size());
     line += QStringLiteral("… (%1 знаков)").arg(length);
     return line;
 }
+
+QString cappedLine(QStringView message)
+{
+    return cappedLine(message, message.size());
+}
+
+// The least a receiver that shows an unknown command's capped line does with its bytes: it
+// keeps the command's start, counts the rest, and looks for the terminator in the bytes (a
+// vectorised search, the terminator split between reads included).
+class StartKeeper {
+public:
+    // The line once the terminator has come, or nothing.
+    std::optional<QString> take(QByteArrayView bytes)
+    {
+        constexpr qsizetype keep = ServerLog::kMaxLineLength;
+        static constexpr char terminator[] = "<\xA5>";
+        QByteArray joint = m_tail;
+        joint += bytes.first(std::min<qsizetype>(2, bytes.size()));
+        qsizetype end = joint.indexOf(terminator);
+        if (end >= 0) {
+            end -= m_tail.size(); // in bytes, may be before its start
+        } else if (end = bytes.indexOf(QByteArrayView(terminator)); end < 0) {
+            if (m_start.size() < keep)
+                m_start += bytes.first(std::min(keep - m_start.size(), bytes.size()));
+            m_length += bytes.size();
+            m_tail = bytes.last(std::min<qsizetype>(2, bytes.size())).toByteArray();
+            return std::nullopt;
+        }
+        if (end > 0 && m_start.size() < keep)
+            m_start += bytes.first(std::min(keep - m_start.size(), end));
+        const qsizetype length = m_length + end;
+        const QString start = codec1251::decode(m_start);
+        m_start.clear();
+        m_tail.clear();
+        m_length = 0;
+        return cappedLine(start, length);
+    }
+
+private:
+    QByteArray m_start;
+    QByteArray m_tail;
+    qsizetype m_length = 0;
+};
 
 struct Scenes {
     ReceivingProgram program;
@@ -107,15 +154,20 @@ interleaved::Round bigFloor(std::shared_ptr<Big> big)
     return [big] {
         Scenes& s = scenes();
         bool done = false;
-        s.floorHandler = [&](QStringView message) {
-            s.floorBox->appendPlainText(cappedLine(message));
-            done = true;
+        StartKeeper keeper;
+        s.link.onBytes = [&](QByteArrayView bytes) {
+            if (const std::optional<QString> line = keeper.take(bytes)) {
+                s.floorBox->appendPlainText(*line);
+                done = true;
+            }
         };
         settle();
         QElapsedTimer clock;
         clock.start();
         s.link.peer.send(big->bytes);
-        if (!spinUntil([&] { return done; }))
+        const bool arrived = spinUntil([&] { return done; });
+        s.link.onBytes = nullptr;
+        if (!arrived)
             return -1.0;
         settle();
         const double ms = elapsedMs(clock);
@@ -148,12 +200,15 @@ interleaved::Round typicalFloor(std::shared_ptr<Typical> typical)
     return [typical, floor] {
         Scenes& s = scenes();
         s.floorHandler = [&](QStringView message) { floor->handle(message); };
+        s.link.onReadDone = [&] { floor->readDone(); };
         floor->restart();
         settle();
         QElapsedTimer clock;
         clock.start();
         s.link.peer.send(typical->bytes);
-        if (!spinUntil([&] { return floor->done(); }))
+        const bool arrived = spinUntil([&] { return floor->done(); });
+        s.link.onReadDone = nullptr;
+        if (!arrived)
             return -1.0;
         settle();
         return elapsedMs(clock);

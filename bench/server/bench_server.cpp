@@ -1,10 +1,12 @@
 // The reference server's data load: 200,000 dishes in 20,000 bases, against a floor that only
-// cuts the same bytes into lines and fields and decodes each field once.
+// cuts the same bytes into lines and fields and decodes each field once, the two timed in turns;
+// and the load's own time against its absolute goal.
 
-#include "FastestRunReporter.h"
+#include "Interleaved.h"
 #include "QuostenData.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringDecoder>
 
@@ -25,22 +27,27 @@ const QByteArray& dishTable()
     return bytes;
 }
 
-void loadDishTable(benchmark::State& state)
+// One load of the table into the server's data, checked; its milliseconds.
+double loadPath()
 {
-    for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    {
         QuostenData data;
         const auto error = readDishTable(dishTable(), QStringLiteral("dishes.tsv"), data);
-        if (error || data.bases.size() != kBases) {
-            state.SkipWithError("the table did not load");
-            return;
-        }
+        if (error || data.bases.size() != kBases || data.dishes.size() != kDishes)
+            return -1;
         benchmark::DoNotOptimize(data);
     }
+    return double(clock.nsecsElapsed()) / 1e6;
 }
 
-void loadFloor(benchmark::State& state)
+// The same bytes cut into lines and fields, each field decoded once and kept.
+double loadFloor()
 {
-    for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    {
         QList<QStringList> rows;
         rows.reserve(kDishes + 1);
         const QByteArray& bytes = dishTable();
@@ -62,21 +69,28 @@ void loadFloor(benchmark::State& state)
         }
         benchmark::DoNotOptimize(rows);
     }
+    return double(clock.nsecsElapsed()) / 1e6;
 }
 
 } // namespace
 
-BENCHMARK(loadFloor)->Unit(benchmark::kMillisecond)->Apply([](auto* b) { repeated(b); });
-BENCHMARK(loadDishTable)->Unit(benchmark::kMillisecond)->Apply([](auto* b) { repeated(b); });
-
 int main(int argc, char** argv)
 {
-    FastestRunReporter reporter;
-    if (!runBenchmarks(argc, argv, reporter))
+    using interleaved::Case;
+    using interleaved::Round;
+    dishTable();
+    interleaved::add(
+        "server/load-dishes",
+        Case{"200,000 dishes in 20,000 bases loaded", "ms", 3.0, 0, {}, {}, {}}, 9,
+        [] { return Round(loadPath); }, [] { return Round(loadFloor); });
+    interleaved::add("server/load-dishes-time",
+                     Case{"the same load, on its own", "ms", 0, 1000.0, {}, {}, {}}, 7,
+                     [] { return Round(loadPath); }, {});
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    std::printf("Ratios against the floor:\n");
-    reporter.printRatio("200,000 dishes in 20,000 bases loaded", "loadDishTable", "loadFloor", 3.0);
-    std::printf("  %-48s %.0f ms (goal: under 1000 ms)\n", "the same load, fastest run",
-                reporter.fastest("loadDishTable"));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    interleaved::printTable("The reference server's data load against its floor");
     return 0;
 }

@@ -130,6 +130,10 @@ FloorLink::FloorLink()
 void FloorLink::read()
 {
     const QByteArray bytes = socket.readAll();
+    if (onBytes) {
+        onBytes(bytes);
+        return;
+    }
     const qsizetype end = m_buffer.size();
     m_buffer.resize(end + bytes.size());
     char16_t* dst = reinterpret_cast<char16_t*>(m_buffer.data()) + end;
@@ -161,6 +165,8 @@ void FloorLink::read()
     else if (start > 0)
         m_buffer.remove(0, start);
     m_scan = std::max<qsizetype>(0, m_buffer.size() - 2);
+    if (onReadDone)
+        onReadDone();
 }
 
 PaintCounter::PaintCounter(QWidget& widget)

@@ -53,6 +53,10 @@ public:
     LoopbackPeer peer;
     QTcpSocket socket;
     std::function<void(QStringView message)> onMessage;
+    // When set, each read's bytes go here as they came, undecoded, instead of to onMessage.
+    std::function<void(QByteArrayView bytes)> onBytes;
+    // After each read's messages have gone to onMessage.
+    std::function<void()> onReadDone;
 
     FloorLink();
     bool connected() const { return m_connected; }

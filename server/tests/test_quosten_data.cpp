@@ -85,6 +85,14 @@ private Q_SLOTS:
             << 2 << u"(U+FF11), which Windows-1251 lacks"_s;
         QTest::newRow("not UTF-8") << dishes << kDishHeader + "Супы\t\xD9\xE8\t250\t2\t5\t4\t5\n"
                                    << 2 << u"not valid UTF-8"_s;
+        QTest::newRow("a fault before a line not UTF-8 is the one named")
+            << dishes
+            << kDishHeader + kGoodDish + "Супы\tЩи\t250\t2\t5\t4\n" + "Супы\t\xD9\t1\t2\t5\t4\t5\n"
+            << 3 << u"7 fields separated by tabs expected, found 6"_s;
+        QTest::newRow("a line not UTF-8 before another fault is the one named")
+            << dishes
+            << kDishHeader + kGoodDish + "\n" + "Супы\t\xD9\t1\t2\t5\t4\t5\n" + "Супы\tЩи\t2\n"
+            << 4 << u"not valid UTF-8"_s;
         QTest::newRow("gender in Latin") << norms << kNormHeader + "M\tI\tx\t1,4\t18-29\t2450\n"
                                          << 2 << u"gender \"M\" must be М or Ж"_s;
         QTest::newRow("kcal not a number")

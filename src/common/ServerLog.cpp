@@ -7,11 +7,11 @@
 namespace {
 
 // The line head + rest as the log keeps it. Only the kept characters are copied: the rest of a
-// long line is only counted.
-QString cappedLine(QStringView head, QStringView rest)
+// long line is only counted (restLength characters, of which rest holds at least the kept).
+QString cappedLine(QStringView head, QStringView rest, qsizetype restLength)
 {
-    const qsizetype length = head.size() + rest.size();
-    qsizetype kept = std::min(length, ServerLog::kMaxLineLength);
+    const qsizetype length = head.size() + std::max(restLength, rest.size());
+    qsizetype kept = std::min({length, ServerLog::kMaxLineLength, head.size() + rest.size()});
     const auto at = [&](qsizetype i) { return i < head.size() ? head[i] : rest[i - head.size()]; };
     // A character outside the basic plane is kept whole or not at all.
     if (kept < length && kept > 0 && at(kept - 1).isHighSurrogate())
@@ -51,12 +51,12 @@ QString ServerLog::text() const
 void ServerLog::addLine(const QString& line)
 {
     // A line within the limit is kept as it is, shared rather than copied.
-    keep(line.size() <= kMaxLineLength ? line : cappedLine(line, {}));
+    keep(line.size() <= kMaxLineLength ? line : cappedLine(line, {}, 0));
 }
 
-void ServerLog::addLine(QStringView head, QStringView rest)
+void ServerLog::addLine(QStringView head, QStringView rest, qsizetype restLength)
 {
-    keep(cappedLine(head, rest));
+    keep(cappedLine(head, rest, restLength));
 }
 
 void ServerLog::keep(QString line)

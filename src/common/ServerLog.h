@@ -23,8 +23,9 @@ public:
     // Appends one line below the last.
     void addLine(const QString& line);
     // Appends the line head + rest, capped as one line, without forming it whole first: the
-    // rest may be a server message megabytes long.
-    void addLine(QStringView head, QStringView rest);
+    // rest may be a server message megabytes long. Where only the rest's start is at hand,
+    // restLength is the whole rest's length (the count the capped line shows).
+    void addLine(QStringView head, QStringView rest, qsizetype restLength = -1);
 
 Q_SIGNALS:
     // The text appended, its leading "\n" included.

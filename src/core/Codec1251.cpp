@@ -67,6 +67,11 @@ QByteArray encode(QStringView text)
     return out;
 }
 
+bool hasCharacter(QChar c)
+{
+    return c == u'?' || encodeOne(c.unicode()) != '?';
+}
+
 void decodeAppend(QByteArrayView bytes, QString& out)
 {
     const qsizetype start = out.size();

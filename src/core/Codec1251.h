@@ -13,5 +13,7 @@ QByteArray encode(QStringView text);
 QString decode(QByteArrayView bytes);
 // Appends the decoded bytes to out: the receive path decodes chunk by chunk into its buffer.
 void decodeAppend(QByteArrayView bytes, QString& out);
+// Whether the code page has the character (a lone surrogate it has not).
+bool hasCharacter(QChar c);
 
 } // namespace codec1251

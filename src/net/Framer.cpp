@@ -10,6 +10,9 @@ namespace {
 // Characters of a terminator that can hang over the end of a chunk.
 constexpr qsizetype kOverhang = kTerminator.size() - 1;
 
+// The terminator as it comes in Windows-1251.
+constexpr char kWireTerminator[] = "<\xA5>";
+
 // Where the first terminator at or after from starts, or -1. It looks for the rare middle
 // letter (a vectorised search) and checks its neighbours: "<" is common in payload markers.
 qsizetype indexOfTerminator(QStringView text, qsizetype from)
@@ -36,10 +39,23 @@ qsizetype partialTerminator(QStringView text)
 
 } // namespace
 
+void Framer::abridgeLongMessages(qsizetype keep, WantedWhole wantedWhole)
+{
+    m_keep = keep;
+    m_wantedWhole = std::move(wantedWhole);
+}
+
 void Framer::append(QStringView text)
 {
     if (m_discarding) {
         discard(text);
+        return;
+    }
+    if (m_abridging) {
+        const qsizetype restFrom = abridge(indexOfTerminator(text, 0), text.left(kOverhang),
+                                           text.right(kOverhang), text.size());
+        if (restFrom >= 0)
+            append(text.sliced(restFrom));
         return;
     }
     compact();
@@ -53,14 +69,26 @@ void Framer::appendBytes(QByteArrayView windows1251)
         discardBytes(windows1251);
         return;
     }
+    if (m_abridging) {
+        const qsizetype edge = std::min(kOverhang, windows1251.size());
+        const qsizetype restFrom =
+            abridge(windows1251.indexOf(QByteArrayView(kWireTerminator)),
+                    codec1251::decode(windows1251.first(edge)),
+                    codec1251::decode(windows1251.last(edge)), windows1251.size());
+        if (restFrom >= 0)
+            appendBytes(windows1251.sliced(restFrom));
+        return;
+    }
     compact();
     makeRoom(windows1251.size());
     codec1251::decodeAppend(windows1251, m_buffer);
 }
 
-std::optional<QString> Framer::takeMessage()
+std::optional<FramedMessage> Framer::takeMessage()
 {
-    if (m_discarding)
+    if (m_ready)
+        return std::exchange(m_ready, std::nullopt);
+    if (m_discarding || m_abridging)
         return std::nullopt;
     for (;;) {
         const qsizetype at = indexOfTerminator(m_buffer, m_scan);
@@ -71,6 +99,8 @@ std::optional<QString> Framer::takeMessage()
             if (rest.size() - partialTerminator(rest) > m_limit) {
                 ++m_dropped;
                 startDiscarding();
+            } else if (m_wantedWhole && rest.size() >= kLongMessage && !m_wantedWhole(rest)) {
+                startAbridging();
             }
             return std::nullopt;
         }
@@ -94,13 +124,13 @@ std::optional<QString> Framer::takeMessage()
             m_head = m_scan = 0;
             if (message.size() >= kLongMessage)
                 m_spare = message;
-            return message;
+            return FramedMessage{message, length};
         }
         QString message = m_buffer.mid(m_head, length);
         m_head = m_scan = next;
         if (m_head == m_buffer.size())
             compact();
-        return message;
+        return FramedMessage{std::move(message), length};
     }
 }
 
@@ -111,7 +141,12 @@ qsizetype Framer::takeDropped()
 
 QString Framer::pending() const
 {
-    return m_discarding ? QString() : m_buffer.mid(m_head);
+    QString text;
+    if (m_ready)
+        text = m_ready->text + kTerminator.toString();
+    if (!m_discarding)
+        text += QStringView(m_buffer).sliced(m_head);
+    return text;
 }
 
 void Framer::compact()
@@ -168,6 +203,51 @@ void Framer::startDiscarding()
     m_discarding = true;
 }
 
+void Framer::startAbridging()
+{
+    const QStringView rest = QStringView(m_buffer).sliced(m_head);
+    m_abridgedLength = rest.size();
+    m_tail = rest.right(kOverhang).toString();
+    QString start = rest.first(std::min(m_keep, rest.size())).toString();
+    // The storage stays for the next long message if it is the largest there is.
+    if (m_buffer.capacity() > m_spare.capacity() && m_buffer.isDetached()) {
+        m_spare = std::move(m_buffer);
+        m_spare.truncate(0);
+    }
+    m_buffer = std::move(start);
+    m_head = m_scan = 0;
+    m_abridging = true;
+}
+
+qsizetype Framer::abridge(qsizetype terminatorInChunk, QStringView chunkStart, QStringView chunkEnd,
+                          qsizetype chunkSize)
+{
+    const qsizetype restFrom = endOfDiscarded(chunkStart, terminatorInChunk);
+    if (restFrom < 0) {
+        m_abridgedLength += chunkSize;
+        keepTail(chunkEnd);
+        // Past the limit it goes as any oversized message does.
+        if (m_abridgedLength - partialTerminator(m_tail) > m_limit) {
+            ++m_dropped;
+            m_abridging = false;
+            m_buffer = QString();
+            m_discarding = true;
+        }
+        return -1;
+    }
+    // The terminator may have begun in the tail, already counted.
+    const qsizetype length = m_abridgedLength + restFrom - kTerminator.size();
+    if (length > m_limit)
+        ++m_dropped;
+    else
+        m_ready = FramedMessage{std::exchange(m_buffer, QString()), length};
+    m_buffer = QString();
+    m_abridging = false;
+    m_abridgedLength = 0;
+    m_tail = QString();
+    return restFrom;
+}
+
 qsizetype Framer::dropUnfinished()
 {
     m_spare = QString();
@@ -175,6 +255,12 @@ qsizetype Framer::dropUnfinished()
         m_discarding = false;
         m_tail = QString();
         return 0;
+    }
+    if (m_abridging) {
+        m_abridging = false;
+        m_buffer = QString();
+        m_tail = QString();
+        return std::exchange(m_abridgedLength, 0);
     }
     const QStringView rest = QStringView(m_buffer).mid(m_head);
     const qsizetype last = rest.lastIndexOf(kTerminator);
@@ -217,7 +303,6 @@ void Framer::discard(QStringView text)
 void Framer::discardBytes(QByteArrayView windows1251)
 {
     // Only the few characters at the chunk's ends are decoded: the rest is never kept.
-    static constexpr char kWireTerminator[] = "<\xA5>";
     const qsizetype restFrom = endOfDiscarded(
         codec1251::decode(windows1251.first(std::min(kOverhang, windows1251.size()))),
         windows1251.indexOf(QByteArrayView(kWireTerminator)));

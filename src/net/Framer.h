@@ -4,10 +4,19 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 
 // The message terminator.
 inline constexpr QStringView kTerminator = u"<\u0490>";
+
+// One message taken off the framer.
+struct FramedMessage {
+    QString text;         // the message; of an abridged one, only its first characters
+    qsizetype length = 0; // the whole message's length, more than the text's when abridged
+    bool isAbridged() const { return length > text.size(); }
+    friend bool operator==(const FramedMessage&, const FramedMessage&) = default;
+};
 
 // Cuts the received text into messages at the terminator "<Ґ>" and holds the unfinished rest
 // (the receive buffer). A stream costs linear time: each search resumes where the previous one
@@ -21,6 +30,11 @@ inline constexpr QStringView kTerminator = u"<\u0490>";
 // A message longer than the limit is dropped whole, up to its terminator, whatever the chunks
 // it arrives in. While an unfinished one is being dropped only its last two characters are
 // kept (they may begin its terminator), so memory stays bounded by the limit and the chunk.
+//
+// Once told which messages are wanted whole (abridgeLongMessages), a long message that is not
+// is abridged as it arrives: only its first characters are kept and the rest is counted, so an
+// unwanted message megabytes long costs a few kilobytes, and its terminator is looked for in
+// the bytes without decoding them.
 class Framer {
 public:
     static constexpr qsizetype kDefaultLimit = 16 * 1024 * 1024; // characters (= wire bytes)
@@ -33,13 +47,18 @@ public:
     {
     }
 
+    // Decides, from a long message's start (at least kLongMessage characters of it), whether it
+    // is wanted whole; one that is not is handed out as its first keep characters.
+    using WantedWhole = std::function<bool(QStringView start)>;
+    void abridgeLongMessages(qsizetype keep, WantedWhole wantedWhole);
+
     void append(QStringView text);
     // The receive path: the bytes are decoded straight into the buffer.
     void appendBytes(QByteArrayView windows1251);
 
     // The next complete message, already removed from the buffer; nothing when none is
     // complete. Oversized messages on the way are skipped and counted (takeDropped).
-    std::optional<QString> takeMessage();
+    std::optional<FramedMessage> takeMessage();
     // How many oversized messages were dropped since the last call.
     qsizetype takeDropped();
     // Drops the unfinished message after the last terminator (complete messages stay, to be
@@ -48,18 +67,23 @@ public:
     qsizetype dropUnfinished();
 
     // The text after the last terminator taken so far; empty while an oversized message is
-    // being dropped.
+    // being dropped, and only the start of an abridged one.
     QString pending() const;
-    bool isEmpty() const { return m_discarding || m_head == m_buffer.size(); }
+    bool isEmpty() const { return !m_ready && (m_discarding || m_head == m_buffer.size()); }
     // Characters received and not taken yet (complete messages and the unfinished rest),
-    // without copying them.
-    qsizetype waiting() const { return m_discarding ? 0 : m_buffer.size() - m_head; }
+    // without copying them; of an abridged message, those kept.
+    qsizetype waiting() const
+    {
+        return (m_ready ? m_ready->text.size() : 0) + (m_discarding ? 0 : m_buffer.size() - m_head);
+    }
     bool isDiscarding() const { return m_discarding; }
+    bool isAbridging() const { return m_abridging; }
     qsizetype limit() const { return m_limit; }
     // Characters of storage held, slack and the spare included.
     qsizetype capacity() const
     {
-        return m_buffer.capacity() + m_tail.capacity() + m_spare.capacity();
+        return m_buffer.capacity() + m_tail.capacity() + m_spare.capacity() +
+               (m_ready ? m_ready->text.capacity() : 0);
     }
 
 private:
@@ -68,6 +92,11 @@ private:
     // Moves the unfinished message into the spare's storage when that is free and large enough.
     bool reuseSpare(qsizetype needed);
     void startDiscarding();
+    void startAbridging();
+    // Counts a chunk of the abridged message; where the chunk's rest starts once its terminator
+    // has come, or -1.
+    qsizetype abridge(qsizetype terminatorInChunk, QStringView chunkStart, QStringView chunkEnd,
+                      qsizetype chunkSize);
     void discard(QStringView text);
     void discardBytes(QByteArrayView windows1251);
     // Where the discarded message ends in the next chunk (just past its terminator), or -1;
@@ -82,6 +111,11 @@ private:
     qsizetype m_limit;
     qsizetype m_dropped = 0;
     bool m_discarding = false;
-    QString m_tail;  // while discarding: the last characters seen, up to two
+    QString m_tail;  // while discarding or abridging: the last characters seen, up to two
     QString m_spare; // the storage of the last long message, shared with it while it is held
+    qsizetype m_keep = 0;
+    WantedWhole m_wantedWhole;      // unset: every message is kept whole
+    bool m_abridging = false;       // the unfinished message is abridged: its start is the buffer
+    qsizetype m_abridgedLength = 0; // its characters so far
+    std::optional<FramedMessage> m_ready; // an abridged message complete, taken before the buffer
 };

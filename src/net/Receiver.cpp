@@ -96,12 +96,12 @@ void Receiver::dispatchWaiting()
     QElapsedTimer slice;
     slice.start();
     for (;;) {
-        const std::optional<QString> message = m_framer.takeMessage();
+        const std::optional<FramedMessage> message = m_framer.takeMessage();
         logDropped();
         if (!message)
             return;
         readOnLater();
-        qCDebug(lcNet) << "dispatching" << message->size() << "characters at depth" << m_nesting;
+        qCDebug(lcNet) << "dispatching" << message->length << "characters at depth" << m_nesting;
         m_dispatch(*message);
         if (slice.elapsed() >= m_slice.count()) {
             continueLater();

@@ -26,7 +26,7 @@ class ServerSocket;
 class Receiver : public QObject {
     Q_OBJECT
 public:
-    using Dispatch = std::function<void(const QString& message)>;
+    using Dispatch = std::function<void(const FramedMessage& message)>;
 
     static constexpr int kMaxNesting = 16;
     static constexpr std::chrono::milliseconds kDispatchSlice{20};
@@ -34,6 +34,13 @@ public:
 
     Receiver(ServerSocket& socket, ServerLog& log, Dispatch dispatch, QObject* parent = nullptr,
              qsizetype limit = Framer::kDefaultLimit);
+
+    // Long messages that wantedWhole turns down are kept as their first keep characters only
+    // (see Framer); by default every message is kept whole.
+    void abridgeLongMessages(qsizetype keep, Framer::WantedWhole wantedWhole)
+    {
+        m_framer.abridgeLongMessages(keep, std::move(wantedWhole));
+    }
 
     // The text received and not dispatched yet: the unfinished message, and any complete ones
     // still waiting for their turn.

@@ -25,10 +25,24 @@ bool hasKeyword(QStringView message, QStringView keyword)
     return message.size() >= keyword.size() && sameUpper(message.first(keyword.size()), keyword);
 }
 
+// The keywords of the commands that carry a payload.
+constexpr QStringView kPayloadKeywords[] = {u"$Mess=",   u"$BB=",       u"$HSDishes=",
+                                            u"$Dishes=", u"$Man_Norm=", u"$Girl_Norm="};
+
 } // namespace
 
+bool isWantedWhole(QStringView start)
+{
+    // "$No_Fiz_NormDB" is only ever the whole message, never a long one.
+    for (QStringView keyword : kPayloadKeywords) {
+        if (hasKeyword(start, keyword))
+            return true;
+    }
+    return false;
+}
+
 void dispatchServerCommand(QStringView message, ServerCommandTarget& target, Prompter& prompter,
-                           ServerLog& log)
+                           ServerLog& log, qsizetype length)
 {
     const auto payload = [&](QStringView keyword) { return message.sliced(keyword.size()); };
 
@@ -51,6 +65,7 @@ void dispatchServerCommand(QStringView message, ServerCommandTarget& target, Pro
     } else if (constexpr QStringView k = u"$Girl_Norm="; hasKeyword(message, k)) {
         target.normTableReceived(payload(k));
     } else {
-        log.addLine(u"Неизвестная команда сервера: ", message);
+        log.addLine(u"Неизвестная команда сервера: ", message,
+                    length < 0 ? message.size() : length);
     }
 }

@@ -18,6 +18,11 @@ public:
     virtual void normTableReceived(QStringView payload) = 0;   // "$Man_Norm=" or "$Girl_Norm="
 };
 
-// Routes one complete server message (without its terminator) by its keyword.
+// Routes one complete server message (without its terminator) by its keyword. Of a long
+// message that is not wanted whole, message is only its start and length the whole length.
 void dispatchServerCommand(QStringView message, ServerCommandTarget& target, Prompter& prompter,
-                           ServerLog& log);
+                           ServerLog& log, qsizetype length = -1);
+
+// Whether a message starting so is read whole: every command above but an unknown one, which
+// is only logged, its first characters and its length.
+bool isWantedWhole(QStringView start);

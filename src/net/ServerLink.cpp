@@ -4,15 +4,18 @@
 #include "Prompter.h"
 #include "SendCommand.h"
 #include "ServerCommands.h"
+#include "ServerLog.h"
 
 ServerLink::ServerLink(Prompter& prompter, QObject* parent)
     : QObject(parent)
     , m_prompter(prompter)
-    , m_receiver(m_socket, m_log, [this](const QString& message) {
+    , m_receiver(m_socket, m_log, [this](const FramedMessage& message) {
         if (m_target)
-            dispatchServerCommand(message, *m_target, m_prompter, m_log);
+            dispatchServerCommand(message.text, *m_target, m_prompter, m_log, message.length);
     })
 {
+    // An unknown command is only logged, and the log keeps a line's start.
+    m_receiver.abridgeLongMessages(ServerLog::kMaxLineLength, isWantedWhole);
     connect(&m_socket, &ServerSocket::connected, this, &ServerLink::onConnected);
     connect(&m_socket, &ServerSocket::closedByPeer, this, &ServerLink::onServerClosed);
     connect(&m_socket, &ServerSocket::errorOccurred, this, &ServerLink::onSocketError);

@@ -33,7 +33,7 @@ public:
     };
     enum class State { Closed, Connecting, Connected, Closing, Failed };
     // The most received bytes held here before they are read: also the most one read hands over.
-    static constexpr qint64 kReadBufferSize = 256 * 1024;
+    static constexpr qint64 kReadBufferSize = 1024 * 1024;
 
     explicit ServerSocket(QObject* parent = nullptr);
     ~ServerSocket() override;

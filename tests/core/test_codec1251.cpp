@@ -89,6 +89,9 @@ void TestCodec1251::everyBmpCharacterEncodesAsTheCLibraryDoes()
         const QByteArray expected = reference   ? *reference
                                     : u == 0x98 ? QByteArray(1, char(0x98))
                                                 : QByteArray("?");
+        if (codec1251::hasCharacter(ch[0]) != (expected != "?" || u == u'?'))
+            QFAIL(qPrintable(u"U+%1: the code page is wrongly said to have it or not"_s.arg(
+                uint(u), 4, 16, QChar(u'0'))));
         if (codec1251::encode(ch) != expected)
             QFAIL(qPrintable(u"U+%1 goes out as %2, expected %3"_s.arg(uint(u), 4, 16, QChar(u'0'))
                                  .arg(QString::fromLatin1(codec1251::encode(ch).toHex()),

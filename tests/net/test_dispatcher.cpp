@@ -56,6 +56,7 @@ class TestDispatcher : public QObject {
 private Q_SLOTS:
     void routesByKeyword_data();
     void routesByKeyword();
+    void abridgedCommandIsLoggedWithItsWholeLength();
 };
 
 void TestDispatcher::routesByKeyword_data()
@@ -118,6 +119,28 @@ void TestDispatcher::routesByKeyword()
 
     dispatchServerCommand(message, target, prompter, log);
     QCOMPARE(seen, trace);
+
+    // The receive path may keep only the start of a long message the dispatcher just logs, and
+    // of no other.
+    const bool onlyLogged = trace == QStringList{kUnknown + message};
+    QCOMPARE(isWantedWhole(message), !onlyLogged && trace != QStringList{kNoNorms});
+}
+
+// Of an abridged unknown command the log shows its start and its whole length.
+void TestDispatcher::abridgedCommandIsLoggedWithItsWholeLength()
+{
+    QStringList seen;
+    RecordingTarget target(seen);
+    ScriptedPrompter prompter;
+    ServerLog log;
+    const QString start = u"$Junk="_s + QString(ServerLog::kMaxLineLength - 6, u'ж');
+    dispatchServerCommand(start, target, prompter, log, 1000000);
+
+    const QString line = u"Неизвестная команда сервера: "_s + start;
+    QVERIFY(log.text().endsWith(line.left(ServerLog::kMaxLineLength) +
+                                u"… (%1 знаков)"_s.arg(line.size() - start.size() + 1000000)));
+    QVERIFY(seen.isEmpty());
+    QVERIFY(prompter.boxes.isEmpty());
 }
 
 QTEST_MAIN(TestDispatcher)

@@ -3,6 +3,7 @@
 
 #include <QRandomGenerator>
 #include <QTest>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -29,7 +30,9 @@ Fed feed(Framer& framer, const QStringList& chunks, bool asBytes)
                 fed.trace << QString::number(i) + u":dropped"_s;
             if (!message)
                 break;
-            fed.trace << QString::number(i) + u':' + *message;
+            const QString abridged =
+                message->isAbridged() ? u"abridged %1: "_s.arg(message->length) : QString();
+            fed.trace << QString::number(i) + u':' + abridged + message->text;
         }
         fed.pendings << framer.pending();
     }
@@ -52,6 +55,9 @@ private Q_SLOTS:
     void dropUnfinishedKeepsCompleteMessages_data();
     void dropUnfinishedKeepsCompleteMessages();
     void longMessagesReuseOneStorage();
+    void unwantedLongMessagesAreAbridged_data();
+    void unwantedLongMessagesAreAbridged();
+    void abridgingHoldsLittleAndEndsOnANewConnection();
 };
 
 void TestFramer::framing_data()
@@ -250,7 +256,7 @@ void TestFramer::memoryStaysBoundedWhileDropping()
         framer.append(u"<"_s);
         framer.append(u"Ґ>after<Ґ>"_s);
     }
-    QCOMPARE(framer.takeMessage(), std::optional<QString>(u"after"_s));
+    QCOMPARE(framer.takeMessage(), std::optional<FramedMessage>({u"after"_s, 5}));
     QCOMPARE(framer.takeDropped(), 0);
     QVERIFY(framer.isEmpty());
 }
@@ -298,8 +304,8 @@ void TestFramer::dropUnfinishedKeepsCompleteMessages()
 
     framer.appendBytes("next<\xA5>");
     QStringList rest;
-    while (const std::optional<QString> message = framer.takeMessage())
-        rest << *message;
+    while (const std::optional<FramedMessage> message = framer.takeMessage())
+        rest << message->text;
     QCOMPARE(rest, after + QStringList{u"next"_s});
     QCOMPARE(framer.pending(), QString());
 }
@@ -313,7 +319,7 @@ void TestFramer::longMessagesReuseOneStorage()
     const auto arrive = [](Framer& framer, const QByteArray& bytes) {
         for (qsizetype at = 0; at < bytes.size(); at += 1460)
             framer.appendBytes(bytes.mid(at, 1460));
-        return framer.takeMessage().value_or(QString());
+        return framer.takeMessage().value_or(FramedMessage{}).text;
     };
 
     Framer framer;
@@ -337,6 +343,126 @@ void TestFramer::longMessagesReuseOneStorage()
     const qsizetype withSpare = framer.capacity();
     framer.dropUnfinished();
     QVERIFY(framer.capacity() < withSpare);
+}
+
+namespace {
+
+constexpr qsizetype kKeep = 100;
+constexpr qsizetype kMaxChunk = 4096;
+
+// Messages starting with "W" are wanted whole.
+void abridgeUnwanted(Framer& framer)
+{
+    framer.abridgeLongMessages(kKeep, [](QStringView start) { return start.startsWith(u'W'); });
+}
+
+QString filled(QChar first, qsizetype length)
+{
+    QString text = first + QString(length - 1, u'ж');
+    // A lookalike of the terminator inside must not end it.
+    text[length / 2] = u'<';
+    text[length / 2 + 1] = u'\u0490';
+    return text;
+}
+
+} // namespace
+
+void TestFramer::unwantedLongMessagesAreAbridged_data()
+{
+    QTest::addColumn<QStringList>("messages"); // the last one is left unfinished
+    QTest::addColumn<qsizetype>("limit");
+
+    const qsizetype past = Framer::kLongMessage + kMaxChunk; // abridged whatever the chunks
+    QTest::newRow("unwanted, wanted and short ones")
+        << QStringList{u"short"_s,  filled(u'U', past),     filled(u'W', past),
+                       u"$after"_s, filled(u'U', 3 * past), QString()}
+        << Framer::kDefaultLimit;
+    QTest::newRow("an unwanted one past the limit is dropped")
+        << QStringList{filled(u'U', past), filled(u'U', 3 * past), u"next"_s, QString()}
+        << 2 * past;
+    QTest::newRow("an unfinished one keeps its start")
+        << QStringList{u"a"_s, filled(u'U', past)} << Framer::kDefaultLimit;
+    QTest::newRow("an unfinished one past the limit is dropped")
+        << QStringList{u"a"_s, filled(u'U', 3 * past)} << 2 * past;
+}
+
+// Whatever the chunks, an unwanted long message comes as its start and its whole length, in
+// its place among the others; the limit holds for it as for any.
+void TestFramer::unwantedLongMessagesAreAbridged()
+{
+    QFETCH(QStringList, messages);
+    QFETCH(qsizetype, limit);
+
+    const QString stream = messages.join(kTerminator.toString());
+    QStringList expected;
+    for (qsizetype i = 0; i + 1 < messages.size(); ++i) {
+        const QString& m = messages[i];
+        if (m.size() > limit)
+            expected << u"dropped"_s;
+        else if (m.size() >= Framer::kLongMessage && !m.startsWith(u'W'))
+            expected << u"abridged %1: "_s.arg(m.size()) + m.left(kKeep);
+        else
+            expected << m;
+    }
+    QString rest = messages.last();
+    if (rest.size() > limit) {
+        expected << u"dropped"_s;
+        rest.clear();
+    } else if (rest.size() >= Framer::kLongMessage) {
+        rest = rest.left(kKeep);
+    }
+
+    QRandomGenerator random(20261226);
+    for (int round = 0; round < 24; ++round) {
+        // Random cuts, and every terminator split too: after its first, its second, or both.
+        QList<qsizetype> cuts;
+        for (qsizetype at = 0; at < stream.size(); at += random.bounded(0, int(kMaxChunk) + 1))
+            cuts << at;
+        for (qsizetype at = stream.indexOf(kTerminator); at >= 0;
+             at = stream.indexOf(kTerminator, at + 1)) {
+            if (round % 3 != 1)
+                cuts << at + 1;
+            if (round % 3 != 0)
+                cuts << at + 2;
+        }
+        cuts << stream.size();
+        std::sort(cuts.begin(), cuts.end());
+        QStringList chunks;
+        for (qsizetype i = 0; i + 1 < cuts.size(); ++i)
+            chunks << stream.sliced(cuts[i], cuts[i + 1] - cuts[i]);
+        Framer framer(limit);
+        abridgeUnwanted(framer);
+        Fed fed = feed(framer, chunks, round % 2 == 1);
+        for (QString& entry : fed.trace)
+            entry = entry.section(u':', 1);
+        QCOMPARE(fed.trace, expected);
+        QCOMPARE(framer.pending(), rest);
+    }
+}
+
+// While an unwanted message megabytes long arrives the framer holds a few kilobytes; a new
+// connection ends it and counts all its characters as dropped.
+void TestFramer::abridgingHoldsLittleAndEndsOnANewConnection()
+{
+    const QByteArray message = "$Junk=" + QByteArray(4 * 1024 * 1024, '\xE6');
+    Framer framer;
+    abridgeUnwanted(framer);
+    qsizetype most = 0;
+    for (qsizetype at = 0; at < message.size(); at += 1460) {
+        framer.appendBytes(
+            QByteArrayView(message).sliced(at, std::min<qsizetype>(1460, message.size() - at)));
+        QVERIFY(!framer.takeMessage());
+        most = std::max(most, framer.capacity());
+    }
+    QVERIFY(framer.isAbridging());
+    QVERIFY2(most <= 4 * Framer::kLongMessage, qPrintable(QString::number(most)));
+    QCOMPARE(framer.pending(), u"$Junk="_s + QString(kKeep - 6, u'ж'));
+
+    QCOMPARE(framer.dropUnfinished(), message.size());
+    QVERIFY(!framer.isAbridging());
+    framer.appendBytes("next<\xA5>");
+    QCOMPARE(framer.takeMessage(), std::optional<FramedMessage>({u"next"_s, 4}));
+    QCOMPARE(framer.takeDropped(), 0);
 }
 
 QTEST_MAIN(TestFramer)

@@ -67,11 +67,11 @@ struct Link {
     {
         receiver = std::make_unique<Receiver>(
             socket, log,
-            [this](const QString& message) {
+            [this](const FramedMessage& message) {
                 if (onDispatch)
                     onDispatch();
-                dispatched << message;
-                dispatchServerCommand(message, target, prompter, log);
+                dispatched << message.text;
+                dispatchServerCommand(message.text, target, prompter, log, message.length);
             },
             nullptr, limit);
         QObject::connect(&log, &ServerLog::appended, &log, [this](const QString& piece) {
@@ -213,7 +213,7 @@ void TestReceiveLoop::limitIsSixteenMiB()
     ServerSocket socket;
     ServerLog log;
     qsizetype got = -1;
-    Receiver receiver(socket, log, [&](const QString& message) { got = message.size(); });
+    Receiver receiver(socket, log, [&](const FramedMessage& message) { got = message.length; });
     const QByteArray message(length, '\xF9'); // щ
     for (qsizetype at = 0; at < message.size(); at += 1460)
         receiver.receive(
@@ -415,9 +415,9 @@ void TestReceiveLoop::longRunsLetTheEventLoopIn()
         if (!dispatched.isEmpty() && dispatched.size() < kCount)
             ++turnsWhileDispatching;
     });
-    Receiver receiver(socket, log, [&](const QString& message) {
-        dispatched << message;
-        dispatchServerCommand(message, target, prompter, log);
+    Receiver receiver(socket, log, [&](const FramedMessage& message) {
+        dispatched << message.text;
+        dispatchServerCommand(message.text, target, prompter, log);
         if (dispatched.size() == reconnectAt + 1)
             Q_EMIT socket.connected();
         QElapsedTimer busy;
@@ -465,7 +465,7 @@ void TestReceiveLoop::traceIsOffByDefault()
     ServerSocket socket;
     ServerLog log;
     int count = 0;
-    Receiver receiver(socket, log, [&](const QString&) { ++count; });
+    Receiver receiver(socket, log, [&](const FramedMessage&) { ++count; });
     receiver.receive("a<\xA5>");
     const bool silent = !categories.contains(u"tavrel.net"_s);
     QLoggingCategory::setFilterRules(u"tavrel.net.debug=true"_s);

@@ -428,8 +428,9 @@ void TestConnectionWindow::logBoxKeepsItsLastLines()
     QCOMPARE(box->document()->lastBlock().text(), QString::number(logged - 1));
 }
 
-// An unknown command of a megabyte is logged by its first 2,000 characters and its length;
-// the messages behind it are dispatched and logged in the same read.
+// An unknown command of a megabyte is logged by its first 2,000 characters and its length, and
+// only those are kept while it arrives; the messages behind it are dispatched and logged in the
+// same read.
 void TestConnectionWindow::longServerLineIsCutAndTheNextFollows()
 {
     ConnectedFixture fx(connectionOptions());
@@ -440,7 +441,9 @@ void TestConnectionWindow::longServerLineIsCutAndTheNextFollows()
     QVERIFY(fx.start());
 
     const QString command = u'$' + QString(1 << 20, u'ж');
-    peer.sendText(command + u"<Ґ>$Dishes=Чай<Ґ>$Дальше<Ґ>"_s);
+    peer.sendText(command);
+    QVERIFY(QTest::qWaitFor([&] { return fx.link.receiveBuffer() == command.left(2000); }));
+    peer.sendText(u"<Ґ>$Dishes=Чай<Ґ>$Дальше<Ґ>"_s);
     QVERIFY(QTest::qWaitFor([&] { return fx.link.log().text().endsWith(u"$Дальше"_s); }));
     QCOMPARE(target.dishes, QStringList{u"Чай"_s});
 
