@@ -24,7 +24,8 @@ class Settings;
 // start-up: the first control built loads the font database, which would otherwise hold up the
 // first request by more than the rest of start-up together, and the calculation window's first
 // paint after it. Until then the link holds the address and port, and the log waits in the
-// server log.
+// server log. A window shown minimised (where there is no tray) shows its controls only once it
+// is restored: nobody sees them drawn into it before.
 class ConnectionWindow : public QWidget {
     Q_OBJECT
 public:
