@@ -23,14 +23,21 @@ bool writePagePdf(const PrintablePage& page, QIODevice& device, const QString& d
     return painter.end();
 }
 
-QString savePagePdf(const PrintablePage& page, const QString& path, const QString& documentName)
+QByteArray makePagePdf(const PrintablePage& page, const QString& documentName)
 {
-    // The page is made in memory first: the file then takes one write whose every byte is
-    // counted, so a full disk cannot pass for a saved page.
     QByteArray pdf;
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::WriteOnly);
     if (!writePagePdf(page, buffer, documentName))
+        return QByteArray();
+    return pdf;
+}
+
+QString writePdfFile(const QByteArray& pdf, const QString& path)
+{
+    // The page was made in memory first: the file then takes one write whose every byte is
+    // counted, so a full disk cannot pass for a saved page.
+    if (pdf.isEmpty())
         return QStringLiteral("не удалось подготовить страницу");
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -44,4 +51,9 @@ QString savePagePdf(const PrintablePage& page, const QString& path, const QStrin
     if (!file.commit())
         return file.errorString();
     return QString();
+}
+
+QString savePagePdf(const PrintablePage& page, const QString& path, const QString& documentName)
+{
+    return writePdfFile(makePagePdf(page, documentName), path);
 }

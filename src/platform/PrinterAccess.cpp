@@ -18,12 +18,15 @@ PrinterAccess::PrinterAccess(std::unique_ptr<Spooler> spooler, QString pdfFolder
 {
     // A refresh and a few prints may each wait on a service that does not answer.
     m_pool.setMaxThreadCount(4);
+    m_drawing.setMaxThreadCount(1);
+    m_drawing.setExpiryTimeout(-1);
 }
 
 PrinterAccess::~PrinterAccess()
 {
     m_cancelled = true;
     m_pool.waitForDone();
+    m_drawing.waitForDone();
 }
 
 void PrinterAccess::refresh()
@@ -48,18 +51,48 @@ void PrinterAccess::print(const PrintablePage& page, const QString& documentName
 {
     const int id = ++m_nextPrint;
     m_pending.insert(id, {context, std::move(done)});
-    std::shared_ptr<const PrintablePage> copy = page.detachedCopy();
-    m_pool.start([this, id, copy, documentName] {
-        const SpoolerJob job = m_spooler->printOnDefault(
-            *copy, documentName, ServiceDeadline(kServiceWait, m_cancelled));
-        const PrintResult result = finishJob(*copy, documentName, job);
-        QMetaObject::invokeMethod(
-            this, [this, id, result, state = job.state] { printed(id, result, state); },
-            Qt::QueuedConnection);
+    // Each half draws its own copy: a page's fonts are not shared between threads.
+    std::shared_ptr<const PrintablePage> forPrinter = page.detachedCopy();
+    std::shared_ptr<const PrintablePage> forFile = page.detachedCopy();
+    auto join = std::make_shared<PrintJoin>();
+    // Neither half waits for the other, so a few clicks cannot fill the pool with waiting tasks:
+    // the one that ends second finishes the click.
+    m_pool.start([this, id, join, forPrinter, documentName] {
+        SpoolerJob job = m_spooler->printOnDefault(*forPrinter, documentName,
+                                                   ServiceDeadline(kServiceWait, m_cancelled));
+        joinPrint(id, *join, documentName, std::move(job), std::nullopt);
+    });
+    m_drawing.start([this, id, join, forFile, documentName] {
+        bool printed = false;
+        {
+            const QMutexLocker lock(&join->mutex);
+            printed = join->job && join->job->outcome == SpoolerJob::Outcome::Accepted;
+        }
+        // A page the printer already took needs no file.
+        joinPrint(id, *join, documentName, std::nullopt,
+                  printed ? QByteArray() : makePagePdf(*forFile, documentName));
     });
 }
 
-PrintResult PrinterAccess::finishJob(const PrintablePage& page, const QString& documentName,
+void PrinterAccess::joinPrint(int id, PrintJoin& join, const QString& documentName,
+                              std::optional<SpoolerJob> job, std::optional<QByteArray> pdf)
+{
+    {
+        const QMutexLocker lock(&join.mutex);
+        if (job)
+            join.job = std::move(job);
+        if (pdf)
+            join.pdf = std::move(pdf);
+        if (!join.job || !join.pdf)
+            return;
+    }
+    const PrintResult result = finishJob(*join.pdf, documentName, *join.job);
+    QMetaObject::invokeMethod(
+        this, [this, id, result, state = join.job->state] { printed(id, result, state); },
+        Qt::QueuedConnection);
+}
+
+PrintResult PrinterAccess::finishJob(const QByteArray& pdf, const QString& documentName,
                                      const SpoolerJob& job)
 {
     PrintResult result;
@@ -91,7 +124,7 @@ PrintResult PrinterAccess::finishJob(const PrintablePage& page, const QString& d
     if (!QDir().mkpath(QFileInfo(result.pdfPath).absolutePath()))
         result.pdfError = QStringLiteral("не удалось создать папку");
     else
-        result.pdfError = savePagePdf(page, result.pdfPath, documentName);
+        result.pdfError = writePdfFile(pdf, result.pdfPath);
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // What a click on print came to.
 struct PrintResult {
@@ -58,7 +59,8 @@ public:
 
     // Hands the page to the default printer in the background. done runs on this object's
     // thread with the result, unless context is gone by then; the state is learned afresh on
-    // the way and stateChanged follows.
+    // the way and stateChanged follows. The page's PDF file is drawn while the service is asked,
+    // so a page that reaches no printer does not wait for the answer and then for the drawing.
     void print(const PrintablePage& page, const QString& documentName, QObject* context,
                std::function<void(const PrintResult&)> done);
 
@@ -76,7 +78,16 @@ private:
         std::function<void(const PrintResult&)> done;
     };
 
-    PrintResult finishJob(const PrintablePage& page, const QString& documentName,
+    // The two halves of one click: the service's answer and the page's PDF bytes.
+    struct PrintJoin {
+        QMutex mutex;
+        std::optional<SpoolerJob> job;
+        std::optional<QByteArray> pdf;
+    };
+
+    void joinPrint(int id, PrintJoin& join, const QString& documentName,
+                   std::optional<SpoolerJob> job, std::optional<QByteArray> pdf);
+    PrintResult finishJob(const QByteArray& pdf, const QString& documentName,
                           const SpoolerJob& job);
     void learned(const PrinterState& state);
     void printed(int id, const PrintResult& result, const PrinterState& state);
@@ -90,4 +101,7 @@ private:
     std::atomic_bool m_cancelled{false};
     QMutex m_pdfNames; // two pages saved at once get two names
     QThreadPool m_pool;
+    // The one thread that draws the pages' PDF files, kept while this object lives: the fonts it
+    // loads for the first page (a thread's own, in Qt) serve every later one.
+    QThreadPool m_drawing;
 };

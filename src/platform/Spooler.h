@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMarginsF>
 #include <QString>
 #include <QStringList>
@@ -96,6 +97,13 @@ std::unique_ptr<Spooler> makeSystemSpooler();
 bool writePagePdf(const PrintablePage& page, QIODevice& device, const QString& documentName,
                   const QMarginsF& margins = QMarginsF());
 
-// Writes the page as a PDF file at path, completely or not at all: into a temporary file beside
-// it, renamed into place when every write and the close succeeded. The error's text, or empty.
+// The page as the bytes of a one-page A4 PDF file; empty when it could not be drawn.
+QByteArray makePagePdf(const PrintablePage& page, const QString& documentName);
+
+// Writes pdf (from makePagePdf; empty: the page could not be drawn) as a file at path, completely
+// or not at all: into a temporary file beside it, renamed into place when every write and the
+// close succeeded. The error's text, or empty.
+QString writePdfFile(const QByteArray& pdf, const QString& path);
+
+// makePagePdf, then writePdfFile.
 QString savePagePdf(const PrintablePage& page, const QString& path, const QString& documentName);

@@ -135,6 +135,17 @@ void PreviewWindow::initScrollBars()
     m_verticalBar->setPageStep(m_verticalBar->singleStep());
 }
 
+void PreviewWindow::setVisible(bool visible)
+{
+    QWidget::setVisible(visible);
+    // Showing asks for a repaint of the whole window through the event queue. Shown from a queued
+    // call (as the calculation window does), that request would come after the window system's
+    // expose has painted the window, and paint it all a second time: it is taken now, before the
+    // window is mapped, so the expose paints the window once.
+    if (visible)
+        QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+}
+
 bool PreviewWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate) {

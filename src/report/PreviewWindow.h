@@ -24,6 +24,8 @@ public:
 
     static QString emptyBasketText() { return QStringLiteral("Не выбраны рецептуры!"); }
 
+    void setVisible(bool visible) override;
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -39,6 +39,14 @@ Fed feed(Framer& framer, const QStringList& chunks, bool asBytes)
     return fed;
 }
 
+// The trace without the chunk each entry came with.
+QStringList messagesOf(Fed fed)
+{
+    for (QString& entry : fed.trace)
+        entry = entry.section(u':', 1);
+    return fed.trace;
+}
+
 } // namespace
 
 class TestFramer : public QObject {
@@ -213,10 +221,7 @@ void TestFramer::anyChunkingGivesTheSameMessages()
             at += n;
         }
         Framer framer(limit);
-        Fed fed = feed(framer, chunks, round % 2 == 1);
-        for (QString& entry : fed.trace)
-            entry = entry.section(u':', 1);
-        QCOMPARE(fed.trace, expected);
+        QCOMPARE(messagesOf(feed(framer, chunks, round % 2 == 1)), expected);
         QCOMPARE(framer.pending(), rest);
     }
 }
@@ -432,10 +437,7 @@ void TestFramer::unwantedLongMessagesAreAbridged()
             chunks << stream.sliced(cuts[i], cuts[i + 1] - cuts[i]);
         Framer framer(limit);
         abridgeUnwanted(framer);
-        Fed fed = feed(framer, chunks, round % 2 == 1);
-        for (QString& entry : fed.trace)
-            entry = entry.section(u':', 1);
-        QCOMPARE(fed.trace, expected);
+        QCOMPARE(messagesOf(feed(framer, chunks, round % 2 == 1)), expected);
         QCOMPARE(framer.pending(), rest);
     }
 }

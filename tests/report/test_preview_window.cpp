@@ -39,6 +39,7 @@ private Q_SLOTS:
     void cleanup();
 
     void opensMaximisedAndNotModal();
+    void shownFromAQueuedCallPaintsThePageOnce();
     void emptyBasketWarnsOnceAndShowsTheHeader();
     void scrollSettingsAtLoad();
     void arrowKeys_data();
@@ -104,6 +105,41 @@ void TestPreviewWindow::opensMaximisedAndNotModal()
     auto* print = w->findChild<QToolButton*>(u"cmdPrint"_s);
     QVERIFY(print->text().isEmpty());
     QVERIFY(!print->icon().isNull());
+}
+
+namespace {
+
+// Counts the paints a widget gets.
+class Paints : public QObject {
+public:
+    explicit Paints(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
+void TestPreviewWindow::shownFromAQueuedCallPaintsThePageOnce()
+{
+    // The calculation window opens the preview from a queued call, once the click has returned:
+    // the page is painted once, not once for the expose and again for the show's own request.
+    PreviewWindow* w = open();
+    Paints paints(w->findChild<PageView*>(u"PI"_s));
+    QMetaObject::invokeMethod(
+        w, [w] { w->show(); }, Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(paints.count > 0, 20000);
+    // Whatever was queued by then has run: window system events, posted events, their paints.
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+    }
+    QCOMPARE(paints.count, 1);
 }
 
 void TestPreviewWindow::emptyBasketWarnsOnceAndShowsTheHeader()

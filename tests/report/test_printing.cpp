@@ -1,14 +1,20 @@
 #include "PageRecorder.h"
 #include "PdfInspect.h"
+#include "PrinterAccess.h"
 #include "ReportFixtures.h"
 #include "ReportPage.h"
 #include "Spooler.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -21,6 +27,7 @@ private Q_SLOTS:
     void pdfHoldsThePageAtItsPlacesAndSizes_data();
     void pdfHoldsThePageAtItsPlacesAndSizes();
     void fullDiskLeavesNoFile();
+    void fileIsDrawnWhileTheServiceIsAsked();
 };
 
 void TestPrinting::pdfHoldsThePageAtItsPlacesAndSizes_data()
@@ -97,6 +104,85 @@ void TestPrinting::fullDiskLeavesNoFile()
     // With room again, the same page is written whole.
     QCOMPARE(savePagePdf(page, path, reportpage::title()), QString());
     QVERIFY(QFileInfo(path).size() > 4096);
+}
+
+namespace {
+
+// A page that notes when it is drawn into a PDF file; its copies share the note.
+class NotingPage final : public PrintablePage {
+public:
+    explicit NotingPage(std::shared_ptr<std::atomic_bool> drawn)
+        : m_drawn(std::move(drawn))
+    {
+    }
+    void paint(QPainter& painter) const override
+    {
+        m_page.paint(painter);
+        if (painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf)
+            *m_drawn = true;
+    }
+    std::shared_ptr<const PrintablePage> detachedCopy() const override
+    {
+        return std::make_shared<NotingPage>(m_drawn);
+    }
+
+private:
+    PagePicture m_page = drawReportPage(reportOf({borsch()}), QDate(2026, 12, 22));
+    std::shared_ptr<std::atomic_bool> m_drawn;
+};
+
+// A print service with no printer that answers only once the page's file has been drawn (or
+// after a long wait), and says which it was.
+class AnswersAfterTheDrawing final : public Spooler {
+public:
+    explicit AnswersAfterTheDrawing(std::shared_ptr<std::atomic_bool> drawn,
+                                    std::shared_ptr<std::atomic_bool> sawDrawing)
+        : m_drawn(std::move(drawn))
+        , m_sawDrawing(std::move(sawDrawing))
+    {
+    }
+    PrinterState learn(const ServiceDeadline&) override
+    {
+        return {PrinterState::Service::Answering, {}, {}};
+    }
+    SpoolerJob printOnDefault(const PrintablePage&, const QString&,
+                              const ServiceDeadline& deadline) override
+    {
+        const QDeadlineTimer wait(20000);
+        while (!*m_drawn && !wait.hasExpired() && !deadline.passed())
+            QThread::msleep(5);
+        *m_sawDrawing = bool(*m_drawn);
+        SpoolerJob job;
+        job.outcome = SpoolerJob::Outcome::NoDefault;
+        job.state = learn(deadline);
+        return job;
+    }
+
+private:
+    std::shared_ptr<std::atomic_bool> m_drawn;
+    std::shared_ptr<std::atomic_bool> m_sawDrawing;
+};
+
+} // namespace
+
+void TestPrinting::fileIsDrawnWhileTheServiceIsAsked()
+{
+    // Without a printer the page goes to a file: its drawing does not wait for the answer.
+    QTemporaryDir dir;
+    auto drawn = std::make_shared<std::atomic_bool>(false);
+    auto sawDrawing = std::make_shared<std::atomic_bool>(false);
+    PrinterAccess printers(std::make_unique<AnswersAfterTheDrawing>(drawn, sawDrawing), dir.path());
+    QObject context;
+    std::optional<PrintResult> result;
+    printers.print(NotingPage(drawn), reportpage::title(), &context,
+                   [&result](const PrintResult& r) { result = r; });
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 60000);
+    QVERIFY(*sawDrawing);
+    QCOMPARE(int(result->kind), int(PrintResult::Kind::NoPrinters));
+    QCOMPARE(result->pdfError, QString());
+    QFile file(result->pdfPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith("%PDF"));
 }
 
 QTEST_MAIN(TestPrinting)
