@@ -123,6 +123,7 @@ FloorLink::FloorLink()
     if (!peer.listen())
         return;
     QObject::connect(&socket, &QTcpSocket::readyRead, this, [this] { read(); });
+    socket.setReadBufferSize(1024 * 1024);
     socket.connectToHost(QHostAddress::LocalHost, peer.port());
     m_connected = socket.waitForConnected(5000) && peer.waitForClient();
 }
