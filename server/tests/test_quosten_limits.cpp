@@ -70,36 +70,12 @@ public:
     {
         if (!send(request))
             return {};
-        QByteArray all;
-        QDeadlineTimer deadline(timeoutMs);
-        while (!all.endsWith("<\xA5>") && !deadline.hasExpired()) {
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, int(deadline.remainingTime())) <= 0)
-                break;
-            char buffer[65536];
-            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            all.append(buffer, n);
-        }
-        return all;
+        return readWhile([](const QByteArray& all) { return !all.endsWith("<\xA5>"); }, timeoutMs);
     }
     // Everything the server sends until it closes, or until the time is up.
     QByteArray readToEnd(int timeoutMs = 5000)
     {
-        QByteArray all;
-        QDeadlineTimer deadline(timeoutMs);
-        while (!deadline.hasExpired()) {
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, int(deadline.remainingTime())) <= 0)
-                break;
-            char buffer[65536];
-            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            all.append(buffer, n);
-        }
-        return all;
+        return readWhile([](const QByteArray&) { return true; }, timeoutMs);
     }
     // Whether the server closes this connection within the time.
     bool closedByServer(int timeoutMs = 10000)
@@ -112,6 +88,24 @@ public:
     }
 
 private:
+    // Reads while more is wanted of what came so far, the connection is open and time is left.
+    template <typename More> QByteArray readWhile(More more, int timeoutMs)
+    {
+        QByteArray all;
+        QDeadlineTimer deadline(timeoutMs);
+        while (more(all) && !deadline.hasExpired()) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, int(deadline.remainingTime())) <= 0)
+                break;
+            char buffer[65536];
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            all.append(buffer, n);
+        }
+        return all;
+    }
+
     int m_fd = -1;
     bool m_connected = false;
 };

@@ -39,6 +39,20 @@ Fed feed(Framer& framer, const QStringList& chunks, bool asBytes)
     return fed;
 }
 
+// The row's chunks fed as text and as bytes give the row's trace and unfinished rests.
+void checkTrace(qsizetype limit)
+{
+    QFETCH(QStringList, chunks);
+    QFETCH(QStringList, trace);
+    QFETCH(QStringList, pendings);
+    for (const bool asBytes : {false, true}) {
+        Framer framer(limit);
+        const Fed fed = feed(framer, chunks, asBytes);
+        QCOMPARE(fed.trace, trace);
+        QCOMPARE(fed.pendings, pendings);
+    }
+}
+
 // The trace without the chunk each entry came with.
 QStringList messagesOf(Fed fed)
 {
@@ -108,15 +122,7 @@ void TestFramer::framing_data()
 
 void TestFramer::framing()
 {
-    QFETCH(QStringList, chunks);
-    QFETCH(QStringList, trace);
-    QFETCH(QStringList, pendings);
-    for (const bool asBytes : {false, true}) {
-        Framer framer;
-        const Fed fed = feed(framer, chunks, asBytes);
-        QCOMPARE(fed.trace, trace);
-        QCOMPARE(fed.pendings, pendings);
-    }
+    checkTrace(Framer::kDefaultLimit);
 }
 
 void TestFramer::sizeLimit_data()
@@ -165,15 +171,7 @@ void TestFramer::sizeLimit_data()
 
 void TestFramer::sizeLimit()
 {
-    QFETCH(QStringList, chunks);
-    QFETCH(QStringList, trace);
-    QFETCH(QStringList, pendings);
-    for (const bool asBytes : {false, true}) {
-        Framer framer(8);
-        const Fed fed = feed(framer, chunks, asBytes);
-        QCOMPARE(fed.trace, trace);
-        QCOMPARE(fed.pendings, pendings);
-    }
+    checkTrace(8);
 }
 
 void TestFramer::anyChunkingGivesTheSameMessages_data()
