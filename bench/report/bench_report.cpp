@@ -222,7 +222,11 @@ double clickToFirstPaint()
     if (!s.clickPrint())
         return -1;
     settle();
-    return elapsedMs(clock);
+    const double ms = elapsedMs(clock);
+    // Closed before the floor's round, which would otherwise pay for the preview's repaint when
+    // the floor's window takes the activation from it.
+    s.closePreview();
+    return ms;
 }
 
 double floorFirstPaint()
