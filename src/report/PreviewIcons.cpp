@@ -1,5 +1,6 @@
 #include "PreviewIcons.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -67,12 +68,24 @@ void drawPreview(QPainter& p)
 
 } // namespace
 
+// Each icon is drawn once per run: every preview window shows the same pictures. They are let go
+// with the application, before the pixmaps' platform is gone.
 QIcon printerIcon()
 {
-    return drawnIcon(drawPrinter);
+    static QIcon icon;
+    if (icon.isNull()) {
+        icon = drawnIcon(drawPrinter);
+        qAddPostRoutine([] { icon = QIcon(); });
+    }
+    return icon;
 }
 
 QIcon previewIcon()
 {
-    return drawnIcon(drawPreview);
+    static QIcon icon;
+    if (icon.isNull()) {
+        icon = drawnIcon(drawPreview);
+        qAddPostRoutine([] { icon = QIcon(); });
+    }
+    return icon;
 }
