@@ -7,6 +7,7 @@
 #include "Prompter.h"
 #include "ReportPage.h"
 #include "ReportSource.h"
+#include "StripScrollBar.h"
 #include "Twips.h"
 
 #include <QApplication>
@@ -97,12 +98,12 @@ void PreviewWindow::createControls()
     twips::place(m_pageView, 600, 360, reportpage::kWidthTwips, reportpage::kHeightTwips);
     m_viewport->setFocusProxy(m_pageView);
 
-    m_verticalBar = new QScrollBar(Qt::Vertical, m_viewport);
+    m_verticalBar = new StripScrollBar(Qt::Vertical, m_viewport);
     m_verticalBar->setObjectName(QStringLiteral("VS"));
     m_verticalBar->setAccessibleName(QStringLiteral("Прокрутка по вертикали"));
     twips::place(m_verticalBar, 4200, 0, 255, 2655);
 
-    m_horizontalBar = new QScrollBar(Qt::Horizontal, m_viewport);
+    m_horizontalBar = new StripScrollBar(Qt::Horizontal, m_viewport);
     m_horizontalBar->setObjectName(QStringLiteral("HS"));
     m_horizontalBar->setAccessibleName(QStringLiteral("Прокрутка по горизонтали"));
     twips::place(m_horizontalBar, 0, 2880, 4455, 255);
