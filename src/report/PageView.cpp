@@ -21,6 +21,7 @@ void PageView::setPage(const PagePicture& page)
     const QString before = QAccessible::isActive() ? readPage(m_page).text : QString();
     m_page = page;
     m_rendered = QImage();
+    m_paintedOnce = false;
     update();
     if (QAccessible::isActive()) {
         QAccessibleTextUpdateEvent event(this, 0, before, readPage(m_page).text);
@@ -30,10 +31,19 @@ void PageView::setPage(const PagePicture& page)
 
 void PageView::paintEvent(QPaintEvent* event)
 {
-    const QImage& image = rendered();
     QPainter painter(this);
     painter.setClipRect(event->rect());
-    painter.drawImage(0, 0, image);
+    // The first paint draws the page straight: a preview that is only looked at and printed
+    // never needs the image. From the second on (a scroll step, an uncovered strip) the image
+    // is drawn once and copied.
+    if (!m_paintedOnce) {
+        m_paintedOnce = true;
+        painter.fillRect(event->rect(), Qt::white);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        m_page.paint(painter);
+        return;
+    }
+    painter.drawImage(0, 0, rendered());
 }
 
 const QImage& PageView::rendered()

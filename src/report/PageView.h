@@ -8,8 +8,9 @@
 // The page area of the preview: white, showing the drawn page at its natural size on the
 // screen. It keeps the page it was given, whatever happens to the basket afterwards.
 //
-// The view draws the page into an image of its own, once, and paints from that: a scroll step or
-// an uncovered strip then costs a copy of the pixels it shows, not a new layout of every text.
+// The view's first paint of a page draws it straight. From the second on it paints from an image
+// of its own, drawn once: a scroll step or an uncovered strip then costs a copy of the pixels it
+// shows, not a new layout of every text.
 class PageView : public QWidget {
     Q_OBJECT
 public:
@@ -34,4 +35,5 @@ private:
 
     PagePicture m_page;
     QImage m_rendered;
+    bool m_paintedOnce = false;
 };

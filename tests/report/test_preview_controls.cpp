@@ -212,6 +212,14 @@ void TestPreviewControls::pageIsDrawnOnScreen()
     }
     QVERIFY2(ink > 100, qPrintable(QString::number(ink)));
     QCOMPARE(shown, expected);
+
+    // A view's first paint draws the page straight and later ones copy an image of it: both
+    // show the same pixels.
+    PageView fresh;
+    fresh.resize(view->size());
+    fresh.setPage(view->page());
+    for (const char* paint : {"first", "second"})
+        QVERIFY2(fresh.grab().toImage().convertToFormat(QImage::Format_RGB32) == expected, paint);
 }
 
 void TestPreviewControls::pageIsDatedToday()
