@@ -347,7 +347,7 @@ int main(int argc, char** argv)
     interleaved::add(
         "report/click-to-first-paint",
         Case{"click on Печать, 25 dishes -> preview's first paint done", "ms", 1.3, 0, {}, {}, {}},
-        9, [ready] { return ready() ? Round(clickToFirstPaint) : interleaved::failing(); },
+        21, [ready] { return ready() ? Round(clickToFirstPaint) : interleaved::failing(); },
         [] { return Round(floorFirstPaint); });
     interleaved::add(
         "report/no-printer-pdf",
@@ -359,7 +359,7 @@ int main(int argc, char** argv)
              {},
              {},
              {}},
-        9, [ready] { return ready() ? Round(clickToPdf) : interleaved::failing(); },
+        21, [ready] { return ready() ? Round(clickToPdf) : interleaved::failing(); },
         [] { return Round(floorPdf); });
 
     benchmark::Initialize(&argc, argv);

@@ -255,7 +255,7 @@ int main(int argc, char** argv)
         });
     interleaved::add(
         "dishes/tcp/300000",
-        Case{"$Dishes= of 300,000 names over TCP -> painted list", "ms", 1.3, 0, {}, {}, {}}, 9,
+        Case{"$Dishes= of 300,000 names over TCP -> painted list", "ms", 1.3, 0, {}, {}, {}}, 15,
         [] {
             return scenes().ready() ? Round([] { return realArrival(false); })
                                     : interleaved::failing();
