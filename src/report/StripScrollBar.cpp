@@ -48,7 +48,9 @@ void StripScrollBar::paintStrips(QPainter& painter, const QStyleOptionSlider& op
                                  const QRect& area, int ratio)
 {
     // A strip is an image of its own, not only a clip: the style may set clips of its own, which
-    // would let one strip's drawing reach into the next.
+    // would let one strip's drawing reach into the next. Over an opaque groove (Fusion's) the
+    // strips hold exactly what painting the bar straight would; where a style leaves the bar
+    // clear, what it draws there is laid over what lies beneath, within a level of rounding.
     const int rows = std::max(1, kStripRows / ratio);
     QImage strip(QSize(area.width(), rows) * ratio, QImage::Format_ARGB32_Premultiplied);
     strip.setDevicePixelRatio(ratio);
