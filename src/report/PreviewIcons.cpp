@@ -8,7 +8,7 @@
 namespace {
 
 // Both pictures are drawn on a 32-unit grid, scaled to each size of the icon.
-template <typename Draw> QIcon drawnIcon(Draw draw)
+QIcon drawnIcon(void (*draw)(QPainter&))
 {
     QIcon icon;
     for (int size : {16, 24, 32, 48}) {
@@ -66,26 +66,26 @@ void drawPreview(QPainter& p)
         p.drawLine(QPointF(10, y), QPointF(y < 20 ? 22 : 18, y));
 }
 
-} // namespace
-
-// Each icon is drawn once per run: every preview window shows the same pictures. They are let go
+// Each icon is drawn once per run: every preview window shows the same picture. It is let go
 // with the application, before the pixmaps' platform is gone.
-QIcon printerIcon()
+template <void (*Draw)(QPainter&)> QIcon keptIcon()
 {
     static QIcon icon;
     if (icon.isNull()) {
-        icon = drawnIcon(drawPrinter);
+        icon = drawnIcon(Draw);
         qAddPostRoutine([] { icon = QIcon(); });
     }
     return icon;
 }
 
+} // namespace
+
+QIcon printerIcon()
+{
+    return keptIcon<drawPrinter>();
+}
+
 QIcon previewIcon()
 {
-    static QIcon icon;
-    if (icon.isNull()) {
-        icon = drawnIcon(drawPreview);
-        qAddPostRoutine([] { icon = QIcon(); });
-    }
-    return icon;
+    return keptIcon<drawPreview>();
 }
