@@ -237,11 +237,11 @@ qsizetype Framer::abridge(qsizetype terminatorInChunk, QStringView chunkStart, Q
     }
     // The terminator may have begun in the tail, already counted.
     const qsizetype length = m_abridgedLength + restFrom - kTerminator.size();
+    QString start = std::exchange(m_buffer, QString());
     if (length > m_limit)
         ++m_dropped;
     else
-        m_ready = FramedMessage{std::exchange(m_buffer, QString()), length};
-    m_buffer = QString();
+        m_ready = FramedMessage{std::move(start), length};
     m_abridging = false;
     m_abridgedLength = 0;
     m_tail = QString();

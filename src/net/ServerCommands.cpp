@@ -25,9 +25,15 @@ bool hasKeyword(QStringView message, QStringView keyword)
     return message.size() >= keyword.size() && sameUpper(message.first(keyword.size()), keyword);
 }
 
-// The keywords of the commands that carry a payload.
-constexpr QStringView kPayloadKeywords[] = {u"$Mess=",   u"$BB=",       u"$HSDishes=",
-                                            u"$Dishes=", u"$Man_Norm=", u"$Girl_Norm="};
+// The keywords of the commands that carry a payload: each is routed below and read whole.
+constexpr QStringView kMessage = u"$Mess=";
+constexpr QStringView kBases = u"$BB=";
+constexpr QStringView kComposition = u"$HSDishes=";
+constexpr QStringView kDishes = u"$Dishes=";
+constexpr QStringView kManNorms = u"$Man_Norm=";
+constexpr QStringView kGirlNorms = u"$Girl_Norm=";
+constexpr QStringView kPayloadKeywords[] = {kMessage, kBases,    kComposition,
+                                            kDishes,  kManNorms, kGirlNorms};
 
 } // namespace
 
@@ -46,26 +52,25 @@ void dispatchServerCommand(QStringView message, ServerCommandTarget& target, Pro
 {
     const auto payload = [&](QStringView keyword) { return message.sliced(keyword.size()); };
 
-    if (constexpr QStringView k = u"$Mess="; hasKeyword(message, k)) {
-        prompter.message(withLineFeeds(payload(k).toString()), applicationTitle(),
+    if (hasKeyword(message, kMessage)) {
+        prompter.message(withLineFeeds(payload(kMessage).toString()), applicationTitle(),
                          BoxIcon::Information, BoxButtons::Ok);
-    } else if (constexpr QStringView k = u"$BB="; hasKeyword(message, k)) {
-        target.basesReceived(payload(k));
-    } else if (constexpr QStringView k = u"$HSDishes="; hasKeyword(message, k)) {
+    } else if (hasKeyword(message, kBases)) {
+        target.basesReceived(payload(kBases));
+    } else if (hasKeyword(message, kComposition)) {
         log.addLine(QStringLiteral("Получили ХС рецептуры... "));
-        target.compositionReceived(payload(k));
-    } else if (constexpr QStringView k = u"$Dishes="; hasKeyword(message, k)) {
-        target.dishesReceived(payload(k));
+        target.compositionReceived(payload(kComposition));
+    } else if (hasKeyword(message, kDishes)) {
+        target.dishesReceived(payload(kDishes));
     } else if (sameUpper(message, u"$No_Fiz_NormDB")) {
         prompter.message(QStringLiteral("На сервере нет базы физиологических норм! \n"
                                         "Обновите программу, чтобы использовать эту функцию."),
                          applicationTitle(), BoxIcon::None, BoxButtons::Ok);
-    } else if (constexpr QStringView k = u"$Man_Norm="; hasKeyword(message, k)) {
-        target.normTableReceived(payload(k));
-    } else if (constexpr QStringView k = u"$Girl_Norm="; hasKeyword(message, k)) {
-        target.normTableReceived(payload(k));
+    } else if (hasKeyword(message, kManNorms)) {
+        target.normTableReceived(payload(kManNorms));
+    } else if (hasKeyword(message, kGirlNorms)) {
+        target.normTableReceived(payload(kGirlNorms));
     } else {
-        log.addLine(u"Неизвестная команда сервера: ", message,
-                    length < 0 ? message.size() : length);
+        log.addLine(u"Неизвестная команда сервера: ", message, length);
     }
 }
