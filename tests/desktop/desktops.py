@@ -207,14 +207,16 @@ class StatusNotifierBus:
         return self.call(service, path, "org.freedesktop.DBus.Properties", "Get", "(ss)",
                          (interface, name))[0]
 
+    def registered_items(self):
+        return self.property("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                             "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems")
+
     def item(self, client):
         """(service, path) of the program's registered item."""
 
         def registered():
             client.assert_running()
-            names = self.property("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
-                                  "org.kde.StatusNotifierWatcher",
-                                  "RegisteredStatusNotifierItems")
+            names = self.registered_items()
             pid = client.process.pid
             for name in names:
                 service, _, path = name.partition("/")
@@ -246,6 +248,48 @@ class StatusNotifierBus:
         """A click on an entry, as the host reports it."""
         self.call(service, menu, "com.canonical.dbusmenu", "Event", "(isvu)",
                   (entry_id, "clicked", self.GLib.Variant("i", 0), 0))
+
+
+class StatusNotifierHost:
+    """A gtk-sni-tray-standalone bar of the test's own, at the screen's bottom edge, stopped by
+    its process id.
+
+    The session's host keeps, for good, the icon of an item that goes away while the host is
+    still adding it: after a few short-lived programs its bar holds icons of programs long gone,
+    and a click at the bar's end may land on one of them. A host started once the watcher lists
+    no item shows the test's program alone."""
+
+    def __init__(self, bus):
+        self.bus = bus
+
+    def __enter__(self):
+        wait_until("the earlier programs' items gone from the watcher",
+                   lambda: not self.bus.registered_items(), timeout=15)
+        self.process = subprocess.Popen(
+            ["gtk-sni-tray-standalone", "--bottom", "--end", "--size", "32"],
+            env=dict(os.environ, GSETTINGS_BACKEND="memory"), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        # The host joins the watcher before it maps its bar: a program started after that is
+        # one it hears of.
+        self.bar = wait_until("the test's tray bar", self._mapped_bar, timeout=15)
+        return self
+
+    def _mapped_bar(self):
+        """(x, y, width, height) of the host's bar, once it is mapped."""
+        try:
+            out = desktop.xrun("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid))
+        except subprocess.CalledProcessError:
+            return None
+        bars = [desktop.window_geometry(int(w)) for w in out.split()]
+        return max(bars, key=lambda g: g[2]) if bars else None
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
 
 
 def shown_entries(layout):

@@ -22,8 +22,8 @@ def free_port():
 
 
 def visible_host_windows():
-    """The host's mapped windows: its bar, and its menu while one is open (none while the host
-    has its bar unmapped, where xdotool finds nothing and fails)."""
+    """The hosts' mapped windows: their bars, and a menu while one is open (none while no bar
+    is mapped, where xdotool finds nothing and fails)."""
     try:
         return desktop.xrun("xdotool", "search", "--onlyvisible", "--classname",
                             "gtk-sni-tray-standalone").split()
@@ -31,10 +31,9 @@ def visible_host_windows():
         return []
 
 
-def host_icon_centre():
-    """The middle of the one icon in gtk-sni-tray-standalone's bar, at the bar's right end."""
-    bar = wait_until("the tray bar", visible_host_windows)
-    x, y, w, h = max((desktop.window_geometry(int(b)) for b in bar), key=lambda g: g[2])
+def host_icon_centre(host):
+    """The middle of the one icon in the test's own tray bar, at the bar's right end."""
+    x, y, w, h = host.bar
     # The host adds the icon some time after the item registers: a click before that lands on
     # the empty bar. The icon is there once its square shows ink against the bar's colour.
     icon = (x + w - h, y, h, h)
@@ -129,10 +128,11 @@ class StatusNotifierTrayTest(unittest.TestCase):
         self.assertEqual(self.client.wait_exit(), 0)
 
     def test_a_right_click_on_the_icon_opens_the_host_menu_with_the_entries(self):
+        host = self.enterContext(desktops.StatusNotifierHost(self.bus))
         server = self.enterContext(DemoServer())
         self.start(server.port)
         desktop.connected(self.client)
-        x, y = host_icon_centre()
+        x, y = host_icon_centre(host)
         before = set(visible_host_windows())
         desktop.click_at(x, y, button=3)
 
@@ -152,10 +152,11 @@ class StatusNotifierTrayTest(unittest.TestCase):
 
     def test_one_click_on_the_icon_shows_the_connection_window(self):
         # The host reports a click (no presses, no double click): the only way in is one click.
+        host = self.enterContext(desktops.StatusNotifierHost(self.bus))
         server = self.enterContext(DemoServer())
         self.start(server.port)
         desktop.connected(self.client)
-        x, y = host_icon_centre()
+        x, y = host_icon_centre(host)
         desktop.click_at(x, y)
         desktops.wait_presented(self.client)
 
