@@ -90,6 +90,17 @@ def wait_equal(what, getter, expected, timeout=10.0):
         raise AssertionError(f"{error}: {last[0] if last else None!r} != {expected!r}") from None
 
 
+def stop(process, timeout=5.0):
+    """Ends a process the test started: asked first, killed if it does not go in time."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 # --- servers on 127.0.0.1 ---------------------------------------------------------------------
 
 
@@ -121,12 +132,7 @@ class DemoServer:
             self.process.stdout.read()
 
     def __exit__(self, *exc):
-        self.process.terminate()
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        stop(self.process)
         self.process.stdin.close()
 
 
@@ -235,13 +241,7 @@ class Client:
         return self
 
     def __exit__(self, *exc):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop(self.process)
         self.log.close()
         if exc[0] is not None:
             with open(os.path.join(self.dir, "client.log"), "rb") as f:

@@ -154,13 +154,7 @@ class Trayer:
         return self
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        desktop.stop(self.process, timeout=10)
 
     def __exit__(self, *exc):
         self.stop()
@@ -284,12 +278,7 @@ class StatusNotifierHost:
         return max(bars, key=lambda g: g[2]) if bars else None
 
     def __exit__(self, *exc):
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        desktop.stop(self.process, timeout=10)
 
 
 def shown_entries(layout):
